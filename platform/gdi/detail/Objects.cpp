@@ -1,0 +1,124 @@
+#include "platform/gdi/detail/Objects.h"
+
+#include <array>
+
+namespace gdi {
+namespace {
+
+// Handles count up from 1 and wrap before they would turn negative as a
+// 32-bit integer; a value still in use is skipped, so a handle never
+// names two objects at once.
+constexpr std::uint32_t kLastHandle = 0x7FFFFFFF;
+
+struct Table {
+  std::mutex mutex;
+  std::unordered_map<std::uint32_t, std::unique_ptr<Object>> objects;
+  std::uint32_t next = 1;
+  std::array<int, 5> live{};
+  std::array<HGDIOBJ, 18> stock{};
+
+  Table() {
+    auto add = [&](int index, std::unique_ptr<Object> o) {
+      o->stock = true;
+      stock[index] = Insert(std::move(o));
+    };
+    add(WHITE_BRUSH, std::make_unique<Brush>(RGB(255, 255, 255), false));
+    add(LTGRAY_BRUSH, std::make_unique<Brush>(RGB(192, 192, 192), false));
+    add(GRAY_BRUSH, std::make_unique<Brush>(RGB(128, 128, 128), false));
+    add(DKGRAY_BRUSH, std::make_unique<Brush>(RGB(64, 64, 64), false));
+    add(BLACK_BRUSH, std::make_unique<Brush>(RGB(0, 0, 0), false));
+    add(NULL_BRUSH, std::make_unique<Brush>(RGB(0, 0, 0), true));
+    add(WHITE_PEN, std::make_unique<Pen>(PS_SOLID, 1, RGB(255, 255, 255)));
+    add(BLACK_PEN, std::make_unique<Pen>(PS_SOLID, 1, RGB(0, 0, 0)));
+    add(NULL_PEN, std::make_unique<Pen>(PS_NULL, 1, RGB(0, 0, 0)));
+    // A Chinese desktop's GUI font: the 12-pixel Song face.
+    LOGFONTA gui{};
+    gui.lfHeight = 12;
+    gui.lfWeight = FW_NORMAL;
+    gui.lfCharSet = DEFAULT_CHARSET;
+    const char song[] = "\xCB\xCE\xCC\xE5";  // 宋体 in GBK
+    std::copy(std::begin(song), std::end(song), gui.lfFaceName);
+    add(SYSTEM_FONT, std::make_unique<Font>(gui));
+    add(DEFAULT_GUI_FONT, std::make_unique<Font>(gui));
+    auto bitmap = std::make_unique<Bitmap>(1, 1);
+    bitmap->stock = true;
+    defaultBitmap = Insert(std::move(bitmap));
+  }
+
+  HGDIOBJ defaultBitmap = nullptr;
+
+  HGDIOBJ Insert(std::unique_ptr<Object> o) {
+    while (objects.count(next)) next = next == kLastHandle ? 1 : next + 1;
+    std::uint32_t handle = next;
+    next = next == kLastHandle ? 1 : next + 1;
+    if (!o->stock) ++live[static_cast<int>(o->kind)];
+    objects.emplace(handle, std::move(o));
+    return reinterpret_cast<HGDIOBJ>(static_cast<std::uintptr_t>(handle));
+  }
+};
+
+Table& TheTable() {
+  static Table table;
+  return table;
+}
+
+std::uint32_t Key(const void* handle) {
+  auto v = reinterpret_cast<std::uintptr_t>(handle);
+  return v > kLastHandle ? 0 : static_cast<std::uint32_t>(v);
+}
+
+}  // namespace
+
+std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(TheTable().mutex); }
+
+HGDIOBJ Add(std::unique_ptr<Object> object) { return TheTable().Insert(std::move(object)); }
+
+Object* Find(const void* handle) {
+  auto& objects = TheTable().objects;
+  auto it = objects.find(Key(handle));
+  return it == objects.end() ? nullptr : it->second.get();
+}
+
+void Erase(const void* handle) {
+  Table& t = TheTable();
+  auto it = t.objects.find(Key(handle));
+  if (it == t.objects.end() || it->second->stock) return;
+  --t.live[static_cast<int>(it->second->kind)];
+  t.objects.erase(it);
+}
+
+void Deselect(const void* handle) {
+  Object* o = Find(handle);
+  if (!o) return;
+  if (o->selections > 0) --o->selections;
+  if (o->kind == Kind::Bitmap && o->selections == 0) static_cast<Bitmap*>(o)->selectedInto = nullptr;
+  if (o->selections == 0 && o->deletePending) Erase(handle);
+}
+
+HGDIOBJ Stock(int index) {
+  Table& t = TheTable();
+  if (index < 0 || index >= static_cast<int>(t.stock.size())) return nullptr;
+  return t.stock[index];
+}
+
+HGDIOBJ DefaultBitmap() { return TheTable().defaultBitmap; }
+
+GdiLiveCounts LiveCounts() {
+  const auto& l = TheTable().live;
+  return {l[int(Kind::DC)], l[int(Kind::Bitmap)], l[int(Kind::Brush)], l[int(Kind::Pen)],
+          l[int(Kind::Font)]};
+}
+
+Surface SurfaceOf(const DeviceContext& dc) {
+  Surface s;
+  if (!dc.memory) return s;
+  Bitmap* b = FindBitmap(dc.bitmap);
+  if (!b) return s;
+  s.pixels = b->pixels.data();
+  s.width = b->width;
+  s.height = b->height;
+  s.clip = {0, 0, b->width, b->height};
+  return s;
+}
+
+}  // namespace gdi

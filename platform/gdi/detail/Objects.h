@@ -1,0 +1,117 @@
+// The GDI object table: what a handle stands for, and how long it lives.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/gdi/Gdi.h"
+
+namespace gdi {
+
+class FontInstance;
+
+enum class Kind { DC, Bitmap, Brush, Pen, Font };
+
+struct Object {
+  explicit Object(Kind k) : kind(k) {}
+  virtual ~Object() = default;
+  Kind kind;
+  bool stock = false;
+  bool deletePending = false;  // DeleteObject came while it was selected
+  int selections = 0;          // DCs it is selected into now
+};
+
+struct Bitmap : Object {
+  Bitmap(int w, int h) : Object(Kind::Bitmap), width(w), height(h), pixels(std::size_t(w) * h, 0) {}
+  int width;
+  int height;
+  std::vector<std::uint32_t> pixels;  // top-down 0x00RRGGBB
+  HDC selectedInto = nullptr;
+};
+
+struct Brush : Object {
+  Brush(COLORREF c, bool h) : Object(Kind::Brush), color(c), hollow(h) {}
+  COLORREF color;
+  bool hollow;
+};
+
+struct Pen : Object {
+  Pen(int s, int w, COLORREF c) : Object(Kind::Pen), style(s), width(w), color(c) {}
+  int style;
+  int width;
+  COLORREF color;
+};
+
+struct Font : Object {
+  explicit Font(const LOGFONTA& l) : Object(Kind::Font), log(l) {}
+  LOGFONTA log;
+  const FontInstance* instance = nullptr;  // resolved at first use
+};
+
+struct DeviceContext : Object {
+  explicit DeviceContext(bool isMemory) : Object(Kind::DC), memory(isMemory) {}
+  bool memory;
+  HBITMAP bitmap = nullptr;
+  HBRUSH brush = nullptr;
+  HPEN pen = nullptr;
+  HFONT font = nullptr;
+  COLORREF textColor = RGB(0, 0, 0);
+  COLORREF bkColor = RGB(255, 255, 255);
+  int bkMode = OPAQUE;
+  int stretchMode = BLACKONWHITE;
+  POINT brushOrigin{0, 0};
+};
+
+// Where a DC's drawing lands: pixels addressed in device coordinates, the
+// offset of logical (0, 0) and the rectangle that drawing may touch.
+struct Surface {
+  std::uint32_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  POINT origin{0, 0};
+  RECT clip{0, 0, 0, 0};
+
+  std::uint32_t* At(int x, int y) const { return pixels + std::size_t(y) * width + x; }
+};
+
+// COLORREF (0x00BBGGRR) <-> pixel (0x00RRGGBB).
+constexpr std::uint32_t ToPixel(COLORREF c) {
+  return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+}
+constexpr COLORREF ToColorRef(std::uint32_t p) { return ToPixel(p); }
+
+// Every GDI call holds this lock for its whole run, so objects cannot be
+// deleted from under a call made on another thread.
+std::unique_lock<std::mutex> Lock();
+
+HGDIOBJ Add(std::unique_ptr<Object> object);
+Object* Find(const void* handle);
+template <class T>
+T* Find(const void* handle, Kind kind) {
+  Object* o = Find(handle);
+  return o && o->kind == kind ? static_cast<T*>(o) : nullptr;
+}
+inline DeviceContext* FindDC(HDC h) { return Find<DeviceContext>(h, Kind::DC); }
+inline Bitmap* FindBitmap(const void* h) { return Find<Bitmap>(h, Kind::Bitmap); }
+inline Brush* FindBrush(const void* h) { return Find<Brush>(h, Kind::Brush); }
+inline Pen* FindPen(const void* h) { return Find<Pen>(h, Kind::Pen); }
+inline Font* FindFont(const void* h) { return Find<Font>(h, Kind::Font); }
+
+// Frees the object now; the caller has checked that nothing selects it.
+void Erase(const void* handle);
+// Ends one selection of the object, freeing it when a deferred delete
+// was waiting for that.
+void Deselect(const void* handle);
+
+HGDIOBJ Stock(int index);
+// The 1 x 1 bitmap that a new memory DC starts with.
+HGDIOBJ DefaultBitmap();
+GdiLiveCounts LiveCounts();
+
+// The drawing surface of a DC (empty for the screen DC).
+Surface SurfaceOf(const DeviceContext& dc);
+
+}  // namespace gdi

@@ -1,0 +1,44 @@
+// Clipped pixel writes shared by the drawing calls (device coordinates).
+#pragma once
+
+#include <algorithm>
+
+#include "platform/gdi/detail/Objects.h"
+
+namespace gdi {
+
+inline void PutPixel(const Surface& s, int x, int y, std::uint32_t pixel) {
+  if (x >= s.clip.left && x < s.clip.right && y >= s.clip.top && y < s.clip.bottom)
+    *s.At(x, y) = pixel;
+}
+
+// Fills [x0, x1) of row y.
+inline void FillSpan(const Surface& s, int y, int x0, int x1, std::uint32_t pixel) {
+  if (y < s.clip.top || y >= s.clip.bottom) return;
+  x0 = std::max(x0, static_cast<int>(s.clip.left));
+  x1 = std::min(x1, static_cast<int>(s.clip.right));
+  if (x0 < x1) std::fill(s.At(x0, y), s.At(x1, y), pixel);
+}
+
+inline void FillDeviceRect(const Surface& s, const RECT& r, std::uint32_t pixel) {
+  for (int y = r.top; y < r.bottom; ++y) FillSpan(s, y, r.left, r.right, pixel);
+}
+
+// Blends `pixel` over the surface with coverage 0..255.
+inline void BlendPixel(const Surface& s, int x, int y, std::uint32_t pixel, unsigned coverage) {
+  if (coverage == 0) return;
+  if (x < s.clip.left || x >= s.clip.right || y < s.clip.top || y >= s.clip.bottom) return;
+  std::uint32_t* p = s.At(x, y);
+  if (coverage >= 255) {
+    *p = pixel;
+    return;
+  }
+  std::uint32_t out = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    unsigned under = (*p >> shift) & 0xFF, over = (pixel >> shift) & 0xFF;
+    out |= ((over * coverage + under * (255 - coverage) + 127) / 255) << shift;
+  }
+  *p = out;
+}
+
+}  // namespace gdi

@@ -1,0 +1,130 @@
+#include "platform/picture/Picture.h"
+
+#include <stb_image.h>
+
+#include <climits>
+#include <cstring>
+
+#include "platform/picture/detail/IcoReader.h"
+#include "platform/picture/detail/LittleEndian.h"
+
+using picture::U16;
+using picture::U32;
+
+namespace {
+
+bool SaneSide(int side) { return side > 0 && side <= kMaxPictureSide; }
+
+std::uint32_t OverWhite(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uint8_t a) {
+  auto mix = [a](unsigned c) { return (c * a + 255u * (255u - a) + 127u) / 255u; };
+  return (mix(r) << 16) | (mix(g) << 8) | mix(b);
+}
+
+// stb_image reads zeros past the end of a truncated BMP or GIF and
+// reports success; these checks make such input fail instead.
+
+bool IsBmp(std::span<const std::uint8_t> b) { return b.size() >= 2 && b[0] == 'B' && b[1] == 'M'; }
+bool IsGif(std::span<const std::uint8_t> b) { return b.size() >= 4 && std::memcmp(b.data(), "GIF8", 4) == 0; }
+
+// The layout of an uncompressed BMP's pixel rows, when the header holds
+// together; compressed and unknown layouts are left to the decoder.
+struct BmpRows {
+  std::uint64_t offset = 0;
+  std::uint64_t stride = 0;
+  std::int64_t height = 0;  // negative: top-down
+};
+
+std::optional<BmpRows> RowsOf(std::span<const std::uint8_t> b) {
+  constexpr std::size_t kFileHeader = 14;
+  if (b.size() < kFileHeader + 16) return std::nullopt;
+  const std::uint32_t infoSize = U32(&b[14]);
+  BmpRows rows;
+  rows.offset = U32(&b[10]);
+  std::int64_t width;
+  std::uint32_t bits, compression = 0;
+  if (infoSize == 12) {  // OS/2 core header
+    width = U16(&b[18]);
+    rows.height = U16(&b[20]);
+    bits = U16(&b[24]);
+  } else {
+    if (b.size() < kFileHeader + 40 || infoSize < 40) return std::nullopt;
+    width = static_cast<std::int32_t>(U32(&b[18]));
+    rows.height = static_cast<std::int32_t>(U32(&b[22]));
+    bits = U16(&b[28]);
+    compression = U32(&b[30]);
+  }
+  if (compression != 0 && compression != 3) return std::nullopt;
+  if (width <= 0 || width > kMaxPictureSide || rows.height == 0) return std::nullopt;
+  rows.stride = (std::uint64_t(width) * bits + 31) / 32 * 4;
+  return rows;
+}
+
+bool BmpIsComplete(std::span<const std::uint8_t> b) {
+  std::optional<BmpRows> rows = RowsOf(b);
+  if (!rows) return b.size() >= 54;
+  const std::uint64_t height = std::uint64_t(rows->height < 0 ? -rows->height : rows->height);
+  return rows->offset + rows->stride * height <= b.size();
+}
+
+// stb_image cannot read every top-down BMP (one-bit ones fail), so such
+// files are turned bottom-up first.
+std::vector<std::uint8_t> BottomUp(std::span<const std::uint8_t> b, const BmpRows& rows) {
+  std::vector<std::uint8_t> copy(b.begin(), b.end());
+  const std::int64_t height = -rows.height;
+  const std::int32_t positive = static_cast<std::int32_t>(height);
+  std::memcpy(&copy[22], &positive, 4);
+  for (std::int64_t y = 0; y < height; ++y)
+    std::memcpy(&copy[rows.offset + rows.stride * y], &b[rows.offset + rows.stride * (height - 1 - y)],
+                rows.stride);
+  return copy;
+}
+
+}  // namespace
+
+namespace picture {
+
+std::optional<Image> DecodeWithStb(std::span<const std::uint8_t> bytes) {
+  if (bytes.empty() || bytes.size() > INT_MAX) return std::nullopt;
+  const int length = static_cast<int>(bytes.size());
+  int width = 0, height = 0, channels = 0;
+  // Ask for the size first, so that an absurd header costs no allocation.
+  if (!stbi_info_from_memory(bytes.data(), length, &width, &height, &channels)) return std::nullopt;
+  if (!SaneSide(width) || !SaneSide(height)) return std::nullopt;
+  stbi_uc* rgba = stbi_load_from_memory(bytes.data(), length, &width, &height, &channels, 4);
+  if (!rgba) return std::nullopt;
+  std::optional<Image> image;
+  if (SaneSide(width) && SaneSide(height)) {
+    image.emplace();
+    image->width = width;
+    image->height = height;
+    image->pixels.resize(std::size_t(width) * height);
+    for (std::size_t i = 0; i < image->pixels.size(); ++i) {
+      const stbi_uc* p = rgba + i * 4;
+      image->pixels[i] = OverWhite(p[0], p[1], p[2], p[3]);
+    }
+  }
+  stbi_image_free(rgba);
+  return image;
+}
+
+}  // namespace picture
+
+std::optional<Image> DecodeImage(std::span<const std::uint8_t> bytes) {
+  if (picture::LooksLikeIco(bytes)) return picture::DecodeIco(bytes);
+  if (IsBmp(bytes)) {
+    if (!BmpIsComplete(bytes)) return std::nullopt;
+    std::optional<BmpRows> rows = RowsOf(bytes);
+    if (rows && rows->height < 0 && U32(&bytes[14]) != 12) return picture::DecodeWithStb(BottomUp(bytes, *rows));
+  }
+  // A GIF ends with its trailer byte; without it the file was cut short.
+  if (IsGif(bytes) && bytes.back() != 0x3B) return std::nullopt;
+  return picture::DecodeWithStb(bytes);
+}
+
+HBITMAP LoadBitmapFromMemory(std::span<const std::uint8_t> bytes, int* width, int* height) {
+  std::optional<Image> image = DecodeImage(bytes);
+  HBITMAP bitmap = image ? CreateBitmapFromPixels(image->width, image->height, image->pixels.data()) : nullptr;
+  if (width) *width = bitmap ? image->width : 0;
+  if (height) *height = bitmap ? image->height : 0;
+  return bitmap;
+}

@@ -1,0 +1,35 @@
+// GBK text: the code page of every text the control and the viewer keep.
+//
+// Conversions go through glibc iconv. They never fail and never drop
+// input silently: GBK that cannot be decoded becomes U+FFFD, UTF-8 that GBK
+// cannot hold becomes "?". An ASCII byte is never swallowed by a broken
+// double-byte sequence in front of it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+// True for the first byte of a double-byte GBK character.
+constexpr bool IsGbkLeadByte(unsigned char b) { return b >= 0x81 && b <= 0xFE; }
+constexpr bool IsGbkTrailByte(unsigned char b) {
+  return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFE);
+}
+
+// Bytes of the character that starts at `pos` (1 or 2; 0 at the end).
+std::size_t GbkCharLength(std::string_view text, std::size_t pos);
+
+std::string GbkToUtf8(std::string_view gbk);
+std::u32string GbkToUtf32(std::string_view gbk);
+std::string Utf8ToGbk(std::string_view utf8);
+
+// Finds `needle` in `text` at or after byte `from`, matching only where a
+// character starts: the second byte of a double-byte character is never
+// the start of a match. `from` must itself be a character boundary (0, or a
+// position a previous search returned). Returns std::string_view::npos
+// when there is no match; an empty needle matches at `from`.
+std::size_t GbkFind(std::string_view text, std::string_view needle, std::size_t from = 0);
+
+// The program's own Chinese texts are written once, in UTF-8 source, and
+// used as GBK bytes: "宋体"_gbk.
+std::string operator""_gbk(const char* utf8, std::size_t length);

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Sets up the machine, then builds and runs every test twice: a normal
+# build, and one with AddressSanitizer and UndefinedBehaviorSanitizer that
+# stops at the first error.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/setup.sh
+
+bash scripts/build.sh build
+(cd build && ctest -j "$(nproc)" --output-on-failure)
+
+bash scripts/build.sh build-asan -DZNV_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
+export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
+export LSAN_OPTIONS=suppressions=$PWD/tests/lsan.supp:print_suppressions=0
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+(cd build-asan && ctest -j "$(nproc)" --output-on-failure)
