@@ -22,11 +22,11 @@ struct Line {
   int width = 0;
 };
 
-const FontInstance& FontOf(DeviceContext& dc) {
+// The DC's font with its face resolved (once per font object).
+Font& SelectedFont(DeviceContext& dc) {
   Font* font = FindFont(dc.font);
-  if (!font) font = FindFont(Stock(SYSTEM_FONT));
   if (!font->instance) font->instance = &ResolveFont(font->log);
-  return *font->instance;
+  return *font;
 }
 
 std::string_view Bytes(LPCSTR text, int count) {
@@ -176,8 +176,8 @@ int DrawTextA(HDC hdc, LPCSTR text, int count, RECT* rc, UINT format) {
   auto lock = Lock();
   DeviceContext* dc = FindDC(hdc);
   if (!dc || !text || !rc) return 0;
-  const FontInstance& font = FontOf(*dc);
-  const LOGFONTA& log = FindFont(dc->font) ? FindFont(dc->font)->log : FindFont(Stock(SYSTEM_FONT))->log;
+  const Font& selected = SelectedFont(*dc);
+  const FontInstance& font = *selected.instance;
   const int rectWidth = rc->right - rc->left;
   const std::vector<Line> lines = Layout(font, Bytes(text, count), format, rectWidth);
   const int lineHeight = font.Height();
@@ -215,7 +215,7 @@ int DrawTextA(HDC hdc, LPCSTR text, int count, RECT* rc, UINT format) {
     if (target.pixels && dc->bkMode == OPAQUE)
       FillDeviceRect(target, {x + s.origin.x, y + s.origin.y, x + s.origin.x + line.width, y + s.origin.y + lineHeight},
                      ToPixel(dc->bkColor));
-    if (target.pixels) DrawLine(target, font, log, line, x + s.origin.x, y + s.origin.y, color);
+    if (target.pixels) DrawLine(target, font, selected.log, line, x + s.origin.x, y + s.origin.y, color);
   }
   if (format & DT_SINGLELINE && format & (DT_VCENTER | DT_BOTTOM)) return top - rc->top + lineHeight;
   return textHeight;
@@ -225,7 +225,8 @@ BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int count) {
   auto lock = Lock();
   DeviceContext* dc = FindDC(hdc);
   if (!dc || !text) return FALSE;
-  const FontInstance& font = FontOf(*dc);
+  const Font& selected = SelectedFont(*dc);
+  const FontInstance& font = *selected.instance;
   Line line = StripPrefixes(GbkToUtf32(Bytes(text, count)), true);
   line.width = Width(font, line.chars);
   Surface s = SurfaceOf(*dc);
@@ -233,7 +234,7 @@ BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int count) {
   const int dx = x + s.origin.x, dy = y + s.origin.y;
   if (dc->bkMode == OPAQUE)
     FillDeviceRect(s, {dx, dy, dx + line.width, dy + font.Height()}, ToPixel(dc->bkColor));
-  DrawLine(s, font, FindFont(dc->font)->log, line, dx, dy, ToPixel(dc->textColor));
+  DrawLine(s, font, selected.log, line, dx, dy, ToPixel(dc->textColor));
   return TRUE;
 }
 
@@ -241,7 +242,7 @@ BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int count, SIZE* size) {
   auto lock = Lock();
   DeviceContext* dc = FindDC(hdc);
   if (!dc || !size || (!text && count != 0)) return FALSE;
-  const FontInstance& font = FontOf(*dc);
+  const FontInstance& font = *SelectedFont(*dc).instance;
   size->cx = Width(font, GbkToUtf32(Bytes(text ? text : "", count)));
   size->cy = font.Height();
   return TRUE;
@@ -251,8 +252,9 @@ BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* metrics) {
   auto lock = Lock();
   DeviceContext* dc = FindDC(hdc);
   if (!dc || !metrics) return FALSE;
-  const FontInstance& font = FontOf(*dc);
-  const LOGFONTA& log = FindFont(dc->font)->log;
+  const Font& selected = SelectedFont(*dc);
+  const FontInstance& font = *selected.instance;
+  const LOGFONTA& log = selected.log;
   *metrics = {};
   metrics->tmHeight = font.Height();
   metrics->tmAscent = font.Ascent();

@@ -123,14 +123,47 @@ TEST_F(Text, prefixes_and_ellipsis) {
   EXPECT_EQ(cut.bottom, expected.bottom);
 }
 
-TEST_F(Text, bold_is_wider_and_underline_draws_a_line) {
-  const RECT normal = InkOf("中文"_gbk, {0, 0, 100, 20}, DT_LEFT);
-  const RECT bold = InkOf("中文"_gbk, {0, 0, 100, 20}, DT_LEFT, FW_BOLD);
-  EXPECT_GT(bold.right, normal.right);
-  const RECT underlined = InkOf("ab", {0, 0, 100, 20}, DT_LEFT, FW_NORMAL, true);
-  EXPECT_EQ(underlined.left, 0);
-  EXPECT_EQ(underlined.right, 12);
-  EXPECT_EQ(underlined.bottom, 12);
+TEST_F(Text, font_styles_change_the_ink) {
+  struct Style {
+    const char* name;
+    int weight;
+    bool italic, underline, strikeOut;
+  };
+  const RECT rc{0, 0, 100, 20};
+  const std::string text = "nnn";
+  auto ink = [&](const Style& style) {
+    Canvas canvas(100, 20);
+    HFONT font = CreateFontA(12, 0, 0, 0, style.weight, style.italic, style.underline, style.strikeOut,
+                             DEFAULT_CHARSET, 0, 0, 0, 0, "宋体"_gbk.c_str());
+    HGDIOBJ old = SelectObject(canvas.dc(), font);
+    RECT r = rc;
+    DrawTextA(canvas.dc(), text.c_str(), -1, &r, DT_LEFT);
+    // Count the pixels on the row just under the baseline and on the row
+    // of a strike-out line, where plain "nnn" has little ink.
+    int last = 0, middle = 0;
+    for (int x = 0; x < 30; ++x) {
+      last += GetPixel(canvas.dc(), x, 11) != RGB(255, 255, 255);
+      middle += GetPixel(canvas.dc(), x, 6) != RGB(255, 255, 255);
+    }
+    SelectObject(canvas.dc(), old);
+    DeleteObject(font);
+    struct {
+      RECT box;
+      int last, middle;
+    } result{canvas.Ink(), last, middle};
+    return result;
+  };
+  const auto plain = ink({"plain", FW_NORMAL, false, false, false});
+  const auto bold = ink({"bold", FW_BOLD, false, false, false});
+  EXPECT_GT(bold.box.right, plain.box.right);  // simulated bold widens by a pixel
+  const auto italic = ink({"italic", FW_NORMAL, true, false, false});
+  EXPECT_GT(italic.box.right, plain.box.right);  // the top leans right
+  const auto underlined = ink({"underline", FW_NORMAL, false, true, false});
+  EXPECT_GE(underlined.last, plain.box.right);   // a line under all of the text
+  EXPECT_EQ(plain.last, 0);
+  const auto struck = ink({"strike-out", FW_NORMAL, false, false, true});
+  EXPECT_GE(struck.middle, plain.box.right - 1);
+  EXPECT_LT(plain.middle, plain.box.right / 2);
 }
 
 TEST_F(Text, text_colour_and_opaque_background) {
