@@ -71,7 +71,7 @@ void Halftone(const Surface& d, int x, int y, int w, int h, const SourceBlock& s
     if (dy < d.clip.top || dy >= d.clip.bottom) continue;
     for (int i = 0; i < w; ++i) {
       const int dx = x + i;
-      if (dx < d.clip.left || dx >= d.clip.right) continue;
+      if (!d.Writable(dx, dy)) continue;
       std::uint64_t r = 0, g = 0, b = 0;
       for (int ty = rows.first[j]; ty < rows.first[j + 1]; ++ty) {
         const auto& row = rows.taps[ty];
@@ -99,7 +99,7 @@ void Nearest(const Surface& d, int x, int y, int w, int h, const SourceBlock& sr
     const int sy = NearestSource(j, h, sh);
     for (int i = 0; i < w; ++i) {
       const int dx = x + i;
-      if (dx < d.clip.left || dx >= d.clip.right) continue;
+      if (!d.Writable(dx, dy)) continue;
       const std::uint32_t p = src.At(NearestSource(i, w, sw), sy);
       if (!key || p != *key) *d.At(dx, dy) = p;
     }
@@ -159,8 +159,7 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int
       continue;
     for (int i = 0; i < width; ++i) {
       const int dx = x + d.origin.x + i, sx = srcX + sides.source.origin.x + i;
-      if (dx < d.clip.left || dx >= d.clip.right || sx < sourceClip.left || sx >= sourceClip.right)
-        continue;
+      if (!d.Writable(dx, dy) || sx < sourceClip.left || sx >= sourceClip.right) continue;
       *d.At(dx, dy) = block.At(i, j);
     }
   }

@@ -6,18 +6,6 @@ using namespace gdi;
 
 namespace {
 
-HDC NewDC(bool memory) {
-  auto dc = std::make_unique<DeviceContext>(memory);
-  dc->bitmap = static_cast<HBITMAP>(DefaultBitmap());
-  dc->brush = static_cast<HBRUSH>(Stock(WHITE_BRUSH));
-  dc->pen = static_cast<HPEN>(Stock(BLACK_PEN));
-  dc->font = static_cast<HFONT>(Stock(SYSTEM_FONT));
-  for (const void* h : {static_cast<const void*>(dc->bitmap), static_cast<const void*>(dc->brush),
-                        static_cast<const void*>(dc->pen), static_cast<const void*>(dc->font)})
-    ++Find(h)->selections;
-  return static_cast<HDC>(Add(std::move(dc)));
-}
-
 // Replaces the DC's slot with `object`, keeping the selection counts.
 template <class H>
 HGDIOBJ Swap(H& slot, HGDIOBJ object) {
@@ -30,14 +18,6 @@ HGDIOBJ Swap(H& slot, HGDIOBJ object) {
 }
 
 }  // namespace
-
-HDC GetDC(HWND hwnd) {
-  if (hwnd) return nullptr;  // window DCs belong to the window system
-  auto lock = Lock();
-  return NewDC(false);
-}
-
-int ReleaseDC(HWND, HDC hdc) { return DeleteDC(hdc); }
 
 HDC CreateCompatibleDC(HDC hdc) {
   auto lock = Lock();

@@ -121,6 +121,26 @@ constexpr UINT DT_END_ELLIPSIS = 0x8000;
 
 constexpr int LF_FACESIZE = 32;
 
+// System colours (GetSysColor). A class or FillRect brush may also be
+// given as (HBRUSH)(COLOR_xxx + 1).
+constexpr int COLOR_SCROLLBAR = 0;
+constexpr int COLOR_BACKGROUND = 1;
+constexpr int COLOR_WINDOW = 5;
+constexpr int COLOR_WINDOWFRAME = 6;
+constexpr int COLOR_WINDOWTEXT = 8;
+constexpr int COLOR_HIGHLIGHT = 13;
+constexpr int COLOR_HIGHLIGHTTEXT = 14;
+constexpr int COLOR_BTNFACE = 15;
+constexpr int COLOR_BTNSHADOW = 16;
+constexpr int COLOR_GRAYTEXT = 17;
+constexpr int COLOR_BTNTEXT = 18;
+constexpr int COLOR_BTNHIGHLIGHT = 20;
+constexpr int COLOR_3DDKSHADOW = 21;
+constexpr int COLOR_3DLIGHT = 22;
+constexpr int COLOR_3DFACE = COLOR_BTNFACE;
+constexpr int COLOR_3DSHADOW = COLOR_BTNSHADOW;
+constexpr int COLOR_3DHILIGHT = COLOR_BTNHIGHLIGHT;
+
 // [SECTION] Structures
 
 struct BITMAP {
@@ -194,6 +214,9 @@ int GetStretchBltMode(HDC hdc);
 BOOL SetBrushOrgEx(HDC hdc, int x, int y, POINT* previous);
 
 // [SECTION] Objects: bitmaps, brushes, pens, fonts
+
+// The classic Windows colour scheme.
+COLORREF GetSysColor(int index);
 
 HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height);
 HBRUSH CreateSolidBrush(COLORREF color);

@@ -44,6 +44,26 @@ BOOL GetBitmapPixels(HBITMAP handle, std::uint32_t* pixels, std::size_t count) {
   return TRUE;
 }
 
+COLORREF GetSysColor(int index) {
+  switch (index) {
+    case COLOR_SCROLLBAR: return RGB(212, 208, 200);
+    case COLOR_BACKGROUND: return RGB(58, 110, 165);
+    case COLOR_WINDOW: return RGB(255, 255, 255);
+    case COLOR_WINDOWFRAME: return RGB(0, 0, 0);
+    case COLOR_WINDOWTEXT: return RGB(0, 0, 0);
+    case COLOR_HIGHLIGHT: return RGB(10, 36, 106);
+    case COLOR_HIGHLIGHTTEXT: return RGB(255, 255, 255);
+    case COLOR_BTNFACE: return RGB(212, 208, 200);
+    case COLOR_BTNSHADOW: return RGB(128, 128, 128);
+    case COLOR_GRAYTEXT: return RGB(128, 128, 128);
+    case COLOR_BTNTEXT: return RGB(0, 0, 0);
+    case COLOR_BTNHIGHLIGHT: return RGB(255, 255, 255);
+    case COLOR_3DDKSHADOW: return RGB(64, 64, 64);
+    case COLOR_3DLIGHT: return RGB(212, 208, 200);
+    default: return RGB(0, 0, 0);
+  }
+}
+
 HBRUSH CreateSolidBrush(COLORREF color) {
   auto lock = Lock();
   return static_cast<HBRUSH>(Add(std::make_unique<Brush>(color & 0xFFFFFF, false)));

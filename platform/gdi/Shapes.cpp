@@ -130,7 +130,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
   if (!dc) return CLR_INVALID;
   Surface s = SurfaceOf(*dc);
   POINT p{x + s.origin.x, y + s.origin.y};
-  if (!PtInRect(&s.clip, p)) return CLR_INVALID;
+  if (!s.Writable(p.x, p.y)) return CLR_INVALID;
   *s.At(p.x, p.y) = ToPixel(color);
   return color & 0xFFFFFF;
 }

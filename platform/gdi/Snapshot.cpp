@@ -29,6 +29,15 @@ bool WritePng(const Surface& s, RECT area, const std::string& path) {
 
 }  // namespace
 
+bool WritePixelsPng(const std::uint32_t* pixels, int width, int height, const std::string& path) {
+  if (!pixels) return false;
+  Surface s;
+  s.pixels = const_cast<std::uint32_t*>(pixels);
+  s.width = width;
+  s.height = height;
+  return WritePng(s, {0, 0, width, height}, path);
+}
+
 bool WriteBitmapPng(HBITMAP bitmap, const std::string& path) {
   auto lock = Lock();
   Bitmap* b = FindBitmap(bitmap);

@@ -5,15 +5,17 @@
 namespace gdi {
 namespace {
 
-// Handles count up from 1 and wrap before they would turn negative as a
-// 32-bit integer; a value still in use is skipped, so a handle never
-// names two objects at once.
+// Handles count up and wrap before they would turn negative as a 32-bit
+// integer; a value still in use is skipped, so a handle never names two
+// objects at once. The values below kFirstHandle stay free, because
+// Win32 code names system colour brushes as (HBRUSH)(COLOR_WINDOW + 1).
+constexpr std::uint32_t kFirstHandle = 32;
 constexpr std::uint32_t kLastHandle = 0x7FFFFFFF;
 
 struct Table {
   std::mutex mutex;
   std::unordered_map<std::uint32_t, std::unique_ptr<Object>> objects;
-  std::uint32_t next = 1;
+  std::uint32_t next = kFirstHandle;
   std::array<int, 5> live{};
   std::array<HGDIOBJ, 18> stock{};
 
@@ -48,9 +50,10 @@ struct Table {
   HGDIOBJ defaultBitmap = nullptr;
 
   HGDIOBJ Insert(std::unique_ptr<Object> o) {
-    while (objects.count(next)) next = next == kLastHandle ? 1 : next + 1;
+    auto advance = [](std::uint32_t h) { return h == kLastHandle ? kFirstHandle : h + 1; };
+    while (objects.count(next)) next = advance(next);
     std::uint32_t handle = next;
-    next = next == kLastHandle ? 1 : next + 1;
+    next = advance(next);
     if (!o->stock) ++live[static_cast<int>(o->kind)];
     objects.emplace(handle, std::move(o));
     return reinterpret_cast<HGDIOBJ>(static_cast<std::uintptr_t>(handle));
@@ -77,6 +80,22 @@ Object* Find(const void* handle) {
   auto& objects = TheTable().objects;
   auto it = objects.find(Key(handle));
   return it == objects.end() ? nullptr : it->second.get();
+}
+
+Brush* FindBrush(const void* handle) {
+  const auto value = reinterpret_cast<std::uintptr_t>(handle);
+  if (value >= 1 && value < kFirstHandle) {
+    static Brush* system = [] {
+      static std::vector<Brush> brushes;
+      for (std::uint32_t i = 1; i < kFirstHandle; ++i) {
+        brushes.emplace_back(GetSysColor(static_cast<int>(i - 1)), false);
+        brushes.back().stock = true;
+      }
+      return brushes.data();
+    }();
+    return &system[value - 1];
+  }
+  return Find<Brush>(handle, Kind::Brush);
 }
 
 void Erase(const void* handle) {
@@ -109,9 +128,41 @@ GdiLiveCounts LiveCounts() {
           l[int(Kind::Font)]};
 }
 
+namespace {
+WindowSurfaceProvider windowSurfaceProvider = nullptr;
+}  // namespace
+
+void SetWindowSurfaceProvider(WindowSurfaceProvider provider) { windowSurfaceProvider = provider; }
+
+HDC NewDC(bool memory, HWND window, const RECT* paintClip) {
+  auto dc = std::make_unique<DeviceContext>(memory);
+  dc->window = window;
+  if (paintClip) {
+    dc->hasPaintClip = true;
+    dc->paintClip = *paintClip;
+  }
+  dc->bitmap = static_cast<HBITMAP>(DefaultBitmap());
+  dc->brush = static_cast<HBRUSH>(Stock(WHITE_BRUSH));
+  dc->pen = static_cast<HPEN>(Stock(BLACK_PEN));
+  dc->font = static_cast<HFONT>(Stock(SYSTEM_FONT));
+  for (const void* h : {static_cast<const void*>(dc->bitmap), static_cast<const void*>(dc->brush),
+                        static_cast<const void*>(dc->pen), static_cast<const void*>(dc->font)})
+    ++Find(h)->selections;
+  return static_cast<HDC>(Add(std::move(dc)));
+}
+
 Surface SurfaceOf(const DeviceContext& dc) {
   Surface s;
-  if (!dc.memory) return s;
+  if (!dc.memory) {
+    if (!dc.window || !windowSurfaceProvider) return s;
+    s = windowSurfaceProvider(dc.window);
+    if (dc.hasPaintClip) {
+      RECT paint = dc.paintClip;
+      OffsetRect(&paint, s.origin.x, s.origin.y);
+      IntersectRect(&s.clip, &s.clip, &paint);
+    }
+    return s;
+  }
   Bitmap* b = FindBitmap(dc.bitmap);
   if (!b) return s;
   s.pixels = b->pixels.data();

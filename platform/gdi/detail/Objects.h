@@ -54,6 +54,11 @@ struct Font : Object {
 struct DeviceContext : Object {
   explicit DeviceContext(bool isMemory) : Object(Kind::DC), memory(isMemory) {}
   bool memory;
+  // A display DC draws into a window's client area (the screen when
+  // `window` is NULL), further limited to `paintClip` while painting.
+  HWND window = nullptr;
+  bool hasPaintClip = false;
+  RECT paintClip{0, 0, 0, 0};
   HBITMAP bitmap = nullptr;
   HBRUSH brush = nullptr;
   HPEN pen = nullptr;
@@ -66,16 +71,32 @@ struct DeviceContext : Object {
 };
 
 // Where a DC's drawing lands: pixels addressed in device coordinates, the
-// offset of logical (0, 0) and the rectangle that drawing may touch.
+// offset of logical (0, 0), the rectangle that drawing may touch and, for
+// a window, the rectangles of its children, which its drawing leaves alone.
 struct Surface {
   std::uint32_t* pixels = nullptr;
   int width = 0;
   int height = 0;
   POINT origin{0, 0};
   RECT clip{0, 0, 0, 0};
+  std::vector<RECT> excluded;
 
   std::uint32_t* At(int x, int y) const { return pixels + std::size_t(y) * width + x; }
+  bool Writable(int x, int y) const {
+    if (x < clip.left || x >= clip.right || y < clip.top || y >= clip.bottom) return false;
+    for (const RECT& r : excluded)
+      if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) return false;
+    return true;
+  }
 };
+
+// The window system tells GDI where a window's client area lies in the
+// pixels of its top-level window; GDI itself knows nothing of windows.
+using WindowSurfaceProvider = Surface (*)(HWND window);
+void SetWindowSurfaceProvider(WindowSurfaceProvider provider);
+// A new DC with the default objects selected: a memory DC, or a display DC
+// of a window's client area (the screen's when `window` is NULL).
+HDC NewDC(bool memory, HWND window = nullptr, const RECT* paintClip = nullptr);
 
 // COLORREF (0x00BBGGRR) <-> pixel (0x00RRGGBB).
 constexpr std::uint32_t ToPixel(COLORREF c) {
@@ -96,7 +117,8 @@ T* Find(const void* handle, Kind kind) {
 }
 inline DeviceContext* FindDC(HDC h) { return Find<DeviceContext>(h, Kind::DC); }
 inline Bitmap* FindBitmap(const void* h) { return Find<Bitmap>(h, Kind::Bitmap); }
-inline Brush* FindBrush(const void* h) { return Find<Brush>(h, Kind::Brush); }
+// Also answers (HBRUSH)(COLOR_xxx + 1) with that system colour.
+Brush* FindBrush(const void* h);
 inline Pen* FindPen(const void* h) { return Find<Pen>(h, Kind::Pen); }
 inline Font* FindFont(const void* h) { return Find<Font>(h, Kind::Font); }
 

@@ -8,16 +8,22 @@
 namespace gdi {
 
 inline void PutPixel(const Surface& s, int x, int y, std::uint32_t pixel) {
-  if (x >= s.clip.left && x < s.clip.right && y >= s.clip.top && y < s.clip.bottom)
-    *s.At(x, y) = pixel;
+  if (s.Writable(x, y)) *s.At(x, y) = pixel;
 }
 
-// Fills [x0, x1) of row y.
+// Fills [x0, x1) of row y, around any excluded rectangles on that row.
 inline void FillSpan(const Surface& s, int y, int x0, int x1, std::uint32_t pixel) {
   if (y < s.clip.top || y >= s.clip.bottom) return;
   x0 = std::max(x0, static_cast<int>(s.clip.left));
   x1 = std::min(x1, static_cast<int>(s.clip.right));
-  if (x0 < x1) std::fill(s.At(x0, y), s.At(x1, y), pixel);
+  if (x0 >= x1) return;
+  for (const RECT& r : s.excluded) {
+    if (y < r.top || y >= r.bottom || r.right <= x0 || r.left >= x1) continue;
+    FillSpan(s, y, r.right, x1, pixel);  // right of the hole, then left of it
+    x1 = r.left;
+    if (x0 >= x1) return;
+  }
+  std::fill(s.At(x0, y), s.At(x1, y), pixel);
 }
 
 inline void FillDeviceRect(const Surface& s, const RECT& r, std::uint32_t pixel) {
@@ -26,8 +32,7 @@ inline void FillDeviceRect(const Surface& s, const RECT& r, std::uint32_t pixel)
 
 // Blends `pixel` over the surface with coverage 0..255.
 inline void BlendPixel(const Surface& s, int x, int y, std::uint32_t pixel, unsigned coverage) {
-  if (coverage == 0) return;
-  if (x < s.clip.left || x >= s.clip.right || y < s.clip.top || y >= s.clip.bottom) return;
+  if (coverage == 0 || !s.Writable(x, y)) return;
   std::uint32_t* p = s.At(x, y);
   if (coverage >= 255) {
     *p = pixel;

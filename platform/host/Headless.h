@@ -1,0 +1,19 @@
+// The headless host: windows with no desktop, for tests and snapshots.
+// Input goes in through the injection calls of the window system; this
+// adds running the loop until nothing is left and reading what was drawn.
+#pragma once
+
+#include <string>
+
+#include "platform/win/WinUser.h"
+
+// Handles every pending message, paints and due timers included; false
+// when WM_QUIT came.
+bool RunUntilIdle();
+
+// A pixel of a top-level window's surface, CLR_INVALID outside it.
+COLORREF SurfacePixel(HWND topLevel, int x, int y);
+bool WriteSurfacePng(HWND topLevel, const std::string& path);
+
+// A press and a release at one screen point, handled at once.
+void Click(MouseButton button, int x, int y);

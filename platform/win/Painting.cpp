@@ -1,0 +1,324 @@
+// Painting: update regions, WM_PAINT, window DCs, the non-client frame.
+#include <algorithm>
+
+#include "platform/gdi/detail/Objects.h"
+#include "platform/gdi/detail/Raster.h"
+#include "platform/win/detail/Windows.h"
+
+namespace win {
+namespace {
+
+RECT Union(const RECT& a, const RECT& b) {
+  if (IsRectEmpty(&a)) return b;
+  if (IsRectEmpty(&b)) return a;
+  return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+          std::max(a.bottom, b.bottom)};
+}
+
+// Where a window's DC draws: its client area in its top-level window's
+// pixels, clipped to what can be seen, its visible children cut out.
+gdi::Surface WindowSurface(HWND hwnd) {
+  gdi::Surface s;
+  Window* w = Find(hwnd);
+  if (!w) return s;
+  Window& top = TopLevelOf(*w);
+  if (top.pixels.empty()) return s;
+  s.pixels = top.pixels.data();
+  s.width = top.Width();
+  s.height = top.Height();
+  const RECT client = ClientRectInSurface(*w);
+  s.origin = {client.left, client.top};
+  s.clip = VisibleClientInSurface(*w);
+  for (HWND child : w->children)
+    if (Window* c = Find(child); c && c->Visible()) s.excluded.push_back(WindowRectInSurface(*c));
+  return s;
+}
+
+const bool providerInstalled = [] {
+  gdi::SetWindowSurfaceProvider(WindowSurface);
+  return true;
+}();
+
+HDC NewWindowDC(HWND hwnd, const RECT* paintClip) {
+  auto lock = gdi::Lock();
+  return gdi::NewDC(false, hwnd, paintClip);
+}
+
+// What a DC drew into, so that the host can show it.
+void NotifyDrawn(HWND hwnd, const RECT* paintClip) {
+  Window* w = Find(hwnd);
+  if (!w) return;
+  RECT changed = VisibleClientInSurface(*w);
+  if (paintClip) {
+    RECT paint = *paintClip;
+    const RECT client = ClientRectInSurface(*w);
+    OffsetRect(&paint, client.left, client.top);
+    IntersectRect(&changed, &changed, &paint);
+  }
+  NotifySurfaceChanged(*w, changed);
+}
+
+// Pixels of the frame, written straight into the top-level surface.
+struct FramePainter {
+  gdi::Surface s;
+  void Fill(RECT r, COLORREF c) const { gdi::FillDeviceRect(s, r, gdi::ToPixel(c)); }
+  void Edge(RECT r, COLORREF topLeft, COLORREF bottomRight) const {
+    Fill({r.left, r.top, r.right - 1, r.top + 1}, topLeft);
+    Fill({r.left, r.top, r.left + 1, r.bottom - 1}, topLeft);
+    Fill({r.left, r.bottom - 1, r.right, r.bottom}, bottomRight);
+    Fill({r.right - 1, r.top, r.right, r.bottom}, bottomRight);
+  }
+  // A raised 3D button face, as the classic scroll bar draws its parts.
+  void Button(RECT r) const {
+    Fill(r, GetSysColor(COLOR_BTNFACE));
+    Edge(r, GetSysColor(COLOR_3DLIGHT), GetSysColor(COLOR_3DDKSHADOW));
+    InflateRect(&r, -1, -1);
+    Edge(r, GetSysColor(COLOR_BTNHIGHLIGHT), GetSysColor(COLOR_BTNSHADOW));
+  }
+  // A small triangle pointing up or down in the middle of `r`.
+  void Arrow(RECT r, bool up, COLORREF c) const {
+    const int cx = (r.left + r.right) / 2, cy = (r.top + r.bottom) / 2;
+    for (int i = 0; i < 4; ++i) {
+      const int y = up ? cy - 2 + i : cy + 1 - i;
+      Fill({cx - i, y, cx + i + 1, y + 1}, c);
+    }
+  }
+};
+
+}  // namespace
+
+void NotifySurfaceChanged(const Window& w, const RECT& inSurface) {
+  if (IsRectEmpty(&inSurface) || !Host().surfaceChanged) return;
+  Host().surfaceChanged(TopLevelOf(const_cast<Window&>(w)).handle, inSurface);
+}
+
+void DrawNonClient(Window& w) {
+  Window& top = TopLevelOf(w);
+  if (top.pixels.empty() || !IsWindowVisible(w.handle)) return;
+  const RECT n = NonClientInsets(w);
+  if (n.left == 0 && n.top == 0 && n.right == 0 && n.bottom == 0) return;
+  FramePainter p;
+  p.s.pixels = top.pixels.data();
+  p.s.width = top.Width();
+  p.s.height = top.Height();
+  RECT frame = WindowRectInSurface(w);
+  p.s.clip = frame;
+  if (Window* parent = Find(w.parent)) {
+    RECT visible = VisibleClientInSurface(*parent);
+    IntersectRect(&p.s.clip, &p.s.clip, &visible);
+  }
+  const RECT whole = frame;
+  if (w.style & WS_BORDER) {
+    p.Edge(frame, GetSysColor(COLOR_WINDOWFRAME), GetSysColor(COLOR_WINDOWFRAME));
+    InflateRect(&frame, -1, -1);
+  }
+  if (w.exStyle & WS_EX_CLIENTEDGE) {
+    p.Edge(frame, GetSysColor(COLOR_BTNSHADOW), GetSysColor(COLOR_BTNHIGHLIGHT));
+    InflateRect(&frame, -1, -1);
+    p.Edge(frame, GetSysColor(COLOR_3DDKSHADOW), GetSysColor(COLOR_3DLIGHT));
+    InflateRect(&frame, -1, -1);
+  }
+  if (w.style & WS_VSCROLL) {
+    const int width = GetSystemMetrics(SM_CXVSCROLL);
+    const RECT bar{frame.right - width, frame.top, frame.right, frame.bottom};
+    const ScrollBar& sb = w.vscroll;
+    const int range = sb.max - sb.min + 1;
+    const bool enabled = sb.page > 0 ? range > static_cast<int>(sb.page) : range > 1;
+    const COLORREF glyph = GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
+    const int button = std::min<int>(width, (bar.bottom - bar.top) / 2);
+    const RECT up{bar.left, bar.top, bar.right, bar.top + button};
+    const RECT down{bar.left, bar.bottom - button, bar.right, bar.bottom};
+    const RECT track{bar.left, up.bottom, bar.right, down.top};
+    // The track is the classic light dither, drawn as its average grey.
+    p.Fill(track, RGB(233, 231, 227));
+    p.Button(up);
+    p.Arrow(up, true, glyph);
+    p.Button(down);
+    p.Arrow(down, false, glyph);
+    RECT thumb;
+    if (enabled && ScrollThumb(w, &thumb)) p.Button(thumb);
+  }
+  NotifySurfaceChanged(w, whole);
+}
+
+bool ScrollThumb(const Window& w, RECT* thumb) {
+  const RECT client = ClientRectInSurface(w);
+  const int width = GetSystemMetrics(SM_CXVSCROLL);
+  const int button = std::min<int>(width, (client.bottom - client.top) / 2);
+  const int trackTop = client.top + button, trackBottom = client.bottom - button;
+  const int track = trackBottom - trackTop;
+  const ScrollBar& sb = w.vscroll;
+  const int range = sb.max - sb.min + 1;
+  const int page = std::max<int>(static_cast<int>(sb.page), 1);
+  if (range <= page || track < 8) return false;
+  const int size = std::max(8, MulDiv(track, page, range));
+  const int travel = track - size;
+  const int offset = MulDiv(travel, sb.pos - sb.min, range - page);
+  *thumb = {client.right, trackTop + offset, client.right + width, trackTop + offset + size};
+  return true;
+}
+
+bool NextPaintMessage(MSG* msg, HWND filter, UINT min, UINT max) {
+  // Parents before children, top-level windows bottom to top.
+  const auto me = std::this_thread::get_id();
+  std::vector<HWND> pending = TopLevelWindows();
+  for (std::size_t i = 0; i < pending.size(); ++i) {
+    Window* w = Find(pending[i]);
+    if (!w || w->thread != me || !w->Visible()) continue;
+    MSG candidate{w->handle, WM_PAINT, 0, 0, Now(), {}, 0};
+    if (!IsRectEmpty(&w->update) && Matches(candidate, filter, min, max)) {
+      *msg = candidate;
+      return true;
+    }
+    pending.insert(pending.end(), w->children.begin(), w->children.end());
+  }
+  return false;
+}
+
+}  // namespace win
+
+using namespace win;
+
+BOOL InvalidateRect(HWND hwnd, const RECT* rc, BOOL erase) {
+  if (!hwnd) {
+    for (HWND top : TopLevelWindows()) InvalidateRect(top, nullptr, erase);
+    return TRUE;
+  }
+  Window* w = Find(hwnd);
+  if (!w) return FALSE;
+  RECT client;
+  GetClientRect(hwnd, &client);
+  RECT area = client;
+  if (rc) IntersectRect(&area, rc, &client);
+  if (IsRectEmpty(&area)) return TRUE;
+  w->update = Union(w->update, area);
+  w->erase = w->erase || erase;
+  return TRUE;
+}
+
+BOOL ValidateRect(HWND hwnd, const RECT* rc) {
+  Window* w = Find(hwnd);
+  if (!w) return FALSE;
+  // The update region is kept as one rectangle: validating part of it
+  // leaves the rest, and a middle part cannot be cut out.
+  if (!rc) {
+    w->update = {0, 0, 0, 0};
+    w->erase = false;
+    return TRUE;
+  }
+  RECT& u = w->update;
+  if (rc->left <= u.left && rc->right >= u.right) {
+    if (rc->top <= u.top && rc->bottom > u.top) u.top = std::min(rc->bottom, u.bottom);
+    if (rc->bottom >= u.bottom && rc->top < u.bottom) u.bottom = std::max(rc->top, u.top);
+  }
+  if (IsRectEmpty(&u)) {
+    u = {0, 0, 0, 0};
+    w->erase = false;
+  }
+  return TRUE;
+}
+
+BOOL GetUpdateRect(HWND hwnd, RECT* rc, BOOL) {
+  Window* w = Find(hwnd);
+  if (!w) return FALSE;
+  if (rc) *rc = w->update;
+  return !IsRectEmpty(&w->update);
+}
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps) {
+  Window* w = Find(hwnd);
+  if (!w || !ps) return nullptr;
+  NoteBeginPaint(hwnd);
+  DrawNonClient(*w);
+  *ps = {};
+  ps->rcPaint = w->update;
+  const bool erase = w->erase;
+  w->update = {0, 0, 0, 0};
+  w->erase = false;
+  w->painting = true;
+  ps->hdc = NewWindowDC(hwnd, &ps->rcPaint);
+  ps->fErase = erase ? !SendMessageA(hwnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(ps->hdc), 0) : FALSE;
+  return ps->hdc;
+}
+
+BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps) {
+  if (!ps) return FALSE;
+  DeleteDC(ps->hdc);
+  if (Window* w = Find(hwnd)) {
+    w->painting = false;
+    NotifyDrawn(hwnd, &ps->rcPaint);
+  }
+  return TRUE;
+}
+
+BOOL UpdateWindow(HWND hwnd) {
+  Window* w = Find(hwnd);
+  if (!w) return FALSE;
+  if (!IsRectEmpty(&w->update) && IsWindowVisible(hwnd)) {
+    MSG msg{hwnd, WM_PAINT, 0, 0, Now(), {}, 0};
+    DispatchMessageA(&msg);
+  }
+  return TRUE;
+}
+
+HDC GetDC(HWND hwnd) {
+  if (hwnd && !Find(hwnd)) return nullptr;
+  return NewWindowDC(hwnd, nullptr);
+}
+
+int ReleaseDC(HWND hwnd, HDC hdc) {
+  if (!DeleteDC(hdc)) return 0;
+  if (hwnd) NotifyDrawn(hwnd, nullptr);
+  return 1;
+}
+
+SurfaceView GetWindowSurface(HWND topLevel) {
+  Window* w = Find(topLevel);
+  if (!w || w->parent || w->pixels.empty()) return {};
+  return {w->pixels.data(), w->Width(), w->Height()};
+}
+
+int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw) {
+  Window* w = Find(hwnd);
+  if (!w || !info || bar != SB_VERT) return 0;
+  ScrollBar& sb = w->vscroll;
+  if (info->fMask & SIF_RANGE) {
+    sb.min = info->nMin;
+    sb.max = std::max(info->nMin, info->nMax);
+  }
+  if (info->fMask & SIF_PAGE) sb.page = std::min<UINT>(info->nPage, static_cast<UINT>(sb.max - sb.min + 1));
+  if (info->fMask & SIF_POS) sb.pos = info->nPos;
+  const int last = sb.max - std::max<int>(static_cast<int>(sb.page) - 1, 0);
+  sb.pos = std::clamp(sb.pos, sb.min, std::max(sb.min, last));
+  if (redraw) DrawNonClient(*w);
+  return sb.pos;
+}
+
+BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info) {
+  Window* w = Find(hwnd);
+  if (!w || !info || bar != SB_VERT) return FALSE;
+  const ScrollBar& sb = w->vscroll;
+  if (info->fMask & SIF_RANGE) {
+    info->nMin = sb.min;
+    info->nMax = sb.max;
+  }
+  if (info->fMask & SIF_PAGE) info->nPage = sb.page;
+  if (info->fMask & SIF_POS) info->nPos = sb.pos;
+  if (info->fMask & SIF_TRACKPOS) info->nTrackPos = sb.trackPos;
+  return TRUE;
+}
+
+BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show) {
+  Window* w = Find(hwnd);
+  if (!w || bar != SB_VERT) return FALSE;
+  const bool shown = (w->style & WS_VSCROLL) != 0;
+  if (shown == static_cast<bool>(show)) return TRUE;
+  w->style = show ? (w->style | WS_VSCROLL) : (w->style & ~WS_VSCROLL);
+  // The client area changed width.
+  InvalidateRect(hwnd, nullptr, TRUE);
+  DrawNonClient(*w);
+  RECT client;
+  GetClientRect(hwnd, &client);
+  SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
+  return TRUE;
+}
