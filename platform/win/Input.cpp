@@ -110,6 +110,8 @@ void MouseMessages(const InputEvent& e) {
   if (e.type == InputEvent::Type::Button) {
     (e.button == MouseButton::Left ? s.left : s.right) = e.down;
   }
+  // A scroll bar that follows the mouse takes its moves and its release.
+  if (TrackScrollBar(e.type == InputEvent::Type::Button && !e.down, e.pt)) return;
   const HWND target = s.capture ? s.capture : WindowFromPoint(e.pt);
   CheckLeave();
   if (!target) return;

@@ -266,6 +266,10 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
       DestroyWindow(hwnd);
       return 0;
+    case WM_NCLBUTTONDOWN:
+      if (wParam == static_cast<WPARAM>(HTVSCROLL))
+        BeginScrollTracking(hwnd, {GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)});
+      return 0;
     case WM_MOUSEWHEEL:
       // Unhandled wheel turns go up to the parent, as on Windows.
       return w->parent ? SendMessageA(w->parent, message, wParam, lParam) : 0;

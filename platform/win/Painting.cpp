@@ -87,12 +87,15 @@ struct FramePainter {
 
 }  // namespace
 
+HDC ClippedDC(HWND hwnd, const RECT& clip) { return Find(hwnd) ? NewWindowDC(hwnd, &clip) : nullptr; }
+
 void NotifySurfaceChanged(const Window& w, const RECT& inSurface) {
   if (IsRectEmpty(&inSurface) || !Host().surfaceChanged) return;
   Host().surfaceChanged(TopLevelOf(const_cast<Window&>(w)).handle, inSurface);
 }
 
 void DrawNonClient(Window& w) {
+  w.frameDirty = false;
   Window& top = TopLevelOf(w);
   if (top.pixels.empty() || !IsWindowVisible(w.handle)) return;
   const RECT n = NonClientInsets(w);
@@ -119,43 +122,17 @@ void DrawNonClient(Window& w) {
     InflateRect(&frame, -1, -1);
   }
   if (w.style & WS_VSCROLL) {
-    const int width = GetSystemMetrics(SM_CXVSCROLL);
-    const RECT bar{frame.right - width, frame.top, frame.right, frame.bottom};
-    const ScrollBar& sb = w.vscroll;
-    const int range = sb.max - sb.min + 1;
-    const bool enabled = sb.page > 0 ? range > static_cast<int>(sb.page) : range > 1;
-    const COLORREF glyph = GetSysColor(enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
-    const int button = std::min<int>(width, (bar.bottom - bar.top) / 2);
-    const RECT up{bar.left, bar.top, bar.right, bar.top + button};
-    const RECT down{bar.left, bar.bottom - button, bar.right, bar.bottom};
-    const RECT track{bar.left, up.bottom, bar.right, down.top};
+    const ScrollBarLayout sb = LayoutScrollBar(w);
+    const COLORREF glyph = GetSysColor(sb.enabled ? COLOR_BTNTEXT : COLOR_GRAYTEXT);
     // The track is the classic light dither, drawn as its average grey.
-    p.Fill(track, RGB(233, 231, 227));
-    p.Button(up);
-    p.Arrow(up, true, glyph);
-    p.Button(down);
-    p.Arrow(down, false, glyph);
-    RECT thumb;
-    if (enabled && ScrollThumb(w, &thumb)) p.Button(thumb);
+    p.Fill(sb.track, RGB(233, 231, 227));
+    p.Button(sb.up);
+    p.Arrow(sb.up, true, glyph);
+    p.Button(sb.down);
+    p.Arrow(sb.down, false, glyph);
+    if (sb.enabled) p.Button(sb.thumb);
   }
   NotifySurfaceChanged(w, whole);
-}
-
-bool ScrollThumb(const Window& w, RECT* thumb) {
-  const RECT client = ClientRectInSurface(w);
-  const int width = GetSystemMetrics(SM_CXVSCROLL);
-  const int button = std::min<int>(width, (client.bottom - client.top) / 2);
-  const int trackTop = client.top + button, trackBottom = client.bottom - button;
-  const int track = trackBottom - trackTop;
-  const ScrollBar& sb = w.vscroll;
-  const int range = sb.max - sb.min + 1;
-  const int page = std::max<int>(static_cast<int>(sb.page), 1);
-  if (range <= page || track < 8) return false;
-  const int size = std::max(8, MulDiv(track, page, range));
-  const int travel = track - size;
-  const int offset = MulDiv(travel, sb.pos - sb.min, range - page);
-  *thumb = {client.right, trackTop + offset, client.right + width, trackTop + offset + size};
-  return true;
 }
 
 bool NextPaintMessage(MSG* msg, HWND filter, UINT min, UINT max) {
@@ -165,6 +142,7 @@ bool NextPaintMessage(MSG* msg, HWND filter, UINT min, UINT max) {
   for (std::size_t i = 0; i < pending.size(); ++i) {
     Window* w = Find(pending[i]);
     if (!w || w->thread != me || !w->Visible()) continue;
+    if (w->frameDirty) DrawNonClient(*w);
     MSG candidate{w->handle, WM_PAINT, 0, 0, Now(), {}, 0};
     if (!IsRectEmpty(&w->update) && Matches(candidate, filter, min, max)) {
       *msg = candidate;
@@ -267,8 +245,17 @@ HDC GetDC(HWND hwnd) {
 }
 
 int ReleaseDC(HWND hwnd, HDC hdc) {
-  if (!DeleteDC(hdc)) return 0;
-  if (hwnd) NotifyDrawn(hwnd, nullptr);
+  RECT clip{};
+  bool clipped = false;
+  {
+    auto lock = gdi::Lock();
+    gdi::DeviceContext* dc = gdi::FindDC(hdc);
+    if (!dc || dc->memory) return 0;
+    clipped = dc->hasPaintClip;
+    clip = dc->paintClip;
+  }
+  DeleteDC(hdc);
+  if (hwnd) NotifyDrawn(hwnd, clipped ? &clip : nullptr);
   return 1;
 }
 
@@ -278,47 +265,3 @@ SurfaceView GetWindowSurface(HWND topLevel) {
   return {w->pixels.data(), w->Width(), w->Height()};
 }
 
-int SetScrollInfo(HWND hwnd, int bar, const SCROLLINFO* info, BOOL redraw) {
-  Window* w = Find(hwnd);
-  if (!w || !info || bar != SB_VERT) return 0;
-  ScrollBar& sb = w->vscroll;
-  if (info->fMask & SIF_RANGE) {
-    sb.min = info->nMin;
-    sb.max = std::max(info->nMin, info->nMax);
-  }
-  if (info->fMask & SIF_PAGE) sb.page = std::min<UINT>(info->nPage, static_cast<UINT>(sb.max - sb.min + 1));
-  if (info->fMask & SIF_POS) sb.pos = info->nPos;
-  const int last = sb.max - std::max<int>(static_cast<int>(sb.page) - 1, 0);
-  sb.pos = std::clamp(sb.pos, sb.min, std::max(sb.min, last));
-  if (redraw) DrawNonClient(*w);
-  return sb.pos;
-}
-
-BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info) {
-  Window* w = Find(hwnd);
-  if (!w || !info || bar != SB_VERT) return FALSE;
-  const ScrollBar& sb = w->vscroll;
-  if (info->fMask & SIF_RANGE) {
-    info->nMin = sb.min;
-    info->nMax = sb.max;
-  }
-  if (info->fMask & SIF_PAGE) info->nPage = sb.page;
-  if (info->fMask & SIF_POS) info->nPos = sb.pos;
-  if (info->fMask & SIF_TRACKPOS) info->nTrackPos = sb.trackPos;
-  return TRUE;
-}
-
-BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show) {
-  Window* w = Find(hwnd);
-  if (!w || bar != SB_VERT) return FALSE;
-  const bool shown = (w->style & WS_VSCROLL) != 0;
-  if (shown == static_cast<bool>(show)) return TRUE;
-  w->style = show ? (w->style | WS_VSCROLL) : (w->style & ~WS_VSCROLL);
-  // The client area changed width.
-  InvalidateRect(hwnd, nullptr, TRUE);
-  DrawNonClient(*w);
-  RECT client;
-  GetClientRect(hwnd, &client);
-  SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELPARAM(client.right, client.bottom));
-  return TRUE;
-}

@@ -4,6 +4,7 @@
 #include <strings.h>
 #include <unordered_map>
 
+#include "platform/controls/ListBox.h"
 #include "platform/win/detail/Windows.h"
 
 namespace win {
@@ -26,12 +27,21 @@ Registry& TheRegistry() {
   return registry;
 }
 
+// The system's own classes exist before any program registers one.
+void RegisterSystemClasses() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  RegisterListBoxClass();
+}
+
 std::uint32_t Key(HWND hwnd) {
   auto v = reinterpret_cast<std::uintptr_t>(hwnd);
   return v > kLastHandle ? 0 : static_cast<std::uint32_t>(v);
 }
 
 std::shared_ptr<const WindowClass> FindClass(LPCSTR name) {
+  RegisterSystemClasses();
   if (!name) return nullptr;
   for (const auto& c : TheRegistry().classes)
     if (strcasecmp(c->name.c_str(), name) == 0) return c;

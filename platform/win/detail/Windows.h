@@ -48,6 +48,7 @@ struct Window {
   RECT update{};       // what needs painting, client coordinates; empty when valid
   bool erase = false;  // the next BeginPaint sends WM_ERASEBKGND
   bool painting = false;
+  bool frameDirty = false;  // the frame is redrawn when the loop next looks for paints
   bool destroying = false;
   ScrollBar vscroll;
   std::vector<std::uint32_t> pixels;  // top-level windows only: the whole window
@@ -76,12 +77,31 @@ RECT VisibleClientInSurface(const Window& w);
 POINT SurfaceOriginOnScreen(const Window& w);
 bool IsAncestorOrSelf(HWND ancestor, HWND hwnd);
 
+// A DC of the window's client area limited to `clip` (client
+// coordinates), as a list box hands its owner for drawing one row.
+HDC ClippedDC(HWND hwnd, const RECT& clip);
+
 // Tells the host that pixels of a top-level window changed.
 void NotifySurfaceChanged(const Window& w, const RECT& inSurface);
 // Draws border, client edge and scroll bar.
 void DrawNonClient(Window& w);
-// The scroll bar's thumb, in surface coordinates; false when it has none.
-bool ScrollThumb(const Window& w, RECT* thumb);
+// The parts of the vertical scroll bar, in surface coordinates.
+struct ScrollBarLayout {
+  RECT bar{};
+  RECT up{};
+  RECT down{};
+  RECT track{};
+  bool enabled = false;  // the range exceeds the page: there is a thumb
+  RECT thumb{};
+};
+ScrollBarLayout LayoutScrollBar(const Window& w);
+// DefWindowProcA's answer to a press on the scroll bar: the scroll bar
+// follows the mouse (WM_VSCROLL to the window) until the button is
+// released, and the window sees no mouse messages meanwhile, as in the
+// modal loop of Windows.
+void BeginScrollTracking(HWND hwnd, POINT screen);
+// Input while tracking; false when no tracking is going on.
+bool TrackScrollBar(bool buttonUp, POINT screen);
 // Gives a top-level window a surface of its current size.
 void ResizeSurface(Window& w);
 

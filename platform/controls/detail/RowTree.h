@@ -1,0 +1,65 @@
+// The rows of a list box: item data, height and text per row, in an
+// implicit treap (a balanced tree ordered by position, each node knowing
+// the number of rows and the sum of heights below it).
+//
+// Every operation is O(log n): inserting and deleting anywhere, reading
+// and changing a row, the y of a row and the row at a y. A list box of
+// 100,000 rows answers a hit test as fast as one of 100.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/win/WinDef.h"
+
+class RowTree {
+ public:
+  int Count() const { return Size(root_); }
+  void Insert(int index, int height, LPARAM data);  // 0 <= index <= Count()
+  void Erase(int index);
+  void Clear();
+
+  LPARAM Data(int index) const { return nodes_[At(index)].data; }
+  void SetData(int index, LPARAM data) { nodes_[At(index)].data = data; }
+  int Height(int index) const { return nodes_[At(index)].height; }
+  void SetHeight(int index, int height);
+  // Texts are kept only for lists that ask for them.
+  const std::string* Text(int index) const { return nodes_[At(index)].text.get(); }
+  void SetText(int index, std::string text) { nodes_[At(index)].text = std::make_unique<std::string>(std::move(text)); }
+
+  // The sum of the heights of the rows before `index` (index may be Count()).
+  std::int64_t Top(int index) const;
+  std::int64_t TotalHeight() const { return Sum(root_); }
+  // The row that covers `y` (0 <= y < TotalHeight()), else Count().
+  int IndexAt(std::int64_t y) const;
+
+ private:
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+  struct Node {
+    std::uint32_t left = kNone;
+    std::uint32_t right = kNone;
+    std::uint32_t priority = 0;
+    int size = 1;
+    std::int64_t sum = 0;
+    int height = 0;
+    LPARAM data = 0;
+    std::unique_ptr<std::string> text;
+  };
+
+  int Size(std::uint32_t n) const { return n == kNone ? 0 : nodes_[n].size; }
+  std::int64_t Sum(std::uint32_t n) const { return n == kNone ? 0 : nodes_[n].sum; }
+  void Update(std::uint32_t n);
+  std::uint32_t At(int index) const;
+  // Splits `n` into the first `count` rows and the rest.
+  void Split(std::uint32_t n, int count, std::uint32_t& left, std::uint32_t& right);
+  std::uint32_t Merge(std::uint32_t left, std::uint32_t right);
+  std::uint32_t NewNode(int height, LPARAM data);
+  std::uint32_t NextPriority();
+
+  std::vector<Node> nodes_;
+  std::vector<std::uint32_t> free_;
+  std::uint32_t root_ = kNone;
+  std::uint32_t seed_ = 0x9E3779B9u;
+};

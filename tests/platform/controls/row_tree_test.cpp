@@ -1,0 +1,63 @@
+// The row tree against a plain vector, through many random edits.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/controls/detail/RowTree.h"
+
+namespace {
+
+struct Row {
+  int height;
+  LPARAM data;
+};
+
+void ExpectSame(const RowTree& tree, const std::vector<Row>& model) {
+  ASSERT_EQ(tree.Count(), static_cast<int>(model.size()));
+  std::int64_t top = 0;
+  for (std::size_t i = 0; i < model.size(); ++i) {
+    const int index = static_cast<int>(i);
+    ASSERT_EQ(tree.Data(index), model[i].data) << i;
+    ASSERT_EQ(tree.Height(index), model[i].height) << i;
+    ASSERT_EQ(tree.Top(index), top) << i;
+    if (model[i].height > 0) {
+      ASSERT_EQ(tree.IndexAt(top), index) << i;
+      ASSERT_EQ(tree.IndexAt(top + model[i].height - 1), index) << i;
+    }
+    top += model[i].height;
+  }
+  EXPECT_EQ(tree.TotalHeight(), top);
+  EXPECT_EQ(tree.IndexAt(top), tree.Count());
+  EXPECT_EQ(tree.IndexAt(-1), tree.Count());
+}
+
+TEST(RowTree, matches_a_vector_through_random_edits) {
+  std::mt19937 random(12345);
+  RowTree tree;
+  std::vector<Row> model;
+  for (int step = 0; step < 3000; ++step) {
+    const int op = static_cast<int>(random() % 10);
+    const int count = static_cast<int>(model.size());
+    if (op < 5 || count == 0) {
+      const int index = static_cast<int>(random() % (count + 1));
+      const Row row{static_cast<int>(random() % 60), static_cast<LPARAM>(random())};
+      tree.Insert(index, row.height, row.data);
+      model.insert(model.begin() + index, row);
+    } else if (op < 8) {
+      const int index = static_cast<int>(random() % count);
+      tree.Erase(index);
+      model.erase(model.begin() + index);
+    } else {
+      const int index = static_cast<int>(random() % count);
+      model[index].height = static_cast<int>(random() % 60);
+      tree.SetHeight(index, model[index].height);
+    }
+    if (step % 100 == 0) ExpectSame(tree, model);
+  }
+  ExpectSame(tree, model);
+  tree.Clear();
+  EXPECT_EQ(tree.Count(), 0);
+  EXPECT_EQ(tree.TotalHeight(), 0);
+}
+
+}  // namespace
