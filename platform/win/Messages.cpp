@@ -115,6 +115,12 @@ bool Next(MSG* msg, HWND filter, UINT min, UINT max, bool remove) {
 }
 
 void Wait() {
+  // A host with its own event loop keeps it running while we wait; its
+  // events are what brings input.
+  if (Host().waitForEvents) {
+    Host().waitForEvents(MillisecondsUntilNextTimer());
+    return;
+  }
   auto queue = CurrentQueue();
   std::unique_lock lock(queue->mutex);
   if (!queue->posted.empty() || queue->quit) return;
@@ -208,14 +214,25 @@ void PostQuitMessage(int exitCode) {
 }
 
 BOOL ProcessPendingMessages() {
+  // The host's pending events (a menu closing, a window exposed) may
+  // bring more messages, and handling messages may give the host more
+  // to do: go round until both are quiet.
   MSG msg;
-  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    if (msg.message == WM_QUIT) {
-      PostQuitMessage(static_cast<int>(msg.wParam));
-      return FALSE;
+  bool handled = true;
+  while (handled) {
+    handled = false;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        PostQuitMessage(static_cast<int>(msg.wParam));
+        return FALSE;
+      }
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
     }
-    TranslateMessage(&msg);
-    DispatchMessageA(&msg);
+    if (Host().processEvents) {
+      Host().processEvents();
+      handled = PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+    }
   }
   return TRUE;
 }

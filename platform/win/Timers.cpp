@@ -102,6 +102,14 @@ BOOL KillTimer(HWND hwnd, UINT_PTR id) {
 
 DWORD GetTickCount() { return Now(); }
 
+int MillisecondsUntilNextTimer() {
+  bool any = false;
+  const DWORD due = NextTimerDue(&any);
+  if (!any) return -1;
+  const auto wait = static_cast<std::int32_t>(due - Now());
+  return wait > 0 ? wait : 0;
+}
+
 void UseManualClock(DWORD start) {
   manualNow = start;
   manual = true;

@@ -414,10 +414,19 @@ struct SurfaceView {
 SurfaceView GetWindowSurface(HWND topLevel);
 
 // Hosts learn of a top-level window's changed pixels (a rectangle in its
-// surface) and of messages posted from other threads (so that a loop
-// waiting elsewhere can run the message loop).
+// surface) and of messages posted or input queued (so that a loop
+// waiting elsewhere can run the message loop). A host with an event loop
+// of its own also lets it run while a platform loop waits for a message
+// (waitForEvents: block until something happens) and while pending
+// messages are processed (processEvents: handle what is pending, never
+// block).
 struct HostCallbacks {
   std::function<void(HWND topLevel, const RECT& changed)> surfaceChanged;
   std::function<void()> messagePosted;
+  std::function<void(int timeoutMilliseconds)> waitForEvents;
+  std::function<void()> processEvents;
 };
 void SetHostCallbacks(HostCallbacks callbacks);
+// How long until the calling thread's next timer is due: 0 when one is
+// due now, -1 when it has none.
+int MillisecondsUntilNextTimer();

@@ -90,7 +90,9 @@ TEST_F(Paint, the_frame_is_drawn_by_the_window_system) {
 
 TEST_F(Paint, host_hears_of_changed_pixels) {
   std::vector<RECT> changes;
-  SetHostCallbacks({[&](HWND, const RECT& r) { changes.push_back(r); }, nullptr});
+  HostCallbacks callbacks;
+  callbacks.surfaceChanged = [&](HWND, const RECT& r) { changes.push_back(r); };
+  SetHostCallbacks(callbacks);
   HWND top = TopLevel("top", 0, 0, 40, 30);
   HWND child = Child("child", top, 10, 5, 10, 10);
   RunUntilIdle();

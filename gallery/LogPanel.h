@@ -1,0 +1,20 @@
+// The gallery's log: a text panel beside the pages, and optionally a file
+// (for the end-to-end tests, which read what the pages report).
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <string>
+
+class LogPanel {
+ public:
+  explicit LogPanel(const std::string& filePath);
+  ~LogPanel();
+  GtkWidget* widget() const { return scroller_; }
+  void Add(const std::string& line);
+
+ private:
+  GtkWidget* scroller_;
+  GtkTextBuffer* buffer_;
+  FILE* file_ = nullptr;
+};
