@@ -95,7 +95,19 @@ std::size_t GbkCharLength(std::string_view text, std::size_t pos) {
   return 1;
 }
 
+namespace {
+
+// Most texts are plain ASCII, which is the same in GBK and UTF-8.
+bool IsAscii(std::string_view text) {
+  for (unsigned char c : text)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+}  // namespace
+
 std::string GbkToUtf8(std::string_view gbk) {
+  if (IsAscii(gbk)) return std::string(gbk);
   return GbkToUtf8Converter().Convert(gbk, "\xEF\xBF\xBD", SkipBadGbk);
 }
 
@@ -111,6 +123,7 @@ std::u32string GbkToUtf32(std::string_view gbk) {
 }
 
 std::string Utf8ToGbk(std::string_view utf8) {
+  if (IsAscii(utf8)) return std::string(utf8);
   return Utf8ToGbkConverter().Convert(utf8, "?", SkipBadUtf8);
 }
 

@@ -14,6 +14,8 @@
 class GdiTest : public ::testing::Test {
  protected:
   void SetUp() override { before_ = GetGdiLiveCounts(); }
+  // Counts from now on: objects made so far are meant to outlive the test.
+  void CountFromHere() { before_ = GetGdiLiveCounts(); }
   void TearDown() override {
     GdiLiveCounts after = GetGdiLiveCounts();
     EXPECT_EQ(after.dcs, before_.dcs) << "DCs leaked";

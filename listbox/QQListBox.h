@@ -1,0 +1,111 @@
+// QQListBox: a grouped, owner-drawn list control.
+//
+// Groups are header rows that open and close; items are rows with an
+// avatar, a name, a signature and service icons, in three view modes
+// (large 54, medium 30, small 20 pixels). Everything the list knows lives
+// in an XML document beside the rows of a standard "ListBox"; the object
+// only holds the list's window, so copies address the same list and
+// destroying the object leaves the list as it is.
+//
+// Texts are GBK byte strings. Failures are results (false, 0, empty);
+// nothing throws. Everything runs on the thread that owns the list window.
+//
+// Operations, in the order of the control's operation table:
+//   creating                 CreateList
+//   reading and adding       GetItemInfo, AddItem, AddGroup
+//   appearance               Redraw, SetLargeView, SetMediumView, SetGroupStyle,
+//                            SetItemStyle, SetIconHoverStyle, SetSmallView, ApplyRowHeight
+//   handles                  NewHandle
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "listbox/core/ItemDocument.h"
+#include "listbox/core/ItemInfo.h"
+#include "platform/win/WinUser.h"
+
+// Colours of group header rows; an omitted colour takes its default.
+struct GroupStyle {
+  std::optional<std::int32_t> frameStyle{};  // 1: square frame; anything else: rounded
+  std::optional<COLORREF> normalBorder{};    // default: the list's background colour
+  std::optional<COLORREF> normalFill{};      // default: the list's background colour
+  std::optional<COLORREF> hoveredBorder{};   // default: RGB(166, 222, 255)
+  std::optional<COLORREF> hoveredFill{};     // default: RGB(220, 240, 255)
+  std::optional<COLORREF> selectedBorder{};  // default: RGB(253, 200, 38)
+  std::optional<COLORREF> selectedFill{};    // default: RGB(255, 231, 169)
+};
+
+// Colours of item rows: the group colours' roles and defaults, and two more.
+struct ItemStyle {
+  std::optional<std::int32_t> frameStyle{};
+  std::optional<COLORREF> normalBorder{};
+  std::optional<COLORREF> normalFill{};
+  std::optional<COLORREF> hoveredBorder{};
+  std::optional<COLORREF> hoveredFill{};
+  std::optional<COLORREF> selectedBorder{};
+  std::optional<COLORREF> selectedFill{};
+  std::optional<COLORREF> avatarFrame{};  // default: RGB(215, 227, 233)
+  std::optional<COLORREF> spareItem{};    // default: RGB(96, 96, 96); stored only
+};
+
+// The highlight of the service icon under the mouse; 0xFFFFFFFF for none.
+struct IconHoverStyle {
+  std::optional<COLORREF> hoverFill{};   // default: RGB(252, 232, 190)
+  std::optional<COLORREF> hoverFrame{};  // default: RGB(206, 138, 67)
+};
+
+class QQListBox {
+ public:
+  QQListBox() = default;
+  // Destroying or copying the object leaves the list untouched.
+  ~QQListBox() = default;
+  QQListBox(const QQListBox&) = default;
+  QQListBox& operator=(const QQListBox&) = default;
+
+  // Creates the list in `parent`, as large as the parent's window. Border
+  // type 1 gives a client edge, 2 a border; view mode 1 medium, 2 small,
+  // anything else large; the background colour defaults to white. False
+  // when the object already has a live list or the parent is no window.
+  bool CreateList(HWND parent, std::optional<std::int32_t> borderType = {},
+                  std::optional<std::int32_t> viewMode = {}, std::optional<std::int32_t> enlargeSelected = {},
+                  std::optional<COLORREF> backgroundColour = {});
+
+  // Reads an item (or a group: its name and name colour) into `info`,
+  // leaving its avatar picture as it was.
+  bool GetItemInfo(std::int32_t handle, ItemInfo& info, std::vector<std::int32_t>* serviceIcons = nullptr);
+  // Adds an item to the group info.groupHandle, with its avatar from
+  // info.avatarPicture; writes the new handle into info.itemHandle.
+  bool AddItem(ItemInfo& info, const std::optional<std::vector<std::int32_t>>& serviceIcons = {});
+  // Adds a group at the end; answers its handle, 0 when there is no list.
+  std::int32_t AddGroup(const std::string& name, std::optional<std::int32_t> expanded = {},
+                        std::optional<COLORREF> nameColour = {});
+
+  // Has the whole list repainted.
+  void Redraw();
+  // The next handle of the program-wide counter.
+  std::int32_t NewHandle();
+
+  void SetLargeView();
+  void SetMediumView(std::optional<std::int32_t> enlargeSelected = {});
+  void SetGroupStyle(const GroupStyle& style = {});
+  void SetItemStyle(const ItemStyle& style = {});
+  void SetIconHoverStyle(const IconHoverStyle& style = {});
+  void SetSmallView(std::optional<std::int32_t> enlargeSelected = {});
+  // Gives every item row but `exceptRow` the height; group rows keep theirs.
+  void ApplyRowHeight(const ItemDocument* document, std::int32_t height, std::int32_t exceptRow);
+
+  HWND listWindow() const { return listWindow_; }
+  HWND parentWindow() const { return parentWindow_; }
+
+ private:
+  HWND listWindow_ = nullptr;
+  HWND parentWindow_ = nullptr;
+};
+
+// The font of the list and of its rows (weight 600 when bold), owned by
+// the caller.
+HFONT MakeFont(int height, int width, int escapement, int orientation, bool bold, bool italic, bool underline,
+               bool strikeOut, const std::string& faceName);

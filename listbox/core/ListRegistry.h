@@ -1,0 +1,47 @@
+// The control's program-wide state: the registry of lists, the flash
+// list, the handle counter and the group arrows, with program start and
+// exit.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "listbox/core/ListState.h"
+
+// Every list ever created, in creation order; records are never removed
+// before program exit, and a destroyed window keeps its record.
+using ListRegistry = std::vector<std::unique_ptr<ListState>>;
+ListRegistry& TheListRegistry();
+
+// The first record whose list window is `listWindow` (first match wins).
+ListState* FindListState(HWND listWindow);
+// The first record whose parent window is `parentWindow`.
+ListState* FindListStateByParent(HWND parentWindow);
+
+// An avatar that flashes: the list whose row is repainted and the item's
+// handle. The element is looked up by handle whenever it is needed, so a
+// removed item is simply not found.
+struct FlashRecord {
+  HWND listWindow = nullptr;
+  std::int32_t itemHandle = 0;
+};
+using FlashList = std::vector<FlashRecord>;
+FlashList& TheFlashList();
+
+// The program-wide handle counter: 0 until the first list is created,
+// then a random start from 10000 to 99999; it only grows.
+std::int32_t& HandleCounter();
+std::int32_t NewHandle();
+
+// The group arrows, decoded by the first list created; NULL before.
+HBITMAP& ArrowStrip();
+// The font of every list window, made by the first list created: lists
+// share it rather than each keeping one that nothing ever deletes.
+HFONT& ListFont();
+
+// Program start: an empty registry and flash list, the counter at 0.
+void StartListControl();
+// Program exit: the records with their documents and the flash list go;
+// windows, procedures and bitmaps are left as they are.
+void ExitListControl();

@@ -1,0 +1,33 @@
+// The list-box rows of a list, kept in step with the document: every
+// routine that adds or removes a row lives here, so the row rules hold
+// in one place.
+//
+// Rows: a row's item data is its element's handle, and the element's
+// 项目索引 is the row's index. The control's hovered and selected rows
+// follow their rows: a row inserted at or above one moves it down, a row
+// deleted above it moves it up, and deleting its own row leaves it at -1
+// (the hovered service icon goes with the hovered row).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "listbox/core/ListState.h"
+
+// True when the handle's element is a group ("分组", byte for byte).
+bool IsGroupHandle(const ItemDocument* document, std::int32_t handle);
+// Rewrites 项目索引 of every row after `row` from the list-box order.
+void RenumberRowsAfter(ListState& state, std::int32_t row);
+// "3,7,12" for {3, 7, 12}; empty for none.
+std::string JoinNumbers(const std::vector<std::int32_t>& numbers);
+
+// A row for `handle` at the end; answers its index. No renumbering is
+// needed below it.
+std::int32_t AppendRow(ListState& state, std::int32_t handle, std::int32_t height);
+// A row for `handle` at `index`. The rows after it move down and must be
+// renumbered by the caller (RenumberRowsAfter), once for a batch.
+std::int32_t InsertRow(ListState& state, std::int32_t index, std::int32_t handle, std::int32_t height);
+// Deletes row `index`; the rows after it move up and must be renumbered
+// by the caller. The element's 项目索引 is the caller's to set.
+void DeleteRow(ListState& state, std::int32_t index);

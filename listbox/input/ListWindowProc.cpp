@@ -1,0 +1,12 @@
+#include "listbox/core/ListRegistry.h"
+#include "listbox/input/WindowProcs.h"
+
+LRESULT PassToListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (ListState* state = FindListState(hwnd))
+    return CallWindowProcA(state->savedListProc, hwnd, message, wParam, lParam);
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
+LRESULT CALLBACK ListWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  return PassToListProc(hwnd, message, wParam, lParam);
+}

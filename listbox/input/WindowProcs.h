@@ -1,0 +1,16 @@
+// The two window procedures the control puts in place: one for the list
+// box, one for the window that holds it.
+#pragma once
+
+#include "platform/win/WinUser.h"
+
+// The control's private message: repaint the row in wParam at once.
+constexpr UINT WM_REPAINT_ROW = WM_USER + 1;
+
+LRESULT CALLBACK ListWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK ParentWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Passing a message on to the procedure that the control replaced, or to
+// DefWindowProcA for a window that has no list record.
+LRESULT PassToListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT PassToParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

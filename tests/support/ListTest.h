@@ -1,0 +1,100 @@
+// A fixture for the grouped list: a parent window like the viewer's
+// picture box, a list created in it, and ways to look at the list's rows
+// and document.
+#pragma once
+
+#include <sstream>
+
+#include "listbox/QQListBox.h"
+#include "listbox/core/ListRegistry.h"
+#include "listbox/input/WindowProcs.h"
+#include "platform/controls/ListBox.h"
+#include "platform/text/Gbk.h"
+#include "resources/Resources.h"
+#include "tests/support/WinTest.h"
+
+struct Row {
+  std::int32_t handle;
+  int height;
+  bool operator==(const Row&) const = default;
+};
+
+inline std::ostream& operator<<(std::ostream& out, const Row& row) {
+  return out << "{" << row.handle << ", " << row.height << "}";
+}
+
+class ListTest : public WinTest {
+ protected:
+  void SetUp() override {
+    WinTest::SetUp();
+    // The first list of the program makes the shared font and arrows,
+    // which live until exit: make them before objects are counted.
+    if (!ArrowStrip()) {
+      HWND scratch = CreateWindowExA(0, kRecorderClass, "scratch", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+      EXPECT_TRUE(QQListBox().CreateList(scratch));
+      DestroyWindow(scratch);
+      TheListRegistry().clear();
+      CountFromHere();
+    }
+    parent = TopLevel("parent", 0, 0, 128, 384);
+  }
+  void TearDown() override {
+    // The registry keeps records of lists whose windows are gone, as the
+    // control does; their bitmaps are the test's to free.
+    for (const auto& state : TheListRegistry())
+      if (state->itemDocument) FreeAvatars(*state->itemDocument);
+    TheListRegistry().clear();
+    WinTest::TearDown();
+  }
+
+  static void FreeAvatars(ItemDocument& document) {
+    for (XmlElement group : document.Root().children())
+      for (XmlElement item : group.children()) {
+        DeleteObject(reinterpret_cast<HGDIOBJ>(static_cast<std::intptr_t>(
+            std::stoll(std::string("0") + item.attribute("头像图标句柄").value()))));
+        DeleteObject(reinterpret_cast<HGDIOBJ>(static_cast<std::intptr_t>(
+            std::stoll(std::string("0") + item.attribute("灰度头像句柄").value()))));
+      }
+  }
+
+  // A list in `parent`, with handles counted from 10001 on.
+  QQListBox MakeList(std::optional<std::int32_t> viewMode = {}, std::optional<std::int32_t> enlarge = {}) {
+    QQListBox list;
+    EXPECT_TRUE(list.CreateList(parent, {}, viewMode, enlarge));
+    HandleCounter() = 10000;
+    return list;
+  }
+
+  ListState& State(const QQListBox& list) { return *FindListState(list.listWindow()); }
+
+  std::vector<Row> Rows(const QQListBox& list) {
+    std::vector<Row> rows;
+    const auto count = SendMessageA(list.listWindow(), LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i)
+      rows.push_back({static_cast<std::int32_t>(SendMessageA(list.listWindow(), LB_GETITEMDATA, i, 0)),
+                      static_cast<int>(SendMessageA(list.listWindow(), LB_GETITEMHEIGHT, i, 0))});
+    return rows;
+  }
+
+  // The document as XML text, attributes in their order, no indentation.
+  std::string Xml(const QQListBox& list) {
+    std::ostringstream out;
+    State(list).itemDocument->Xml().save(out, "", pugi::format_raw | pugi::format_no_declaration);
+    return out.str();
+  }
+
+  std::string Attribute(const QQListBox& list, std::int32_t handle, const char* name) {
+    return State(list).itemDocument->Element(handle).attribute(name).value();
+  }
+
+  static ItemInfo Channel(std::int32_t group, const std::string& utf8Name, std::int32_t online = 1) {
+    ItemInfo info;
+    info.groupHandle = group;
+    info.avatarPicture.assign(resources::DefaultAvatar().begin(), resources::DefaultAvatar().end());
+    info.name = Utf8ToGbk(utf8Name);
+    info.online = online;
+    return info;
+  }
+
+  HWND parent = nullptr;
+};
