@@ -2,7 +2,7 @@
 #include "listbox/input/WindowProcs.h"
 
 LRESULT PassToListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (ListState* state = FindListState(hwnd))
+  if (ListState* state = FindListState(hwnd); state && state->savedListProc != ListWindowProc)
     return CallWindowProcA(state->savedListProc, hwnd, message, wParam, lParam);
   return DefWindowProcA(hwnd, message, wParam, lParam);
 }

@@ -1,0 +1,109 @@
+#include "app/directory/ChannelDirectory.h"
+
+#include <boost/regex.hpp>
+
+#include "resources/Resources.h"
+
+namespace {
+
+// The four patterns of the listing page, Perl syntax, default options:
+// "." matches line breaks too, "*?" is the shortest repetition.
+const boost::regex& BoxPattern() {
+  static const boost::regex pattern("(.*?)<div class='box'>(.*?)</div>\r\n</div>");
+  return pattern;
+}
+const boost::regex& HeadingPattern() {
+  static const boost::regex pattern("<div class='boxtop'(.*?)>(.*?)</div>(.*?)");
+  return pattern;
+}
+const boost::regex& LinkPattern() {
+  static const boost::regex pattern("<a id=(.*?)href='(.*?)'>(.*?)</a>");
+  return pattern;
+}
+
+constexpr std::string_view kBoxStart = "<div class='box'>";
+constexpr std::string_view kBoxEnd = "</div>\r\n</div>";
+
+std::string& Root() {
+  static std::string root = "http://tv.vardo.example/";
+  return root;
+}
+
+// Every match of these patterns ends with `closing`; a search that starts
+// after the last one can only fail, after scanning to the end. Searching
+// up to it keeps a hostile page from costing time quadratic in its size.
+std::string_view UpToLast(std::string_view text, std::string_view closing) {
+  const std::size_t last = text.rfind(closing);
+  return last == std::string_view::npos ? std::string_view() : text.substr(0, last + closing.size());
+}
+
+}  // namespace
+
+const std::string& DirectorySiteRoot() { return Root(); }
+void SetDirectorySiteRoot(std::string root) { Root() = std::move(root); }
+std::string ListingPageAddress() { return Root() + "index.asp?action=list"; }
+
+std::string BoxText(std::string_view page) {
+  page = page.substr(0, page.find('\0'));
+  // Pattern 1 matches exactly when a box start has a box end after it;
+  // without one the engine would retry from every start.
+  const std::size_t start = page.find(kBoxStart);
+  if (start == std::string_view::npos || page.find(kBoxEnd, start + kBoxStart.size()) == std::string_view::npos)
+    return {};
+  try {
+    boost::match_results<std::string_view::const_iterator> match;
+    if (boost::regex_search(page.begin(), page.end(), match, BoxPattern())) return match[2].str();
+  } catch (const std::exception&) {
+    // A page too complex for the engine has no box.
+  }
+  return {};
+}
+
+bool AddCategoryChannels(QQListBox& list, std::string_view stretch, std::int32_t groupHandle) {
+  const std::string_view searched = UpToLast(stretch, "</a>");
+  ItemInfo info;
+  info.groupHandle = groupHandle;
+  info.avatarPicture.assign(resources::DefaultAvatar().begin(), resources::DefaultAvatar().end());
+  info.nameColour = 0;
+  info.online = 1;
+  try {
+    using Iterator = boost::regex_iterator<std::string_view::const_iterator>;
+    for (Iterator it(searched.begin(), searched.end(), LinkPattern()), end; it != end; ++it) {
+      info.signature = (*it)[2].str();
+      info.name = (*it)[3].str();
+      list.AddItem(info);
+    }
+  } catch (const std::exception&) {
+    return false;  // the engine gave up; the channels found so far stay
+  }
+  return true;
+}
+
+void AddCategories(QQListBox& list, std::string_view boxText) {
+  const std::string_view searched = UpToLast(boxText, "</div>");
+  try {
+    // A heading's channels end where the next heading starts, so each
+    // category is added once the heading after it has been found.
+    using Iterator = boost::regex_iterator<std::string_view::const_iterator>;
+    std::int32_t group = 0;
+    std::size_t stretchStart = 0;
+    for (Iterator it(searched.begin(), searched.end(), HeadingPattern()), end; it != end; ++it) {
+      const auto headingStart = static_cast<std::size_t>((*it)[0].first - searched.begin());
+      if (group && !AddCategoryChannels(list, boxText.substr(stretchStart, headingStart - stretchStart), group))
+        return;
+      group = list.AddGroup((*it)[2].str());
+      stretchStart = static_cast<std::size_t>((*it)[0].second - searched.begin());
+    }
+    if (group) AddCategoryChannels(list, boxText.substr(stretchStart), group);
+  } catch (const std::exception&) {
+    // Boost.Regex gives up on pathological input ("complexity exceeded"):
+    // the list keeps what was added so far.
+  }
+}
+
+void LoadChannelDirectory(QQListBox& list, const HttpOptions& options) {
+  const auto body = HttpGet(ListingPageAddress(), options);
+  if (!body) return;
+  const std::string page(body->begin(), body->end());
+  AddCategories(list, BoxText(page));
+}

@@ -1,0 +1,37 @@
+// The channel directory: the directory site's listing page, cut into
+// categories (groups of the list) and channels (their items).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "listbox/QQListBox.h"
+#include "platform/net/Http.h"
+
+// "http://" + the directory site's host + "/". The viewer may point it
+// elsewhere at start (the demo directory, tests).
+const std::string& DirectorySiteRoot();
+void SetDirectorySiteRoot(std::string root);
+// The listing page: the root followed by "index.asp?action=list".
+std::string ListingPageAddress();
+
+// Fetches the listing page and adds its categories and channels to the
+// list. A failed fetch leaves the list as it was.
+void LoadChannelDirectory(QQListBox& list, const HttpOptions& options = {});
+
+// The page's channel box: the text between the first "<div class='box'>"
+// and the first "</div>\r\n</div>" after it; empty when there is none.
+// The page ends at its first zero byte.
+std::string BoxText(std::string_view page);
+
+// Adds every category of the box, in page order, each with its channels.
+// A category's channels are the links between the end of its heading and
+// the start of the next heading (the end of the box for the last one).
+// Whatever the regular-expression engine refuses ends the work, leaving
+// what was added so far.
+void AddCategories(QQListBox& list, std::string_view boxText);
+
+// Adds the channel links of one category's stretch of the box; false when
+// the regular-expression engine gave up on it part way.
+bool AddCategoryChannels(QQListBox& list, std::string_view stretch, std::int32_t groupHandle);

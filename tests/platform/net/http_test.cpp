@@ -1,0 +1,108 @@
+// HTTP GET against a real server on 127.0.0.1.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+
+#include "platform/net/Http.h"
+#include "tests/support/LocalServer.h"
+
+namespace {
+
+std::string Text(const std::optional<std::vector<std::uint8_t>>& bytes) {
+  return bytes ? std::string(bytes->begin(), bytes->end()) : "<failed>";
+}
+
+class Http : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto& s = server.server();
+    s.Get("/page", [](const httplib::Request&, httplib::Response& r) { r.set_content("hello \xD6\xD0", "text/html"); });
+    s.Get("/empty", [](const httplib::Request&, httplib::Response& r) { r.set_content("", "text/html"); });
+    s.Get("/missing", [](const httplib::Request&, httplib::Response& r) { r.status = 404; });
+    s.Get("/broken", [](const httplib::Request&, httplib::Response& r) {
+      r.status = 500;
+      r.set_content("oops", "text/plain");
+    });
+    s.Get("/moved", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/page"); });
+    s.Get("/loop", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/loop"); });
+    s.Get("/to-file", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("file:///etc/passwd"); });
+    s.Get("/huge-chunked", [](const httplib::Request&, httplib::Response& r) {
+      // 20 MiB in chunks, with no length announced.
+      r.set_chunked_content_provider("application/octet-stream", [](std::size_t offset, httplib::DataSink& sink) {
+        static const std::string chunk(1 << 20, 'x');
+        if (offset >= (20u << 20)) {
+          sink.done();
+          return true;
+        }
+        return sink.write(chunk.data(), chunk.size());
+      });
+    });
+    s.Get("/huge", [](const httplib::Request&, httplib::Response& r) {
+      r.set_content(std::string(20u << 20, 'y'), "application/octet-stream");
+    });
+    s.Get("/stall", [this](const httplib::Request&, httplib::Response& r) {
+      // Answers nothing until the test is over.
+      while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      r.set_content("late", "text/plain");
+    });
+    s.Get("/truncated", [](const httplib::Request&, httplib::Response& r) {
+      r.set_header("Content-Length", "1000");
+      r.set_content_provider(1000, "text/plain", [](std::size_t, std::size_t, httplib::DataSink& sink) {
+        sink.write("only part", 9);
+        return false;  // the connection closes early
+      });
+    });
+  }
+  void TearDown() override { stop = true; }
+
+  LocalServer server;
+  std::atomic<bool> stop{false};
+};
+
+TEST_F(Http, fetches_bodies_and_follows_redirects) {
+  EXPECT_EQ(Text(HttpGet(server.Url("/page"))), "hello \xD6\xD0");
+  EXPECT_EQ(Text(HttpGet(server.Url("/moved"))), "hello \xD6\xD0");
+  EXPECT_EQ(Text(HttpGet(server.Url("/empty"))), "");
+}
+
+TEST_F(Http, failures_give_no_bytes) {
+  HttpOptions quick;
+  quick.totalTimeoutMs = 500;
+  const struct {
+    const char* name;
+    std::string url;
+  } cases[] = {
+      {"404", server.Url("/missing")},
+      {"500", server.Url("/broken")},
+      {"redirect loop", server.Url("/loop")},
+      {"redirect to file:", server.Url("/to-file")},
+      {"20 MiB announced", server.Url("/huge")},
+      {"20 MiB in chunks", server.Url("/huge-chunked")},
+      {"truncated body", server.Url("/truncated")},
+      {"stalled server", server.Url("/stall")},
+      {"connection refused", "http://127.0.0.1:1/"},
+      {"file: scheme", "file:///etc/hostname"},
+      {"ftp: scheme", "ftp://127.0.0.1/x"},
+      {"not an address", "index.asp"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(HttpGet(c.url, quick).has_value());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  }
+}
+
+TEST_F(Http, works_from_several_threads_at_once) {
+  std::vector<std::thread> threads;
+  std::atomic<int> good{0};
+  for (int i = 0; i < 4; ++i)
+    threads.emplace_back([&] {
+      for (int j = 0; j < 5; ++j) good += Text(HttpGet(server.Url("/page"))) == "hello \xD6\xD0";
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(good, 20);
+}
+
+}  // namespace
