@@ -2,10 +2,11 @@
 // the grouped list in a real GTK window, with a log of the messages it
 // receives beside it.
 //
-//   gallery [--log FILE]
+//   gallery [--page qqlistbox|listbox] [--log FILE]
 //
-// When it is ready it reports where the list's client area lies on the
-// screen ("ready list-origin X Y"), for tests that drive it from outside.
+// When it is ready it reports where the first list of the page shown lies
+// on the screen ("ready list-origin X Y": its client area's top left), for
+// tests that drive it from outside.
 #include <gtk/gtk.h>
 
 #include <cstring>
@@ -13,60 +14,86 @@
 
 #include "gallery/ListBoxPage.h"
 #include "gallery/LogPanel.h"
+#include "gallery/QQListBoxPage.h"
 #include "platform/host/GtkHost.h"
 
 namespace {
 
-struct Gallery {
-  LogPanel* log = nullptr;
+// One page of the notebook: a platform window shown through the host.
+struct Page {
+  HWND window = nullptr;
+  HWND firstList = nullptr;
   GtkWidget* host = nullptr;
-  HWND page = nullptr;
 };
 
-// Once the window is on the screen, say where the list is.
-gboolean ReportReady(GtkWidget* widget, GdkEvent*, gpointer data) {
+struct Gallery {
+  LogPanel* log = nullptr;
+  Page shown;
+};
+
+// Once the page is drawn (laid out and on the screen), say where the list is.
+gboolean ReportReady(GtkWidget* widget, cairo_t*, gpointer data) {
   auto* gallery = static_cast<Gallery*>(data);
+  const Page& shown = gallery->shown;
+  // The host widget has a window of its own: its origin is the page's.
   gint x = 0, y = 0;
-  gdk_window_get_origin(gtk_widget_get_window(gallery->host), &x, &y);
-  GtkAllocation allocation;
-  gtk_widget_get_allocation(gallery->host, &allocation);
+  gdk_window_get_origin(gtk_widget_get_window(shown.host), &x, &y);
   POINT origin{0, 0};
-  ClientToScreen(ListBoxOfPage(gallery->page), &origin);
+  ClientToScreen(shown.firstList, &origin);
   RECT page;
-  GetWindowRect(gallery->page, &page);
-  gallery->log->Add("ready list-origin " + std::to_string(x + allocation.x + origin.x - page.left) + " " +
-                    std::to_string(y + allocation.y + origin.y - page.top));
+  GetWindowRect(shown.window, &page);
+  gallery->log->Add("ready list-origin " + std::to_string(x + origin.x - page.left) + " " +
+                    std::to_string(y + origin.y - page.top));
   g_signal_handlers_disconnect_by_func(widget, reinterpret_cast<gpointer>(ReportReady), data);
   return FALSE;
+}
+
+GtkWidget* PageWidget(Page& page) {
+  page.host = CreateHostWidget(page.window);
+  gtk_widget_set_valign(page.host, GTK_ALIGN_START);
+  gtk_widget_set_halign(page.host, GTK_ALIGN_START);
+  return page.host;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   gtk_init(&argc, &argv);
-  std::string logFile;
-  for (int i = 1; i < argc; ++i)
-    if (std::strcmp(argv[i], "--log") == 0 && i + 1 < argc) logFile = argv[++i];
+  std::string logFile, first = "qqlistbox";
+  for (int i = 1; i + 1 < argc; ++i) {
+    if (std::strcmp(argv[i], "--log") == 0) logFile = argv[++i];
+    else if (std::strcmp(argv[i], "--page") == 0) first = argv[++i];
+  }
 
   StartGtkHost();
   Gallery gallery;
   LogPanel log(logFile);
   gallery.log = &log;
-  gallery.page = CreateListBoxPage([&log](const std::string& line) { log.Add(line); });
+  const LogLine logLine = [&log](const std::string& line) { log.Add(line); };
+  Page grouped{CreateQQListBoxPage(logLine)};
+  grouped.firstList = FirstListOfPage(grouped.window);
+  Page plain{CreateListBoxPage(logLine)};
+  plain.firstList = ListBoxOfPage(plain.window);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "Gallery");
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  GtkWidget* notebook = gtk_notebook_new();
+  gtk_notebook_append_page(GTK_NOTEBOOK(notebook), PageWidget(grouped), gtk_label_new("QQListBox"));
+  gtk_notebook_append_page(GTK_NOTEBOOK(notebook), PageWidget(plain), gtk_label_new("ListBox"));
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-  gallery.host = CreateHostWidget(gallery.page);
-  gtk_widget_set_valign(gallery.host, GTK_ALIGN_START);
-  gtk_box_pack_start(GTK_BOX(box), gallery.host, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), notebook, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box), log.widget(), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window), box);
-  gtk_window_set_default_size(GTK_WINDOW(window), 640, 420);
-  g_signal_connect_after(window, "map-event", G_CALLBACK(ReportReady), &gallery);
+  gtk_window_set_default_size(GTK_WINDOW(window), 960, 460);
   gtk_widget_show_all(window);
+  // Pages can be shown only once they are realised.
+  const bool listBoxFirst = first == "listbox";
+  gtk_notebook_set_current_page(GTK_NOTEBOOK(notebook), listBoxFirst ? 1 : 0);
+  gallery.shown = listBoxFirst ? plain : grouped;
+  g_signal_connect_after(window, "draw", G_CALLBACK(ReportReady), &gallery);
   gtk_main();
-  DestroyWindow(gallery.page);
+  DestroyWindow(grouped.window);
+  DestroyWindow(plain.window);
   return 0;
 }

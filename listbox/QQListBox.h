@@ -12,6 +12,7 @@
 //
 // Operations, in the order of the control's operation table:
 //   creating                 CreateList
+//   service icons            AddServiceIcon
 //   reading and adding       GetItemInfo, AddItem, AddGroup
 //   appearance               Redraw, SetLargeView, SetMediumView, SetGroupStyle,
 //                            SetItemStyle, SetIconHoverStyle, SetSmallView, ApplyRowHeight
@@ -20,6 +21,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,11 @@ class QQListBox {
   bool CreateList(HWND parent, std::optional<std::int32_t> borderType = {},
                   std::optional<std::int32_t> viewMode = {}, std::optional<std::int32_t> enlargeSelected = {},
                   std::optional<COLORREF> backgroundColour = {});
+
+  // Appends a picture (any size, scaled to 16 x 16) to the list's service
+  // icons; answers its number from 1 on, 0 on failure. Pixels of the
+  // transparent colour (magenta when omitted) are not drawn.
+  std::int32_t AddServiceIcon(std::span<const std::uint8_t> picture, std::optional<COLORREF> transparent = {});
 
   // Reads an item (or a group: its name and name colour) into `info`,
   // leaving its avatar picture as it was.

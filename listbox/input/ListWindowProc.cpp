@@ -8,5 +8,7 @@ LRESULT PassToListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CALLBACK ListWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  // The list's background brush goes with the list window.
+  if (message == WM_NCDESTROY) ForgetListBackground(hwnd);
   return PassToListProc(hwnd, message, wParam, lParam);
 }

@@ -14,3 +14,6 @@ LRESULT CALLBACK ParentWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
 // DefWindowProcA for a window that has no list record.
 LRESULT PassToListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT PassToParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Deletes the background brush that the parent procedure made for a list.
+void ForgetListBackground(HWND listWindow);

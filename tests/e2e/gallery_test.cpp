@@ -22,7 +22,7 @@ class Gallery : public ::testing::Test {
     ASSERT_TRUE(desktop_.Start());
     log_ = ::testing::TempDir() + "gallery-" + std::to_string(getpid()) + ".log";
     std::remove(log_.c_str());
-    ASSERT_TRUE(desktop_.Launch({GALLERY_PATH, "--log", log_}));
+    ASSERT_TRUE(desktop_.Launch({GALLERY_PATH, "--page", "listbox", "--log", log_}));
     ASSERT_TRUE(Desktop::WaitFor([&] { return Find("ready list-origin") >= 0; })) << "the gallery did not start";
     std::istringstream ready(Lines()[Find("ready list-origin")].substr(18));
     ready >> x_ >> y_;

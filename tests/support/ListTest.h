@@ -40,9 +40,11 @@ class ListTest : public WinTest {
   }
   void TearDown() override {
     // The registry keeps records of lists whose windows are gone, as the
-    // control does; their bitmaps are the test's to free.
-    for (const auto& state : TheListRegistry())
+    // control does until program exit; their bitmaps are the test's to free.
+    for (const auto& state : TheListRegistry()) {
       if (state->itemDocument) FreeAvatars(*state->itemDocument);
+      DeleteObject(state->serviceIconStrip);
+    }
     TheListRegistry().clear();
     WinTest::TearDown();
   }

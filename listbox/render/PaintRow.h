@@ -1,0 +1,15 @@
+// Painting a group or item row: the only routine that draws rows.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/win/WinUser.h"
+
+// Draws row `row` of the list whole, off-screen, and puts it on `dc` (the
+// list window's own DC when omitted) at `rect` (the row's rectangle when
+// omitted) with one BitBlt. A given hovered icon is stored as the list's
+// hovered service icon first. A row without a readable element draws
+// nothing and takes no DC.
+void PaintRow(HWND listWindow, std::int32_t row, const RECT* rect = nullptr, HDC dc = nullptr,
+              std::optional<std::int32_t> hoveredIcon = {});

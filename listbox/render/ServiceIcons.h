@@ -1,0 +1,20 @@
+// Service icons: small pictures in one strip per list, shown on the
+// hovered item's large row, laid out the same way for painting and for
+// finding the icon under the mouse.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/gdi/Gdi.h"
+
+// Where an item's icons go in its row (0, 0 at the row's top left): 16 x 16
+// cells from x 50, 19 pixels above the row's bottom, 18 apart. Numbers
+// outside 1..listIconCount are passed over without a gap; an item whose
+// numbers are fewer than its count shows none.
+void LayoutServiceIcons(std::int32_t listIconCount, std::int32_t itemIconCount,
+                        const std::vector<std::int32_t>& itemIcons, const RECT& row, std::vector<RECT>& rectangles,
+                        std::vector<std::int32_t>& numbers);
+
+// Draws icon `number` of the strip at (x, y), leaving its key colour out.
+void DrawServiceIcon(HDC target, HBITMAP strip, int x, int y, std::int32_t number, COLORREF transparent);

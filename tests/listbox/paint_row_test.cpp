@@ -1,0 +1,304 @@
+// Painting rows: every layout and state, pixel by pixel, through PaintRow
+// itself and through the real list box asking its parent to draw.
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "listbox/render/PaintRow.h"
+#include "platform/gdi/Snapshot.h"
+#include "platform/picture/Picture.h"
+#include "tests/support/ImageFiles.h"
+#include "tests/support/ListTest.h"
+
+namespace {
+
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kRed = RGB(200, 0, 0);
+constexpr COLORREF kBlue = RGB(0, 0, 255);
+constexpr COLORREF kMagenta = RGB(255, 0, 255);
+constexpr int kWidth = 128;
+
+// A 16 x 16 service icon: blue with a magenta (transparent) border.
+std::vector<std::uint8_t> IconPicture() {
+  Image icon{16, 16, {}};
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) icon.pixels.push_back(x < 2 || y < 2 || x > 13 || y > 13 ? 0xFF00FF : 0x0000FF);
+  return test_images::Bmp(icon, 24);
+}
+
+class Paint : public ListTest {
+ protected:
+  void SetUp() override {
+    ListTest::SetUp();
+    list = MakeList();
+    group = list.AddGroup("央视"_gbk, 1, kBlue);
+    ItemInfo online = Channel(group, "CCTV-1", 1);
+    online.nameColour = kRed;
+    online.signature = "sig";
+    list.AddItem(online, std::vector<std::int32_t>{1, 2, 3});
+    ItemInfo offline = Channel(group, "CCTV-2", 0);
+    offline.nameColour = kRed;
+    list.AddItem(offline);
+    collapsed = list.AddGroup("地方"_gbk);
+    for (int i = 0; i < 3; ++i) list.AddServiceIcon(IconPicture());
+  }
+
+  // Row `row` painted alone into a canvas of `height` pixels.
+  std::unique_ptr<Canvas> Painted(std::int32_t row, int height, int width = kWidth) {
+    auto canvas = std::make_unique<Canvas>(width, height, RGB(1, 2, 3));
+    const RECT rc{0, 0, width, height};
+    PaintRow(list.listWindow(), row, &rc, canvas->dc());
+    return canvas;
+  }
+
+  // The colours of the ink in a rectangle: pixels that are not `background`.
+  static std::set<COLORREF> InkColours(const Canvas& c, RECT area, COLORREF background) {
+    std::set<COLORREF> colours;
+    for (int y = area.top; y < area.bottom; ++y)
+      for (int x = area.left; x < area.right; ++x)
+        if (GetPixel(c.dc(), x, y) != background) colours.insert(GetPixel(c.dc(), x, y));
+    return colours;
+  }
+
+  QQListBox list;
+  std::int32_t group = 0, collapsed = 0;
+  // Rows: 0 the expanded group, 1 the online item, 2 the offline item, 3 the collapsed group.
+};
+
+struct FrameCase {
+  const char* name;
+  std::int32_t row;
+  int height;
+  std::int32_t hovered, selected;
+  COLORREF border, fill;
+};
+
+TEST_F(Paint, frames_follow_kind_and_state_with_selection_over_hover) {
+  const COLORREF hb = RGB(166, 222, 255), hf = RGB(220, 240, 255), sb = RGB(253, 200, 38), sf = RGB(255, 231, 169);
+  const FrameCase cases[] = {
+      {"group normal", 0, 24, -1, -1, kWhite, kWhite},
+      {"group hovered", 0, 24, 0, -1, hb, hf},
+      {"group selected", 0, 24, -1, 0, sb, sf},
+      {"group selected and hovered", 0, 24, 0, 0, sb, sf},
+      {"large item hovered", 1, 54, 1, -1, hb, hf},
+      {"medium item selected", 1, 30, 3, 1, sb, sf},
+      {"small item selected and hovered", 1, 20, 1, 1, sb, sf},
+  };
+  for (const FrameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    State(list).hoveredRow = c.hovered;
+    State(list).selectedRow = c.selected;
+    const auto canvas = Painted(c.row, c.height);
+    const HDC dc = canvas->dc();
+    const int w = kWidth, h = c.height;
+    // Rounded 5 x 5: the corner pixel shows the background.
+    for (POINT corner : {POINT{0, 0}, POINT{w - 1, 0}, POINT{0, h - 1}, POINT{w - 1, h - 1}})
+      EXPECT_EQ(GetPixel(dc, corner.x, corner.y), kWhite) << corner.x << ',' << corner.y;
+    for (POINT edge : {POINT{1, 0}, POINT{0, 1}, POINT{w / 2, 0}, POINT{w - 1, h / 2}, POINT{w / 2, h - 1}})
+      EXPECT_EQ(GetPixel(dc, edge.x, edge.y), c.border) << edge.x << ',' << edge.y;
+    EXPECT_EQ(GetPixel(dc, w - 3, 2), c.fill);
+  }
+}
+
+TEST_F(Paint, square_frames_and_other_colours) {
+  list.SetItemStyle({.frameStyle = 1, .hoveredBorder = RGB(0, 128, 0), .hoveredFill = RGB(10, 20, 30)});
+  State(list).hoveredRow = 1;
+  const auto canvas = Painted(1, 54);
+  EXPECT_EQ(GetPixel(canvas->dc(), 0, 0), RGB(0, 128, 0));
+  EXPECT_EQ(GetPixel(canvas->dc(), kWidth - 1, 53), RGB(0, 128, 0));
+  EXPECT_EQ(GetPixel(canvas->dc(), kWidth - 3, 2), RGB(10, 20, 30));
+}
+
+TEST_F(Paint, group_headers_show_their_arrow_and_coloured_name) {
+  const auto expanded = Painted(0, 24);
+  const auto closed = Painted(3, 24);
+  // The arrow's cell is at (5, 6) in a 24-pixel row.
+  EXPECT_NE(GetPixel(expanded->dc(), 5 + 5, 6 + 7), kWhite);  // pointing down: the tip
+  EXPECT_EQ(GetPixel(expanded->dc(), 5 + 3, 6 + 8), kWhite);
+  EXPECT_NE(GetPixel(closed->dc(), 5 + 8, 6 + 5), kWhite);  // pointing right: the tip
+  EXPECT_EQ(GetPixel(closed->dc(), 5 + 9, 6 + 5), kWhite);
+  EXPECT_EQ(InkColours(*expanded, {25, 6, kWidth - 4, 22}, kWhite), std::set<COLORREF>{kBlue});
+  EXPECT_EQ(InkColours(*closed, {25, 6, kWidth - 4, 22}, kWhite), std::set<COLORREF>{RGB(0, 0, 0)});
+  EXPECT_EQ(InkColours(*closed, {0, 0, 5, 24}, kWhite), std::set<COLORREF>{});  // nothing else
+}
+
+TEST_F(Paint, large_items_show_box_avatar_name_and_signature) {
+  const auto online = Painted(1, 54);
+  const HDC dc = online->dc();
+  // The white box 44 x 44 at (4, 5), framed, and the 40 x 40 picture at (6, 7).
+  EXPECT_EQ(GetPixel(dc, 4, 5), RGB(215, 227, 233));
+  EXPECT_EQ(GetPixel(dc, 47, 48), RGB(215, 227, 233));
+  EXPECT_EQ(GetPixel(dc, 5, 6), kWhite);
+  EXPECT_EQ(GetPixel(dc, 6 + 20, 7 + 20), RGB(250, 160, 40));  // the orange face
+  EXPECT_EQ(InkColours(*online, {50, 5, kWidth - 4, 21}, kWhite), std::set<COLORREF>{kRed});
+  EXPECT_EQ(InkColours(*online, {50, 21, kWidth - 4, 33}, kWhite), std::set<COLORREF>{RGB(96, 96, 96)});
+
+  const auto offline = Painted(2, 54);
+  const COLORREF face = GetPixel(offline->dc(), 6 + 20, 7 + 20);
+  EXPECT_TRUE(GetRValue(face) == GetGValue(face) && GetGValue(face) == GetBValue(face));  // grey
+  EXPECT_EQ(InkColours(*offline, {50, 5, kWidth - 4, 21}, kWhite), std::set<COLORREF>{RGB(0, 0, 0)});
+  EXPECT_EQ(InkColours(*offline, {50, 21, kWidth - 4, 33}, kWhite), std::set<COLORREF>{});  // no signature
+}
+
+TEST_F(Paint, the_avatar_offset_moves_box_and_picture_but_not_text) {
+  const auto before = Painted(1, 54);
+  SetAttribute(State(list).itemDocument->Element(10002), attr::kAvatarOffset, 2);
+  const auto after = Painted(1, 54);
+  EXPECT_EQ(GetPixel(after->dc(), 6, 7), RGB(215, 227, 233));
+  EXPECT_EQ(GetPixel(after->dc(), 4, 5), kWhite);
+  for (int y = 0; y < 46; ++y)
+    for (int x = 0; x < 46; ++x)
+      ASSERT_EQ(GetPixel(after->dc(), x + 2, y + 2), GetPixel(before->dc(), x, y)) << x << ',' << y;
+  for (int y = 0; y < 54; ++y)
+    for (int x = 50; x < kWidth - 4; ++x) ASSERT_EQ(GetPixel(after->dc(), x, y), GetPixel(before->dc(), x, y));
+}
+
+TEST_F(Paint, medium_and_small_layouts) {
+  const auto medium = Painted(1, 30);
+  EXPECT_EQ(GetPixel(medium->dc(), 4, 3), RGB(215, 227, 233));  // box 24 x 24 at (4, 3)
+  EXPECT_EQ(GetPixel(medium->dc(), 27, 26), RGB(215, 227, 233));
+  EXPECT_EQ(GetPixel(medium->dc(), 6 + 10, 5 + 10), RGB(250, 160, 40));  // 20 x 20 picture
+  const RECT mediumInk = [&] {
+    Canvas probe(kWidth, 30);
+    BitBlt(probe.dc(), 0, 0, kWidth, 30, medium->dc(), 0, 0, SRCCOPY);
+    RECT text{30, 0, kWidth, 30};
+    return text;
+  }();
+  EXPECT_EQ(InkColours(*medium, mediumInk, kWhite), std::set<COLORREF>{kRed});
+
+  const auto small = Painted(1, 20);
+  // No box, no picture; the name black whatever its colour, centred.
+  EXPECT_EQ(InkColours(*small, {0, 0, 5, 20}, kWhite), std::set<COLORREF>{});
+  EXPECT_EQ(InkColours(*small, {5, 0, kWidth - 4, 20}, kWhite), std::set<COLORREF>{RGB(0, 0, 0)});
+  EXPECT_EQ(InkColours(*small, {5, 0, kWidth - 4, 4}, kWhite), std::set<COLORREF>{});
+  EXPECT_EQ(InkColours(*small, {5, 16, kWidth - 4, 20}, kWhite), std::set<COLORREF>{});
+}
+
+TEST_F(Paint, service_icons_on_the_hovered_large_row) {
+  const COLORREF hf = RGB(220, 240, 255);
+  State(list).hoveredRow = 1;
+  const struct {
+    const char* name;
+    std::int32_t hoveredIcon;
+    COLORREF fill, frame;
+  } cases[] = {
+      {"no icon hovered", 0, RGB(252, 232, 190), RGB(206, 138, 67)},
+      {"second icon hovered", 2, RGB(252, 232, 190), RGB(206, 138, 67)},
+      {"no fill", 2, kNoColour, RGB(206, 138, 67)},
+      {"no frame", 2, RGB(252, 232, 190), kNoColour},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    list.SetIconHoverStyle({c.fill, c.frame});
+    auto canvas = std::make_unique<Canvas>(kWidth, 54);
+    const RECT rc{0, 0, kWidth, 54};
+    PaintRow(list.listWindow(), 1, &rc, canvas->dc(), c.hoveredIcon);
+    EXPECT_EQ(State(list).hoveredServiceIcon, c.hoveredIcon);
+    const HDC dc = canvas->dc();
+    for (int x : {50, 68, 86}) EXPECT_EQ(GetPixel(dc, x + 8, 35 + 8), kBlue) << x;  // icons 1, 2, 3
+    // Icon 1 is not hovered: its key pixels show the row beneath.
+    EXPECT_EQ(GetPixel(dc, 50, 35), hf);
+    EXPECT_EQ(GetPixel(dc, 49, 34), hf);
+    // Icon 2's key pixels show the hover fill, and a frame goes round it.
+    const bool hovered = c.hoveredIcon == 2;
+    EXPECT_EQ(GetPixel(dc, 68, 35), hovered && c.fill != kNoColour ? c.fill : hf);
+    EXPECT_EQ(GetPixel(dc, 67, 34), hovered && c.frame != kNoColour ? c.frame : hovered && c.fill != kNoColour ? c.fill : hf);
+  }
+  // Not hovered: no icons. Reaching the right edge: left out, still counted.
+  State(list).hoveredRow = -1;
+  EXPECT_EQ(GetPixel(Painted(1, 54)->dc(), 58, 43), kWhite);
+  State(list).hoveredRow = 1;
+  const auto narrow = Painted(1, 54, 100);
+  EXPECT_EQ(GetPixel(narrow->dc(), 76, 43), kBlue);
+  EXPECT_EQ(GetPixel(narrow->dc(), 94, 43), RGB(220, 240, 255));  // icon 3 (86..102) is left out
+}
+
+TEST_F(Paint, rows_without_an_element_draw_nothing_and_take_no_dc) {
+  Canvas canvas(kWidth, 24, RGB(1, 2, 3));
+  const RECT rc{0, 0, kWidth, 24};
+  for (std::int32_t row : {-1, 4, 99}) {
+    PaintRow(list.listWindow(), row, &rc, canvas.dc());
+    EXPECT_EQ(canvas.Ink(RGB(1, 2, 3)).right, 0) << row;
+    const GdiLiveCounts before = GetGdiLiveCounts();
+    PaintRow(list.listWindow(), row);
+    EXPECT_EQ(GetGdiLiveCounts(), before);
+  }
+  PaintRow(parent, 0, &rc, canvas.dc());  // a window that is no list
+  EXPECT_EQ(canvas.Ink(RGB(1, 2, 3)).right, 0);
+}
+
+TEST_F(Paint, the_list_box_has_its_parent_draw_the_rows) {
+  RunUntilIdle();
+  // Row 0 (the expanded group) at the top of the parent, row 1 below it.
+  EXPECT_NE(SurfacePixel(parent, 5 + 5, 6 + 7), kWhite);
+  EXPECT_EQ(SurfacePixel(parent, 4, 24 + 5), RGB(215, 227, 233));
+  // Below the rows: the list's background brush, one brush however often asked.
+  const int below = 24 + 54 + 54 + 24 + 5;
+  EXPECT_EQ(SurfacePixel(parent, 60, below), kWhite);
+  const int brushes = GetGdiLiveCounts().brushes;
+  for (int i = 0; i < 3; ++i) {
+    list.Redraw();
+    RunUntilIdle();
+  }
+  EXPECT_EQ(GetGdiLiveCounts().brushes, brushes);
+  State(list).backgroundColour = RGB(0, 0, 0);
+  list.Redraw();
+  RunUntilIdle();
+  EXPECT_EQ(SurfacePixel(parent, 60, below), RGB(0, 0, 0));
+  EXPECT_EQ(GetGdiLiveCounts().brushes, brushes);
+  DestroyWindow(list.listWindow());
+  EXPECT_EQ(GetGdiLiveCounts().brushes, brushes - 1);  // gone with the list
+}
+
+TEST_F(Paint, the_list_follows_the_parent_size) {
+  MoveWindow(parent, 0, 0, 150, 300, TRUE);
+  RECT rc;
+  GetWindowRect(list.listWindow(), &rc);
+  EXPECT_EQ(rc.right - rc.left, 150);
+  EXPECT_EQ(rc.bottom - rc.top, 300);
+}
+
+// Whole rows compared with PNG files kept beside the tests. To look at a
+// change, regenerate them: ZNV_UPDATE_GOLDENS=1 build/tests/listbox_tests
+// --gtest_filter='Paint.goldens*', and view tests/listbox/golden/.
+TEST_F(Paint, goldens) {
+  const bool update = std::getenv("ZNV_UPDATE_GOLDENS") != nullptr;
+  const struct {
+    const char* file;
+    std::int32_t row;
+    int height;
+    std::int32_t hovered, selected, icon;
+  } cases[] = {
+      {"group_expanded", 0, 24, -1, -1, 0},
+      {"group_collapsed_hovered", 3, 24, 3, -1, 0},
+      {"item_large_selected", 1, 54, -1, 1, 0},
+      {"item_large_hovered_icons", 1, 54, 1, -1, 2},
+      {"item_large_offline", 2, 54, -1, -1, 0},
+      {"item_medium", 1, 30, -1, -1, 0},
+      {"item_small_hovered", 1, 20, 1, -1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    State(list).hoveredRow = c.hovered;
+    State(list).selectedRow = c.selected;
+    State(list).hoveredServiceIcon = c.icon;
+    const auto canvas = Painted(c.row, c.height);
+    const std::string path = std::string(TEST_SOURCE_DIR "/listbox/golden/") + c.file + ".png";
+    if (update) {
+      ASSERT_TRUE(WriteBitmapPng(canvas->bitmap(), path));
+      continue;
+    }
+    std::ifstream file(path, std::ios::binary);
+    const auto golden = DecodeImage(std::vector<std::uint8_t>{std::istreambuf_iterator<char>(file), {}});
+    ASSERT_TRUE(golden) << "missing " << path;
+    ASSERT_EQ(golden->width, kWidth);
+    ASSERT_EQ(golden->height, c.height);
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kWidth) * c.height);
+    GetBitmapPixels(canvas->bitmap(), pixels.data(), pixels.size());
+    int different = 0;
+    for (std::size_t i = 0; i < pixels.size(); ++i) different += pixels[i] != golden->pixels[i];
+    EXPECT_EQ(different, 0);
+  }
+}
+
+}  // namespace
