@@ -48,6 +48,27 @@ gboolean ReportReady(GtkWidget* widget, cairo_t*, gpointer data) {
   return FALSE;
 }
 
+// Buttons that switch every list of the grouped-list page between views.
+GtkWidget* ViewControls() {
+  GtkWidget* bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+  static GtkWidget* enlarge = gtk_check_button_new_with_label("Enlarge the selected row");
+  static int view = 0;
+  const char* labels[] = {"Large view", "Medium view", "Small view"};
+  for (int i = 0; i < 3; ++i) {
+    GtkWidget* button = gtk_button_new_with_label(labels[i]);
+    g_signal_connect(button, "clicked", G_CALLBACK(+[](GtkButton*, gpointer data) {
+      view = GPOINTER_TO_INT(data);
+      SetViewOfPage(view, gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(enlarge)));
+    }), GINT_TO_POINTER(i));
+    gtk_box_pack_start(GTK_BOX(bar), button, FALSE, FALSE, 0);
+  }
+  g_signal_connect(enlarge, "toggled", G_CALLBACK(+[](GtkToggleButton* b, gpointer) {
+    SetViewOfPage(view, gtk_toggle_button_get_active(b));
+  }), nullptr);
+  gtk_box_pack_start(GTK_BOX(bar), enlarge, FALSE, FALSE, 0);
+  return bar;
+}
+
 GtkWidget* PageWidget(Page& page) {
   page.host = CreateHostWidget(page.window);
   gtk_widget_set_valign(page.host, GTK_ALIGN_START);
@@ -79,13 +100,16 @@ int main(int argc, char** argv) {
   gtk_window_set_title(GTK_WINDOW(window), "Gallery");
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   GtkWidget* notebook = gtk_notebook_new();
-  gtk_notebook_append_page(GTK_NOTEBOOK(notebook), PageWidget(grouped), gtk_label_new("QQListBox"));
+  GtkWidget* groupedPage = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
+  gtk_box_pack_start(GTK_BOX(groupedPage), ViewControls(), FALSE, FALSE, 4);
+  gtk_box_pack_start(GTK_BOX(groupedPage), PageWidget(grouped), FALSE, FALSE, 0);
+  gtk_notebook_append_page(GTK_NOTEBOOK(notebook), groupedPage, gtk_label_new("QQListBox"));
   gtk_notebook_append_page(GTK_NOTEBOOK(notebook), PageWidget(plain), gtk_label_new("ListBox"));
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
   gtk_box_pack_start(GTK_BOX(box), notebook, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box), log.widget(), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window), box);
-  gtk_window_set_default_size(GTK_WINDOW(window), 960, 460);
+  gtk_window_set_default_size(GTK_WINDOW(window), 960, 500);
   gtk_widget_show_all(window);
   // Pages can be shown only once they are realised.
   const bool listBoxFirst = first == "listbox";

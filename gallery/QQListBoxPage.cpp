@@ -17,6 +17,18 @@ constexpr int kBoxWidth = 128;
 constexpr int kBoxHeight = 384;
 
 std::vector<QQListBox> lists;
+LogLine logLine;
+
+// "list 1 OnItemClick CCTV-1 综合 12 40": which list, which event, whose
+// name (groups and items alike), and the event's two numbers.
+ListEventHandler Reporter(std::size_t index, const char* event) {
+  return [index, event](std::int32_t handle, std::int32_t x, std::int32_t y) {
+    ItemInfo info;
+    lists[index].GetItemInfo(handle, info);
+    logLine("list " + std::to_string(index + 1) + " " + event + " " + GbkToUtf8(info.name) + " " + std::to_string(x) +
+            " " + std::to_string(y));
+  };
+}
 
 void Collect(void* context, void* data, int size) {
   auto* out = static_cast<Bytes*>(context);
@@ -113,6 +125,7 @@ LRESULT CALLBACK PictureBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 }  // namespace
 
 HWND CreateQQListBoxPage(LogLine log) {
+  logLine = log;
   WNDCLASSA wc{};
   wc.lpfnWndProc = PictureBoxProc;
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
@@ -149,9 +162,27 @@ HWND CreateQQListBoxPage(LogLine log) {
     }
     Fill(list, avatars, i != 2);
     lists.push_back(list);
+    const std::size_t n = lists.size() - 1;
+    list.SetEventHandlers({Reporter(n, "OnItemClick"), Reporter(n, "OnItemDoubleClick"), Reporter(n, "OnItemRightDown"),
+                           Reporter(n, "OnRowEnter"), Reporter(n, "OnRowLeave"), Reporter(n, "OnGroupClick"),
+                           Reporter(n, "OnGroupDoubleClick"), Reporter(n, "OnGroupRightDown"),
+                           [n](std::int32_t handle, std::int32_t icon, std::int32_t) {
+                             ItemInfo info;
+                             lists[n].GetItemInfo(handle, info);
+                             logLine("list " + std::to_string(n + 1) + " OnServiceIconClick " + GbkToUtf8(info.name) +
+                                     " icon " + std::to_string(icon));
+                           }});
     log(std::string("QQListBox: ") + variants[i].name);
   }
   return page;
 }
 
 HWND FirstListOfPage(HWND) { return lists.empty() ? nullptr : lists.front().listWindow(); }
+
+void SetViewOfPage(int view, bool enlarge) {
+  for (QQListBox& list : lists) {
+    if (view == 0) list.SetLargeView();
+    if (view == 1) list.SetMediumView(enlarge ? 1 : 0);
+    if (view == 2) list.SetSmallView(enlarge ? 1 : 0);
+  }
+}

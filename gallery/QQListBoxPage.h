@@ -7,3 +7,6 @@
 HWND CreateQQListBoxPage(LogLine log);
 // The first list of the page (large view).
 HWND FirstListOfPage(HWND page);
+// Puts every list of the page in view 0 (large), 1 (medium) or 2 (small),
+// with or without the enlarged selected row.
+void SetViewOfPage(int view, bool enlarge);

@@ -12,11 +12,13 @@
 //
 // Operations, in the order of the control's operation table:
 //   creating                 CreateList
+//   events                   SetEventHandlers
 //   service icons            AddServiceIcon
 //   reading and adding       GetItemInfo, AddItem, AddGroup
 //   appearance               Redraw, SetLargeView, SetMediumView, SetGroupStyle,
 //                            SetItemStyle, SetIconHoverStyle, SetSmallView, ApplyRowHeight
 //   handles                  NewHandle
+//   selection                SelectItem
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,7 @@
 
 #include "listbox/core/ItemDocument.h"
 #include "listbox/core/ItemInfo.h"
+#include "listbox/core/ListState.h"
 #include "platform/win/WinUser.h"
 
 // Colours of group header rows; an omitted colour takes its default.
@@ -53,6 +56,22 @@ struct ItemStyle {
   std::optional<COLORREF> spareItem{};    // default: RGB(96, 96, 96); stored only
 };
 
+// The nine events, in the order SetEventHandlers takes them. Each handler
+// gets (handle, x, y): x and y are the mouse position in the list's client
+// coordinates, except for OnItemClick on an item with service icons (the
+// position in its row) and OnServiceIconClick (the icon's number, 0).
+struct ListEventHandlers {
+  ListEventHandler onItemClick{};         // left button released on an item
+  ListEventHandler onItemDoubleClick{};   // double click on an item
+  ListEventHandler onItemRightDown{};     // right button pressed on an item
+  ListEventHandler onRowEnter{};          // the mouse moved onto a row
+  ListEventHandler onRowLeave{};          // the row stopped being hovered (0, 0 when the mouse left)
+  ListEventHandler onGroupClick{};        // left button released on a header, after it opened or closed
+  ListEventHandler onGroupDoubleClick{};  // double click on a header
+  ListEventHandler onGroupRightDown{};    // right button pressed on a header
+  ListEventHandler onServiceIconClick{};  // left button released on a service icon
+};
+
 // The highlight of the service icon under the mouse; 0xFFFFFFFF for none.
 struct IconHoverStyle {
   std::optional<COLORREF> hoverFill{};   // default: RGB(252, 232, 190)
@@ -74,6 +93,9 @@ class QQListBox {
   bool CreateList(HWND parent, std::optional<std::int32_t> borderType = {},
                   std::optional<std::int32_t> viewMode = {}, std::optional<std::int32_t> enlargeSelected = {},
                   std::optional<COLORREF> backgroundColour = {});
+
+  // Replaces all nine handlers: one left out is removed.
+  void SetEventHandlers(const ListEventHandlers& handlers = {});
 
   // Appends a picture (any size, scaled to 16 x 16) to the list's service
   // icons; answers its number from 1 on, 0 on failure. Pixels of the
@@ -103,6 +125,10 @@ class QQListBox {
   void SetSmallView(std::optional<std::int32_t> enlargeSelected = {});
   // Gives every item row but `exceptRow` the height; group rows keep theirs.
   void ApplyRowHeight(const ItemDocument* document, std::int32_t height, std::int32_t exceptRow);
+
+  // Moves the selection to the row of `handle`, raising no event; nothing
+  // when the item's group is closed or it is selected already.
+  void SelectItem(std::int32_t handle);
 
   HWND listWindow() const { return listWindow_; }
   HWND parentWindow() const { return parentWindow_; }

@@ -118,7 +118,8 @@ void EnsureVisible(HWND hwnd, ListBox& lb, int index) {
 void InvalidateRow(HWND hwnd, const ListBox& lb, int index) {
   if (index < 0 || index >= lb.rows.Count()) return;
   RECT rc = RowRect(hwnd, lb, index);
-  InvalidateRect(hwnd, &rc, TRUE);
+  // Rows are drawn whole and the rest is painted in WM_PAINT: no erase.
+  InvalidateRect(hwnd, &rc, FALSE);
 }
 
 // From a row's top to the bottom of the list: what moves when a row is
@@ -126,7 +127,7 @@ void InvalidateRow(HWND hwnd, const ListBox& lb, int index) {
 void InvalidateFrom(HWND hwnd, const ListBox& lb, int index) {
   RECT rc{0, static_cast<LONG>(lb.rows.Top(index) - lb.rows.Top(lb.top)), ClientWidth(hwnd), ClientHeight(hwnd)};
   rc.top = std::max<LONG>(rc.top, 0);
-  InvalidateRect(hwnd, &rc, TRUE);
+  InvalidateRect(hwnd, &rc, FALSE);
 }
 
 void Notify(HWND hwnd, const ListBox& lb, WORD code) {

@@ -141,8 +141,9 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int
       pixel = ToPixel(brush->color);
     }
     Surface s = SurfaceOf(*d);
-    FillDeviceRect(s, {x + s.origin.x, y + s.origin.y, x + s.origin.x + width, y + s.origin.y + height},
-                   pixel);
+    const RECT area{x + s.origin.x, y + s.origin.y, x + s.origin.x + width, y + s.origin.y + height};
+    FillDeviceRect(s, area, pixel);
+    NoteDrawn(*d, s, area);
     return TRUE;
   }
   if (rop != SRCCOPY) return FALSE;
@@ -163,6 +164,7 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int
       *d.At(dx, dy) = block.At(i, j);
     }
   }
+  NoteDrawn(*FindDC(dst), d, {x + d.origin.x, y + d.origin.y, x + d.origin.x + width, y + d.origin.y + height});
   return TRUE;
 }
 
@@ -181,6 +183,7 @@ BOOL StretchBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX,
     Halftone(d, x + d.origin.x, y + d.origin.y, width, height, block, srcWidth, srcHeight);
   else
     Nearest(d, x + d.origin.x, y + d.origin.y, width, height, block, srcWidth, srcHeight, nullptr);
+  NoteDrawn(*FindDC(dst), d, {x + d.origin.x, y + d.origin.y, x + d.origin.x + width, y + d.origin.y + height});
   return TRUE;
 }
 
@@ -195,5 +198,6 @@ BOOL TransparentBlt(HDC dst, int x, int y, int width, int height, HDC src, int s
   const Surface& d = sides.destination;
   const std::uint32_t key = ToPixel(transparent & 0xFFFFFF);
   Nearest(d, x + d.origin.x, y + d.origin.y, width, height, block, srcWidth, srcHeight, &key);
+  NoteDrawn(*FindDC(dst), d, {x + d.origin.x, y + d.origin.y, x + d.origin.x + width, y + d.origin.y + height});
   return TRUE;
 }

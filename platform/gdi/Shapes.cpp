@@ -90,6 +90,7 @@ int FillRect(HDC hdc, const RECT* rc, HBRUSH brush) {
   if (b->hollow) return 1;
   Surface s = SurfaceOf(*dc);
   FillDeviceRect(s, ToDevice(s, *rc), ToPixel(b->color));
+  NoteDrawn(*dc, s, ToDevice(s, *rc));
   return 1;
 }
 
@@ -106,6 +107,7 @@ int FrameRect(HDC hdc, const RECT* rc, HBRUSH brush) {
   FillDeviceRect(s, {d.left, d.bottom - 1, d.right, d.bottom}, p);
   FillDeviceRect(s, {d.left, d.top, d.left + 1, d.bottom}, p);
   FillDeviceRect(s, {d.right - 1, d.top, d.right, d.bottom}, p);
+  NoteDrawn(*dc, s, d);
   return 1;
 }
 
@@ -115,8 +117,9 @@ BOOL RoundRect(HDC hdc, int left, int top, int right, int bottom, int ellipseWid
   DeviceContext* dc = FindDC(hdc);
   if (!dc) return FALSE;
   Surface s = SurfaceOf(*dc);
-  DrawRoundRect(s, ToDevice(s, Normalized(left, top, right, bottom)), std::abs(ellipseWidth),
-                std::abs(ellipseHeight), FindPen(dc->pen), FindBrush(dc->brush));
+  const RECT area = ToDevice(s, Normalized(left, top, right, bottom));
+  DrawRoundRect(s, area, std::abs(ellipseWidth), std::abs(ellipseHeight), FindPen(dc->pen), FindBrush(dc->brush));
+  NoteDrawn(*dc, s, area);
   return TRUE;
 }
 
@@ -132,6 +135,7 @@ COLORREF SetPixel(HDC hdc, int x, int y, COLORREF color) {
   POINT p{x + s.origin.x, y + s.origin.y};
   if (!s.Writable(p.x, p.y)) return CLR_INVALID;
   *s.At(p.x, p.y) = ToPixel(color);
+  NoteDrawn(*dc, s, {p.x, p.y, p.x + 1, p.y + 1});
   return color & 0xFFFFFF;
 }
 

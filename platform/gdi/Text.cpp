@@ -203,6 +203,7 @@ int DrawTextA(HDC hdc, LPCSTR text, int count, RECT* rc, UINT format) {
   RECT device = *rc;
   OffsetRect(&device, s.origin.x, s.origin.y);
   const Surface target = (format & DT_NOCLIP) ? s : Clipped(s, device);
+  NoteDrawn(*dc, target, target.clip);
   const std::uint32_t color = ToPixel(dc->textColor);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const Line& line = lines[i];
@@ -232,6 +233,7 @@ BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int count) {
   Surface s = SurfaceOf(*dc);
   if (!s.pixels) return TRUE;
   const int dx = x + s.origin.x, dy = y + s.origin.y;
+  NoteDrawn(*dc, s, {dx, dy, dx + line.width + font.Height(), dy + font.Height()});
   if (dc->bkMode == OPAQUE)
     FillDeviceRect(s, {dx, dy, dx + line.width, dy + font.Height()}, ToPixel(dc->bkColor));
   DrawLine(s, font, selected.log, line, dx, dy, ToPixel(dc->textColor));

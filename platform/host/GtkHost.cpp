@@ -79,7 +79,7 @@ POINT ScreenPoint(gpointer data, double x, double y) {
 
 gboolean Motion(GtkWidget*, GdkEventMotion* e, gpointer data) {
   const POINT p = ScreenPoint(data, e->x, e->y);
-  InjectMouseMove(p.x, p.y);
+  InjectMouseMove(p.x, p.y, static_cast<HWND>(data));
   return TRUE;
 }
 
@@ -90,7 +90,8 @@ gboolean Button(GtkWidget* widget, GdkEventButton* e, gpointer data) {
   if (e->button != 1 && e->button != 3) return FALSE;
   if (e->type == GDK_BUTTON_PRESS) gtk_widget_grab_focus(widget);
   const POINT p = ScreenPoint(data, e->x, e->y);
-  InjectMouseButton(e->button == 1 ? MouseButton::Left : MouseButton::Right, e->type == GDK_BUTTON_PRESS, p.x, p.y);
+  InjectMouseButton(e->button == 1 ? MouseButton::Left : MouseButton::Right, e->type == GDK_BUTTON_PRESS, p.x, p.y,
+                    static_cast<HWND>(data));
   return TRUE;
 }
 
@@ -111,7 +112,7 @@ gboolean Scroll(GtkWidget*, GdkEventScroll* e, gpointer data) {
   }
   if (delta == 0) return TRUE;
   const POINT p = ScreenPoint(data, e->x, e->y);
-  InjectMouseWheel(delta, p.x, p.y);
+  InjectMouseWheel(delta, p.x, p.y, static_cast<HWND>(data));
   return TRUE;
 }
 
@@ -153,7 +154,7 @@ gboolean Crossing(GtkWidget*, GdkEventCrossing* e, gpointer data) {
     InjectMouseLeft();
   } else {
     const POINT p = ScreenPoint(data, e->x, e->y);
-    InjectMouseMove(p.x, p.y);
+    InjectMouseMove(p.x, p.y, static_cast<HWND>(data));
   }
   return FALSE;
 }

@@ -19,6 +19,7 @@ struct InputEvent {
   UINT key = 0;
   char32_t character = 0;
   DWORD time = 0;
+  HWND topLevel = nullptr;  // the window the host saw the event in
 };
 
 struct LastClick {
@@ -30,6 +31,7 @@ struct LastClick {
 
 struct InputState {
   std::deque<InputEvent> events;
+  HWND pointerTopLevel = nullptr;  // where the pointer is, when the host says
   std::deque<MSG> messages;  // events already turned into messages
   POINT cursor{-1, -1};
   bool pointerInside = false;
@@ -53,11 +55,16 @@ WPARAM KeyState() {
          (s.control ? MK_CONTROL : 0);
 }
 
+HWND WindowUnder(POINT pt) {
+  const HWND top = State().pointerTopLevel;
+  return top ? WindowFromPointIn(top, pt) : WindowFromPoint(pt);
+}
+
 // The window whose client area is under the pointer, if any.
 HWND ClientUnderPointer() {
   const InputState& s = State();
   if (!s.pointerInside) return nullptr;
-  HWND hwnd = WindowFromPoint(s.cursor);
+  HWND hwnd = WindowUnder(s.cursor);
   if (!hwnd) return nullptr;
   POINT local = s.cursor;
   ScreenToClient(hwnd, &local);
@@ -107,12 +114,13 @@ void MouseMessages(const InputEvent& e) {
   InputState& s = State();
   s.cursor = e.pt;
   s.pointerInside = true;
+  s.pointerTopLevel = IsWindow(e.topLevel) ? e.topLevel : nullptr;
   if (e.type == InputEvent::Type::Button) {
     (e.button == MouseButton::Left ? s.left : s.right) = e.down;
   }
   // A scroll bar that follows the mouse takes its moves and its release.
   if (TrackScrollBar(e.type == InputEvent::Type::Button && !e.down, e.pt)) return;
-  const HWND target = s.capture ? s.capture : WindowFromPoint(e.pt);
+  const HWND target = s.capture ? s.capture : WindowUnder(e.pt);
   CheckLeave();
   if (!target) return;
   const LRESULT hit = s.capture ? HTCLIENT : HitTest(target, e.pt);
@@ -156,7 +164,8 @@ void Translate(const InputEvent& e) {
       break;
     case InputEvent::Type::Wheel: {
       s.cursor = e.pt;
-      const HWND target = s.focus ? s.focus : WindowFromPoint(e.pt);
+      s.pointerTopLevel = IsWindow(e.topLevel) ? e.topLevel : nullptr;
+      const HWND target = s.focus ? s.focus : WindowUnder(e.pt);
       if (target)
         s.messages.push_back(Message(target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<int>(KeyState()), e.delta),
                                      MAKELPARAM(e.pt.x, e.pt.y), e));
@@ -217,18 +226,24 @@ void ForgetWindowInput(HWND hwnd) {
 
 using namespace win;
 
-void InjectMouseMove(int x, int y) { Queue({InputEvent::Type::Move, {x, y}}); }
-
-void InjectMouseButton(MouseButton button, bool down, int x, int y) {
-  InputEvent e{InputEvent::Type::Button, {x, y}};
-  e.button = button;
-  e.down = down;
+void InjectMouseMove(int x, int y, HWND topLevel) {
+  InputEvent e{InputEvent::Type::Move, {x, y}};
+  e.topLevel = topLevel;
   Queue(e);
 }
 
-void InjectMouseWheel(int delta, int x, int y) {
+void InjectMouseButton(MouseButton button, bool down, int x, int y, HWND topLevel) {
+  InputEvent e{InputEvent::Type::Button, {x, y}};
+  e.button = button;
+  e.down = down;
+  e.topLevel = topLevel;
+  Queue(e);
+}
+
+void InjectMouseWheel(int delta, int x, int y, HWND topLevel) {
   InputEvent e{InputEvent::Type::Wheel, {x, y}};
   e.delta = delta;
+  e.topLevel = topLevel;
   Queue(e);
 }
 

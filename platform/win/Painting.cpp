@@ -245,17 +245,16 @@ HDC GetDC(HWND hwnd) {
 }
 
 int ReleaseDC(HWND hwnd, HDC hdc) {
-  RECT clip{};
-  bool clipped = false;
+  RECT drawn{};
   {
     auto lock = gdi::Lock();
     gdi::DeviceContext* dc = gdi::FindDC(hdc);
     if (!dc || dc->memory) return 0;
-    clipped = dc->hasPaintClip;
-    clip = dc->paintClip;
+    drawn = dc->drawn;
   }
   DeleteDC(hdc);
-  if (hwnd) NotifyDrawn(hwnd, clipped ? &clip : nullptr);
+  // The host repaints just what this DC touched.
+  if (Window* w = Find(hwnd)) NotifySurfaceChanged(*w, drawn);
   return 1;
 }
 

@@ -310,6 +310,8 @@ BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags);
 // The deepest visible, enabled window under a screen point.
 HWND WindowFromPoint(POINT pt);
+// The same, within one top-level window and its children.
+HWND WindowFromPointIn(HWND topLevel, POINT pt);
 
 // [SECTION] Procedures and subclassing
 
@@ -391,12 +393,14 @@ void AdvanceClock(DWORD milliseconds);
 void UseSystemClock();
 
 // Input in screen coordinates, queued as a device would and turned into
-// window messages by the message loop.
+// window messages by the message loop. A host that shows several top-level
+// windows names the one under the pointer (`topLevel`), as a desktop's
+// window manager would know it; without it the topmost window there wins.
 enum class MouseButton { Left, Right };
-void InjectMouseMove(int x, int y);
-void InjectMouseButton(MouseButton button, bool down, int x, int y);
+void InjectMouseMove(int x, int y, HWND topLevel = nullptr);
+void InjectMouseButton(MouseButton button, bool down, int x, int y, HWND topLevel = nullptr);
 // delta in WHEEL_DELTA units: 120 for one notch away from the user.
-void InjectMouseWheel(int delta, int x, int y);
+void InjectMouseWheel(int delta, int x, int y, HWND topLevel = nullptr);
 // `character` is the text the key produces (0 for none); TranslateMessage
 // turns it into WM_CHAR.
 void InjectKey(UINT virtualKey, bool down, char32_t character = 0);

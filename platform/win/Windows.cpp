@@ -409,15 +409,11 @@ BOOL SetWindowPos(HWND hwnd, HWND, int x, int y, int width, int height, UINT fla
   return TRUE;
 }
 
-HWND WindowFromPoint(POINT pt) {
-  std::vector<HWND> candidates = TopLevelWindows();
-  HWND found = nullptr;
-  // Later windows are on top: search from the top down, then into the
-  // children of the window found, whose client area must hold the point.
-  for (auto it = candidates.rbegin(); it != candidates.rend() && !found; ++it) {
-    Window* w = Find(*it);
-    if (w->Visible() && !(w->style & WS_DISABLED) && PtInRect(&w->rect, pt)) found = *it;
-  }
+namespace {
+
+// From a top-level window down into the children whose client area holds
+// the point, later children being on top.
+HWND DeepestAt(HWND found, POINT pt) {
   for (Window* w = Find(found); w;) {
     Window* deeper = nullptr;
     for (auto it = w->children.rbegin(); it != w->children.rend() && !deeper; ++it) {
@@ -436,6 +432,23 @@ HWND WindowFromPoint(POINT pt) {
     w = deeper;
   }
   return found;
+}
+
+bool Hittable(const Window* w, POINT pt) {
+  return w && !w->parent && w->Visible() && !(w->style & WS_DISABLED) && PtInRect(&w->rect, pt);
+}
+
+}  // namespace
+
+HWND WindowFromPoint(POINT pt) {
+  const std::vector<HWND> candidates = TopLevelWindows();
+  for (auto it = candidates.rbegin(); it != candidates.rend(); ++it)
+    if (Hittable(Find(*it), pt)) return DeepestAt(*it, pt);
+  return nullptr;
+}
+
+HWND WindowFromPointIn(HWND topLevel, POINT pt) {
+  return Hittable(Find(topLevel), pt) ? DeepestAt(topLevel, pt) : nullptr;
 }
 
 LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {

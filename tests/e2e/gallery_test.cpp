@@ -16,13 +16,13 @@ int RowTop(int row) {
   return top;
 }
 
-class Gallery : public ::testing::Test {
+class GalleryPage : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void Open(const std::string& page) {
     ASSERT_TRUE(desktop_.Start());
     log_ = ::testing::TempDir() + "gallery-" + std::to_string(getpid()) + ".log";
     std::remove(log_.c_str());
-    ASSERT_TRUE(desktop_.Launch({GALLERY_PATH, "--page", "listbox", "--log", log_}));
+    ASSERT_TRUE(desktop_.Launch({GALLERY_PATH, "--page", page, "--log", log_}));
     ASSERT_TRUE(Desktop::WaitFor([&] { return Find("ready list-origin") >= 0; })) << "the gallery did not start";
     std::istringstream ready(Lines()[Find("ready list-origin")].substr(18));
     ready >> x_ >> y_;
@@ -62,6 +62,35 @@ class Gallery : public ::testing::Test {
   std::string log_;
   int x_ = 0, y_ = 0;  // the list's client origin on the screen
 };
+
+// The "ListBox" page: the plain list box and what it and its parent receive.
+class Gallery : public GalleryPage {
+ protected:
+  void SetUp() override { Open("listbox"); }
+};
+
+// The grouped lists, first of them in the large view: 央视频道 (open,
+// four 54-pixel items), 卫视频道 (closed), 地方频道.
+class GalleryLists : public GalleryPage {
+ protected:
+  void SetUp() override { Open("qqlistbox"); }
+  std::string At(int y) const { return std::to_string(y_ + y); }
+};
+
+TEST_F(GalleryLists, clicks_open_groups_and_raise_events) {
+  ASSERT_TRUE(Desktop::Xdotool({"mousemove", X(60), At(24 + 4 * 54 + 10), "click", "1"}));
+  ASSERT_TRUE(WaitForLine("list 1 OnGroupClick 卫视频道 60 250"));
+  // Its first item now follows the header, with its framed avatar box.
+  EXPECT_TRUE(Desktop::WaitFor(
+      [&] { return desktop_.Pixel(x_ + 4, y_ + 24 + 4 * 54 + 24 + 5) == RGB(215, 227, 233); }));
+  const int from = static_cast<int>(Lines().size());
+  ASSERT_TRUE(Desktop::Xdotool({"mousemove", X(60), At(24 + 10), "click", "--repeat", "2", "--delay", "80", "1"}));
+  ASSERT_TRUE(WaitForLine("list 1 OnItemDoubleClick CCTV-1 综合 60 34", from));
+  EXPECT_EQ(Count("list 1 OnItemClick CCTV-1 综合", from), 2);
+  EXPECT_GE(Find("list 1 OnRowEnter CCTV-1 综合", from), 0);
+  // The selected item is drawn with the selection's fill.
+  EXPECT_TRUE(Desktop::WaitFor([&] { return desktop_.Pixel(x_ + 100, y_ + 24 + 2) == RGB(255, 231, 169); }));
+}
 
 TEST_F(Gallery, a_click_selects_the_row_under_the_pointer) {
   ASSERT_TRUE(Desktop::Xdotool({"mousemove", X(), Y(4), "click", "1"}));

@@ -1,5 +1,6 @@
 #include "platform/gdi/detail/Objects.h"
 
+#include <algorithm>
 #include <array>
 
 namespace gdi {
@@ -149,6 +150,16 @@ HDC NewDC(bool memory, HWND window, const RECT* paintClip) {
                         static_cast<const void*>(dc->pen), static_cast<const void*>(dc->font)})
     ++Find(h)->selections;
   return static_cast<HDC>(Add(std::move(dc)));
+}
+
+void NoteDrawn(DeviceContext& dc, const Surface& s, RECT r) {
+  if (dc.memory || !IntersectRect(&r, &r, &s.clip)) return;
+  if (IsRectEmpty(&dc.drawn)) {
+    dc.drawn = r;
+    return;
+  }
+  dc.drawn = {std::min(dc.drawn.left, r.left), std::min(dc.drawn.top, r.top), std::max(dc.drawn.right, r.right),
+              std::max(dc.drawn.bottom, r.bottom)};
 }
 
 Surface SurfaceOf(const DeviceContext& dc) {

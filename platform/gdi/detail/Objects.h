@@ -59,6 +59,9 @@ struct DeviceContext : Object {
   HWND window = nullptr;
   bool hasPaintClip = false;
   RECT paintClip{0, 0, 0, 0};
+  // What drawing has touched since the DC was made, in device (surface)
+  // coordinates: a host repaints just that when the DC is released.
+  RECT drawn{0, 0, 0, 0};
   HBITMAP bitmap = nullptr;
   HBRUSH brush = nullptr;
   HPEN pen = nullptr;
@@ -135,5 +138,7 @@ GdiLiveCounts LiveCounts();
 
 // The drawing surface of a DC (empty for the screen DC).
 Surface SurfaceOf(const DeviceContext& dc);
+// Records that a display DC drew into `deviceRect` (clipped to the surface).
+void NoteDrawn(DeviceContext& dc, const Surface& s, RECT deviceRect);
 
 }  // namespace gdi
