@@ -1,0 +1,73 @@
+// znv: the television channel viewer.
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "app/commands/Commands.h"
+#include "app/demo/DemoDirectory.h"
+#include "app/directory/ChannelDirectory.h"
+#include "app/update/Update.h"
+#include "app/window/MainWindow.h"
+
+namespace {
+
+constexpr char kHelp[] =
+    "Usage: znv [--demo] [--directory URL] [--notice URL] [--screenshot FILE.png]\n"
+    "\n"
+    "Shows the channels of a directory site's listing page; double-click a channel\n"
+    "to watch it in the window.\n"
+    "\n"
+    "  --demo             run a channel directory inside the program, on 127.0.0.1,\n"
+    "                     with a dozen categories, test-picture channel pages and a\n"
+    "                     notice of a newer version to download: no network needed\n"
+    "  --directory URL    the directory site's root address (ending in \"/\")\n"
+    "  --notice URL       the address of the update notice page\n"
+    "  --screenshot FILE  open the first category, write the window to FILE, end\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  MainWindowOptions options;
+  bool demo = false;
+  std::string directory, notice;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (arg == "--help" || arg == "-h") {
+      std::fputs(kHelp, stdout);
+      return 0;
+    } else if (arg == "--demo") {
+      demo = true;
+    } else if (arg == "--directory" && hasValue) {
+      directory = argv[++i];
+    } else if (arg == "--notice" && hasValue) {
+      notice = argv[++i];
+    } else if (arg == "--screenshot" && hasValue) {
+      options.screenshot = argv[++i];
+    } else {
+      std::fprintf(stderr, "znv: unknown option %s\n\n%s", arg.c_str(), kHelp);
+      return 2;
+    }
+  }
+  if (!gtk_init_check(&argc, &argv)) {
+    std::fputs("znv: no display: set DISPLAY, or run it under xvfb-run\n", stderr);
+    return 1;
+  }
+  // 1-3: the program-wide objects, released at the end whatever happened.
+  StartViewer();
+  std::unique_ptr<DemoDirectory> demoDirectory;
+  if (demo) {
+    demoDirectory = std::make_unique<DemoDirectory>();
+    SetDirectorySiteRoot(demoDirectory->Root());
+    SetUpdateNoticeUrl(demoDirectory->NoticeUrl());
+  }
+  if (!directory.empty()) SetDirectorySiteRoot(directory);
+  if (!notice.empty()) SetUpdateNoticeUrl(notice);
+  // 4-5
+  const int status = RunMainWindow(options);
+  ExitViewer();
+  return status;
+}
