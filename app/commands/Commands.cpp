@@ -4,8 +4,8 @@
 #include "listbox/core/ListRegistry.h"
 #include "platform/text/Gbk.h"
 
-Desktop& TheDesktop() {
-  static Desktop desktop;
+DesktopServices& TheDesktop() {
+  static DesktopServices desktop;
   return desktop;
 }
 

@@ -18,7 +18,7 @@ constexpr int IDOK = 1;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
 
-struct Desktop {
+struct DesktopServices {
   // Title and text are GBK; the answer is IDOK, IDYES or IDNO.
   std::function<int(const std::string& title, const std::string& text, UINT flags)> messageBox;
   // Opens an address with the desktop's default handler; must not hang.
@@ -29,4 +29,4 @@ struct Desktop {
   std::function<void(std::function<void()> task)> runOnWindowThread;
 };
 
-Desktop& TheDesktop();
+DesktopServices& TheDesktop();

@@ -78,7 +78,7 @@ bool WriteWhole(const std::filesystem::path& path, const std::vector<std::uint8_
 }
 
 void Tell(const std::string& title, const std::string& text, UINT flags) {
-  Desktop& desktop = TheDesktop();
+  DesktopServices& desktop = TheDesktop();
   if (desktop.runOnWindowThread)
     desktop.runOnWindowThread([title, text, flags] {
       if (TheDesktop().messageBox) TheDesktop().messageBox(title, text, flags);
@@ -171,7 +171,7 @@ void CheckForUpdate(const HttpOptions& options) {
   const std::string method = TextBetween(pageText, "下载方式="_gbk, "</p>");
   const std::string notes = RemoveAll(RemoveAll(TextBetween(pageText, "更新说明="_gbk, "更新说明结束</p>"_gbk), "<p>"), "</p>");
   // 9
-  Desktop& desktop = TheDesktop();
+  DesktopServices& desktop = TheDesktop();
   if (!desktop.messageBox) return;
   const int answer = desktop.messageBox("是否要下载最新版本？"_gbk,
                                         "当前版本："_gbk + CurrentVersion() + "\r\n" + "最新版本："_gbk + latest +

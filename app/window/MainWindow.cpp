@@ -58,7 +58,7 @@ int MessageBoxGtk(const std::string& title, const std::string& text, UINT flags)
 }
 
 void InstallDesktop() {
-  Desktop& desktop = TheDesktop();
+  DesktopServices& desktop = TheDesktop();
   desktop.messageBox = MessageBoxGtk;
   desktop.openUrl = [](const std::string& url) {
     // Fails at once when no browser is set up; it never hangs.

@@ -27,6 +27,8 @@ class Desktop {
   ::testing::AssertionResult Launch(const std::vector<std::string>& argv);
   // Runs a program to its end; true when it exits with 0.
   static bool Run(const std::vector<std::string>& argv);
+  // Runs a program to its end and gives what it printed.
+  static std::string Output(const std::vector<std::string>& argv);
   // xdotool with these arguments.
   static bool Xdotool(const std::vector<std::string>& args);
 
