@@ -10,15 +10,10 @@
 // Texts are GBK byte strings. Failures are results (false, 0, empty);
 // nothing throws. Everything runs on the thread that owns the list window.
 //
-// Operations, in the order of the control's operation table:
-//   creating                 CreateList
-//   events                   SetEventHandlers
-//   service icons            AddServiceIcon
-//   reading and adding       GetItemInfo, AddItem, AddGroup
-//   appearance               Redraw, SetLargeView, SetMediumView, SetGroupStyle,
-//                            SetItemStyle, SetIconHoverStyle, SetSmallView, ApplyRowHeight
-//   handles                  NewHandle
-//   selection                SelectItem
+// The operations stand in the order of the control's operation table:
+// creating, events, service icons, reading and updating items, lookups,
+// adding, opening and closing groups, removing, saving, online changes,
+// sorting, flashing, appearance and views, selection, row handles.
 #pragma once
 
 #include <cstdint>
@@ -105,6 +100,19 @@ class QQListBox {
   // Reads an item (or a group: its name and name colour) into `info`,
   // leaving its avatar picture as it was.
   bool GetItemInfo(std::int32_t handle, ItemInfo& info, std::vector<std::int32_t>* serviceIcons = nullptr);
+  // Writes name, number, name colour, online, signature and remark of the
+  // item info.itemHandle and repaints its row. A group's handle does nothing.
+  void SetItemInfo(const ItemInfo& info);
+  // GetItemInfo of the selected row; false when none is selected.
+  bool GetSelectedItemInfo(ItemInfo& info, std::vector<std::int32_t>* serviceIcons = nullptr);
+
+  // The first item, groups in order and items in order, whose attribute
+  // (a GBK name such as QQ号码) has exactly this text; 0 when none has.
+  std::int32_t FindItemByNumber(const std::string& number);
+  std::int32_t FindItemByName(const std::string& name);
+  std::int32_t FindItemByRemark(const std::string& remark);
+  std::int32_t FindItemByAttribute(const std::string& attributeName, const std::string& value);
+
   // Adds an item to the group info.groupHandle, with its avatar from
   // info.avatarPicture; writes the new handle into info.itemHandle.
   bool AddItem(ItemInfo& info, const std::optional<std::vector<std::int32_t>>& serviceIcons = {});
@@ -112,10 +120,39 @@ class QQListBox {
   std::int32_t AddGroup(const std::string& name, std::optional<std::int32_t> expanded = {},
                         std::optional<COLORREF> nameColour = {});
 
+  // Opening and closing groups; true when the handle names a group.
+  bool ExpandGroup(std::int32_t handle);
+  bool CollapseGroup(std::int32_t handle);
+  void ExpandAllGroups();
+  void CollapseAllGroups();
+
+  // Removes an item with its row and bitmaps; a group's handle is refused.
+  bool RemoveItem(std::int32_t handle);
+  std::int32_t FindGroupByName(const std::string& name);
+  std::string GetGroupName(std::int32_t handle);
+  // Removes the items of one group (or, omitted, of every group).
+  bool ClearItems(std::optional<std::int32_t> groupHandle = {});
+  // Removes one group (or, omitted, every group) with its items; an
+  // item's handle is refused.
+  bool DeleteGroup(std::optional<std::int32_t> groupHandle = {});
+  bool ClearGroupItems(ListState& state, std::int32_t groupHandle, bool renumber);
+
   // Has the whole list repainted.
   void Redraw();
   // The next handle of the program-wide counter.
   std::int32_t NewHandle();
+  // Writes the document as UTF-8 XML; the file is replaced only whole.
+  void SaveToFile(const std::string& path);
+
+  // Online and offline; a pause (ms) blinks the change four times first.
+  bool SetItemOnline(std::int32_t handle, std::optional<std::int32_t> pause = {});
+  bool SetItemOffline(std::int32_t handle);
+  // Online items first, each kind keeping its order; rows stay in place.
+  void SortAllGroups();
+  void SortGroupItems(ItemDocument& document, XmlElement group);
+  // The avatar jumps a pixel every 300 ms until stopped.
+  void StartAvatarFlash(std::int32_t handle);
+  void StopAvatarFlash(std::int32_t handle);
 
   void SetLargeView();
   void SetMediumView(std::optional<std::int32_t> enlargeSelected = {});
@@ -129,6 +166,8 @@ class QQListBox {
   // Moves the selection to the row of `handle`, raising no event; nothing
   // when the item's group is closed or it is selected already.
   void SelectItem(std::int32_t handle);
+  // The handle shown on a row; -1 for a row the list does not have.
+  std::int32_t GetRowHandle(std::int32_t row);
 
   HWND listWindow() const { return listWindow_; }
   HWND parentWindow() const { return parentWindow_; }

@@ -15,5 +15,8 @@ LRESULT CALLBACK ParentWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM
 LRESULT PassToListProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT PassToParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 
+// The flash timer's routine: moves every flashing avatar of the program.
+void CALLBACK FlashTick(HWND hwnd, UINT message, UINT_PTR id, DWORD time);
+
 // Deletes the background brush that the parent procedure made for a list.
 void ForgetListBackground(HWND listWindow);

@@ -11,7 +11,7 @@ namespace {
 
 // The text as a real number, whatever the program's locale (GTK sets
 // one from the environment, and some write decimals with a comma).
-bool ReadReal(std::string_view text, double& value) {
+bool ParseReal(std::string_view text, double& value) {
   const char* begin = text.data();
   const char* end = begin + text.size();
   while (begin < end && (*begin == ' ' || *begin == '\t')) ++begin;
@@ -24,7 +24,7 @@ bool ReadReal(std::string_view text, double& value) {
 
 std::int32_t ReadNumber(std::string_view text) {
   double value = 0;
-  if (!ReadReal(text, value)) return 0;
+  if (!ParseReal(text, value)) return 0;
   const double truncated = std::trunc(value);
   // Beyond 32 bits the number saturates rather than wrapping.
   if (truncated >= static_cast<double>(std::numeric_limits<std::int32_t>::max()))
@@ -34,10 +34,12 @@ std::int32_t ReadNumber(std::string_view text) {
   return static_cast<std::int32_t>(truncated);
 }
 
-bool ReadFlag(std::string_view text) {
+double ReadReal(std::string_view text) {
   double value = 0;
-  return ReadReal(text, value) && std::fabs(value - 1.0) <= 1e-7;
+  return ParseReal(text, value) ? value : 0;
 }
+
+bool ReadFlag(std::string_view text) { return std::fabs(ReadReal(text) - 1.0) <= 1e-7; }
 
 std::int32_t NumberAttribute(XmlElement element, const char* name) {
   return ReadNumber(GetRawAttribute(element, name));

@@ -39,6 +39,7 @@ struct RowRecord {
 // number and truncated toward zero (0 when absent or not a number); a
 // flag is true when that real number is within 1e-7 of 1.
 std::int32_t ReadNumber(std::string_view text);
+double ReadReal(std::string_view text);
 bool ReadFlag(std::string_view text);
 std::int32_t NumberAttribute(XmlElement element, const char* name);
 bool FlagAttribute(XmlElement element, const char* name);

@@ -1,0 +1,47 @@
+// Updating an item's values, and writing an item's attributes.
+#include "listbox/QQListBox.h"
+#include "listbox/core/ListRegistry.h"
+#include "listbox/core/Rows.h"
+#include "listbox/input/WindowProcs.h"
+#include "listbox/ops/Operations.h"
+
+void WriteItemAttributes(XmlElement element, const RowRecord& record) {
+  SetAttribute(element, attr::kHandle, record.handle);
+  SetTextAttribute(element, attr::kKind, record.kind);
+  SetAttribute(element, attr::kGroupHandle, record.groupHandle);
+  SetTextAttribute(element, attr::kName, record.name);
+  SetTextAttribute(element, attr::kNumber, record.number);
+  SetTextAttribute(element, attr::kSignature, record.signature);
+  SetAttribute(element, attr::kNameColour, record.nameColour);
+  SetAttribute(element, attr::kServiceIconCount, record.serviceIconCount);
+  if (record.serviceIconCount > 0) SetTextAttribute(element, attr::kServiceIcons, JoinNumbers(record.serviceIcons));
+  SetTextAttribute(element, attr::kRemark, record.remark);
+  SetAttribute(element, attr::kAvatarBitmap, record.avatarBitmap);
+  SetAttribute(element, attr::kGreyAvatarBitmap, record.greyAvatarBitmap);
+  SetAttribute(element, attr::kAvatarWidth, record.avatarWidth);
+  SetAttribute(element, attr::kAvatarHeight, record.avatarHeight);
+  SetAttribute(element, attr::kAvatarOffset, record.avatarOffset);
+  SetAttribute(element, attr::kOnline, record.online ? 1 : 0);
+  SetAttribute(element, attr::kRowIndex, record.rowIndex);
+  SetAttribute(element, attr::kFlashing, record.flashing ? 1 : 0);
+}
+
+void QQListBox::SetItemInfo(const ItemInfo& info) {
+  // 1-2
+  if (!FindListState(listWindow_)) return;
+  RowRecord record;
+  XmlElement element;
+  if (!ReadRowRecord(listWindow_, info.itemHandle, record, &element)) return;
+  // A group's handle does nothing: item attributes do not belong on it.
+  if (record.IsGroup()) return;
+  // 3-4
+  record.name = info.name;
+  record.number = info.number;
+  record.nameColour = static_cast<std::int32_t>(info.nameColour);
+  record.online = info.online != 0;
+  record.signature = info.signature;
+  record.remark = info.remark;
+  WriteItemAttributes(element, record);
+  // 5
+  if (record.rowIndex != -1) SendMessageA(listWindow_, WM_REPAINT_ROW, record.rowIndex, 0);
+}
