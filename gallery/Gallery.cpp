@@ -69,6 +69,21 @@ GtkWidget* ViewControls() {
   return bar;
 }
 
+// Buttons for the control's operations, run on every list of the page.
+GtkWidget* OperationControls() {
+  GtkWidget* bar = gtk_flow_box_new();
+  gtk_flow_box_set_selection_mode(GTK_FLOW_BOX(bar), GTK_SELECTION_NONE);
+  gtk_flow_box_set_max_children_per_line(GTK_FLOW_BOX(bar), 6);
+  for (const std::string& name : PageOperations()) {
+    GtkWidget* button = gtk_button_new_with_label(name.c_str());
+    g_signal_connect(button, "clicked", G_CALLBACK(+[](GtkButton* b, gpointer) {
+      RunOnPage(gtk_button_get_label(b));
+    }), nullptr);
+    gtk_container_add(GTK_CONTAINER(bar), button);
+  }
+  return bar;
+}
+
 GtkWidget* PageWidget(Page& page) {
   page.host = CreateHostWidget(page.window);
   gtk_widget_set_valign(page.host, GTK_ALIGN_START);
@@ -102,6 +117,7 @@ int main(int argc, char** argv) {
   GtkWidget* notebook = gtk_notebook_new();
   GtkWidget* groupedPage = gtk_box_new(GTK_ORIENTATION_VERTICAL, 4);
   gtk_box_pack_start(GTK_BOX(groupedPage), ViewControls(), FALSE, FALSE, 4);
+  gtk_box_pack_start(GTK_BOX(groupedPage), OperationControls(), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(groupedPage), PageWidget(grouped), FALSE, FALSE, 0);
   gtk_notebook_append_page(GTK_NOTEBOOK(notebook), groupedPage, gtk_label_new("QQListBox"));
   gtk_notebook_append_page(GTK_NOTEBOOK(notebook), PageWidget(plain), gtk_label_new("ListBox"));
@@ -109,7 +125,7 @@ int main(int argc, char** argv) {
   gtk_box_pack_start(GTK_BOX(box), notebook, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box), log.widget(), TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(window), box);
-  gtk_window_set_default_size(GTK_WINDOW(window), 960, 500);
+  gtk_window_set_default_size(GTK_WINDOW(window), 1000, 620);
   gtk_widget_show_all(window);
   // Pages can be shown only once they are realised.
   const bool listBoxFirst = first == "listbox";

@@ -3,6 +3,7 @@
 #include <stb_image_write.h>
 
 #include <cstdint>
+#include <fstream>
 #include <vector>
 
 #include "listbox/QQListBox.h"
@@ -178,6 +179,50 @@ HWND CreateQQListBoxPage(LogLine log) {
 }
 
 HWND FirstListOfPage(HWND) { return lists.empty() ? nullptr : lists.front().listWindow(); }
+
+namespace {
+
+// The selected row's item handle and its group's handle (the group's own
+// when a header is selected); 0 and 0 when nothing is selected.
+std::pair<std::int32_t, std::int32_t> Selected(QQListBox& list) {
+  ItemInfo info;
+  if (!list.GetSelectedItemInfo(info)) return {0, 0};
+  return info.groupHandle == 0 ? std::pair{0, info.itemHandle} : std::pair{info.itemHandle, info.groupHandle};
+}
+
+}  // namespace
+
+const std::vector<std::string>& PageOperations() {
+  static const std::vector<std::string> names = {
+      "Remove item",  "Clear group",  "Delete group", "Expand all", "Collapse all", "Online",
+      "Blink online", "Offline",      "Flash",        "Stop flash", "Sort",         "Save"};
+  return names;
+}
+
+void RunOnPage(const std::string& operation) {
+  for (std::size_t n = 0; n < lists.size(); ++n) {
+    QQListBox& list = lists[n];
+    const auto [item, group] = Selected(list);
+    if (operation == "Remove item") list.RemoveItem(item);
+    else if (operation == "Clear group") list.ClearItems(group);
+    else if (operation == "Delete group") list.DeleteGroup(group);
+    else if (operation == "Expand all") list.ExpandAllGroups();
+    else if (operation == "Collapse all") list.CollapseAllGroups();
+    else if (operation == "Online") list.SetItemOnline(item);
+    else if (operation == "Blink online") list.SetItemOnline(item, 150);
+    else if (operation == "Offline") list.SetItemOffline(item);
+    else if (operation == "Flash") list.StartAvatarFlash(item);
+    else if (operation == "Stop flash") list.StopAvatarFlash(item);
+    else if (operation == "Sort") list.SortAllGroups();
+    else if (operation == "Save" && n == 0) {
+      const std::string path = "/tmp/qqlistbox-gallery.xml";
+      list.SaveToFile(path);
+      std::ifstream in(path);
+      logLine("saved the first list to " + path + ":");
+      for (std::string line; std::getline(in, line);) logLine(line);
+    }
+  }
+}
 
 void SetViewOfPage(int view, bool enlarge) {
   for (QQListBox& list : lists) {
