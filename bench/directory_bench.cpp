@@ -4,15 +4,10 @@
 #include <benchmark/benchmark.h>
 
 #include "app/directory/ChannelDirectory.h"
-#include "listbox/core/ListRegistry.h"
-#include "platform/host/Headless.h"
+#include "bench/BenchSupport.h"
 #include "platform/text/Gbk.h"
 
 namespace {
-
-LRESULT CALLBACK HolderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(hwnd, message, wParam, lParam);
-}
 
 std::string Page(int categories) {
   std::string page = "<html><body><div class='main'>\r\n<div class='box'>";
@@ -25,33 +20,17 @@ std::string Page(int categories) {
   return page + "</div>\r\n</div></body></html>";
 }
 
-void FreeAvatars(const ItemDocument& document) {
-  for (XmlElement group : document.Root().children())
-    for (XmlElement item : group.children())
-      DeleteObject(reinterpret_cast<HGDIOBJ>(static_cast<std::intptr_t>(item.attribute("头像图标句柄").as_llong())));
-}
-
 void BM_ParseAndAdd(benchmark::State& state) {
-  static const bool registered = [] {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = HolderProc;
-    wc.lpszClassName = "DirectoryBenchHolder";
-    return RegisterClassA(&wc) != 0;
-  }();
-  (void)registered;
   const std::string page = Page(static_cast<int>(state.range(0)));
   for (auto _ : state) {
     state.PauseTiming();
-    HWND holder = CreateWindowExA(0, "DirectoryBenchHolder", "", WS_VISIBLE, 0, 0, 128, 384, nullptr, nullptr, nullptr, nullptr);
+    HWND holder = MakeHolder();
     QQListBox list;
     list.CreateList(holder);
     state.ResumeTiming();
     AddCategories(list, BoxText(page));
     state.PauseTiming();
-    FreeAvatars(*FindListState(list.listWindow())->itemDocument);
-    DestroyWindow(holder);
-    TheListRegistry().clear();
-    ProcessPendingMessages();
+    DiscardList(list, holder);
     state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));

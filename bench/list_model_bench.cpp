@@ -3,31 +3,12 @@
 // bytes): the cost per AddItem should not grow with the count.
 #include <benchmark/benchmark.h>
 
-#include "listbox/QQListBox.h"
-#include "listbox/core/ListRegistry.h"
-#include "platform/host/Headless.h"
+#include "bench/BenchSupport.h"
 #include "resources/Resources.h"
 
 namespace {
 
-LRESULT CALLBACK HolderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
-void FreeAvatars(const ItemDocument& document) {
-  for (XmlElement group : document.Root().children())
-    for (XmlElement item : group.children())
-      DeleteObject(reinterpret_cast<HGDIOBJ>(static_cast<std::intptr_t>(item.attribute("头像图标句柄").as_llong())));
-}
-
 void BM_AddItemPerItem(benchmark::State& state) {
-  static const bool registered = [] {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = HolderProc;
-    wc.lpszClassName = "BenchHolder";
-    return RegisterClassA(&wc) != 0;
-  }();
-  (void)registered;
   const int items = static_cast<int>(state.range(0));
   const int perGroup = items / 100;
   ItemInfo info;
@@ -37,7 +18,7 @@ void BM_AddItemPerItem(benchmark::State& state) {
   info.online = 1;
   for (auto _ : state) {
     state.PauseTiming();
-    HWND holder = CreateWindowExA(0, "BenchHolder", "", WS_VISIBLE, 0, 0, 128, 384, nullptr, nullptr, nullptr, nullptr);
+    HWND holder = MakeHolder();
     QQListBox list;
     list.CreateList(holder);
     state.ResumeTiming();
@@ -46,10 +27,7 @@ void BM_AddItemPerItem(benchmark::State& state) {
       for (int i = 0; i < perGroup; ++i) list.AddItem(info);
     }
     state.PauseTiming();
-    FreeAvatars(*FindListState(list.listWindow())->itemDocument);
-    DestroyWindow(holder);
-    TheListRegistry().clear();
-    ProcessPendingMessages();
+    DiscardList(list, holder);
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * items);

@@ -2,28 +2,15 @@
 // of a 128 x 384 list (an expanded group's items filling it) in each view.
 #include <benchmark/benchmark.h>
 
-#include "listbox/QQListBox.h"
-#include "listbox/core/ListRegistry.h"
+#include "bench/BenchSupport.h"
 #include "listbox/render/PaintRow.h"
-#include "platform/host/Headless.h"
 #include "resources/Resources.h"
 
 namespace {
 
-LRESULT CALLBACK HolderProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(hwnd, message, wParam, lParam);
-}
-
 struct Fixture {
   explicit Fixture(std::int32_t view) {
-    static const bool registered = [] {
-      WNDCLASSA wc{};
-      wc.lpfnWndProc = HolderProc;
-      wc.lpszClassName = "PaintBenchHolder";
-      return RegisterClassA(&wc) != 0;
-    }();
-    (void)registered;
-    holder = CreateWindowExA(0, "PaintBenchHolder", "", WS_VISIBLE, 0, 0, 128, 384, nullptr, nullptr, nullptr, nullptr);
+    holder = MakeHolder();
     list.CreateList(holder, 0, view);
     const std::int32_t group = list.AddGroup("group", 1);
     ItemInfo info;
@@ -35,13 +22,7 @@ struct Fixture {
     for (int i = 0; i < 30; ++i) list.AddItem(info);
     ProcessPendingMessages();
   }
-  ~Fixture() {
-    for (XmlElement g : FindListState(list.listWindow())->itemDocument->Root().children())
-      for (XmlElement item : g.children())
-        DeleteObject(reinterpret_cast<HGDIOBJ>(static_cast<std::intptr_t>(item.attribute("头像图标句柄").as_llong())));
-    DestroyWindow(holder);
-    TheListRegistry().clear();
-  }
+  ~Fixture() { DiscardList(list, holder); }
   HWND holder;
   QQListBox list;
 };

@@ -47,6 +47,8 @@ bool QQListBox::AddItem(ItemInfo& info, const std::optional<std::vector<std::int
   record.remark = info.remark;
   record.avatarPicture = info.avatarPicture;
   record.serviceIconCount = serviceIcons ? static_cast<std::int32_t>(serviceIcons->size()) : 0;
+  if (serviceIcons) record.serviceIcons = *serviceIcons;
+  record.kind = kItemKindGbk;
   // 6
   int width = 0, height = 0;
   HBITMAP avatar = LoadPictureFromBytes(record.avatarPicture, &width, &height);
@@ -63,20 +65,7 @@ bool QQListBox::AddItem(ItemInfo& info, const std::optional<std::vector<std::int
   // 9-10
   XmlElement group = document.Element(info.groupHandle);
   XmlElement item = document.AppendElement(group, record.handle);
-  SetAttribute(item, attr::kHandle, record.handle);
-  SetTextAttribute(item, attr::kKind, kItemKindGbk);
-  SetAttribute(item, attr::kGroupHandle, record.groupHandle);
-  SetTextAttribute(item, attr::kName, record.name);
-  SetTextAttribute(item, attr::kNumber, record.number);
-  SetTextAttribute(item, attr::kSignature, record.signature);
-  SetAttribute(item, attr::kNameColour, record.nameColour);
-  SetAttribute(item, attr::kServiceIconCount, record.serviceIconCount);
-  if (record.serviceIconCount > 0) SetTextAttribute(item, attr::kServiceIcons, JoinNumbers(*serviceIcons));
-  SetTextAttribute(item, attr::kRemark, record.remark);
-  SetAttribute(item, attr::kAvatarBitmap, record.avatarBitmap);
-  SetAttribute(item, attr::kGreyAvatarBitmap, record.greyAvatarBitmap);
-  SetAttribute(item, attr::kAvatarWidth, record.avatarWidth);
-  SetAttribute(item, attr::kAvatarHeight, record.avatarHeight);
+  WriteItemValues(item, record);
   SetAttribute(item, attr::kOnline, record.online ? 1 : 0);
   SetAttribute(item, attr::kRowIndex, -1);
   // 11

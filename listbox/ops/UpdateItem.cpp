@@ -6,20 +6,7 @@
 #include "listbox/ops/Operations.h"
 
 void WriteItemAttributes(XmlElement element, const RowRecord& record) {
-  SetAttribute(element, attr::kHandle, record.handle);
-  SetTextAttribute(element, attr::kKind, record.kind);
-  SetAttribute(element, attr::kGroupHandle, record.groupHandle);
-  SetTextAttribute(element, attr::kName, record.name);
-  SetTextAttribute(element, attr::kNumber, record.number);
-  SetTextAttribute(element, attr::kSignature, record.signature);
-  SetAttribute(element, attr::kNameColour, record.nameColour);
-  SetAttribute(element, attr::kServiceIconCount, record.serviceIconCount);
-  if (record.serviceIconCount > 0) SetTextAttribute(element, attr::kServiceIcons, JoinNumbers(record.serviceIcons));
-  SetTextAttribute(element, attr::kRemark, record.remark);
-  SetAttribute(element, attr::kAvatarBitmap, record.avatarBitmap);
-  SetAttribute(element, attr::kGreyAvatarBitmap, record.greyAvatarBitmap);
-  SetAttribute(element, attr::kAvatarWidth, record.avatarWidth);
-  SetAttribute(element, attr::kAvatarHeight, record.avatarHeight);
+  WriteItemValues(element, record);
   SetAttribute(element, attr::kAvatarOffset, record.avatarOffset);
   SetAttribute(element, attr::kOnline, record.online ? 1 : 0);
   SetAttribute(element, attr::kRowIndex, record.rowIndex);

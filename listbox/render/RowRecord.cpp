@@ -6,6 +6,7 @@
 #include <string>
 
 #include "listbox/core/ListRegistry.h"
+#include "listbox/core/Rows.h"
 
 namespace {
 
@@ -96,6 +97,23 @@ bool ReadItemAttributes(XmlElement element, RowRecord& record) {
   record.avatarWidth = NumberAttribute(element, attr::kAvatarWidth);
   record.avatarHeight = NumberAttribute(element, attr::kAvatarHeight);
   return true;
+}
+
+void WriteItemValues(XmlElement element, const RowRecord& record) {
+  SetAttribute(element, attr::kHandle, record.handle);
+  SetTextAttribute(element, attr::kKind, record.kind);
+  SetAttribute(element, attr::kGroupHandle, record.groupHandle);
+  SetTextAttribute(element, attr::kName, record.name);
+  SetTextAttribute(element, attr::kNumber, record.number);
+  SetTextAttribute(element, attr::kSignature, record.signature);
+  SetAttribute(element, attr::kNameColour, record.nameColour);
+  SetAttribute(element, attr::kServiceIconCount, record.serviceIconCount);
+  if (record.serviceIconCount > 0) SetTextAttribute(element, attr::kServiceIcons, JoinNumbers(record.serviceIcons));
+  SetTextAttribute(element, attr::kRemark, record.remark);
+  SetAttribute(element, attr::kAvatarBitmap, record.avatarBitmap);
+  SetAttribute(element, attr::kGreyAvatarBitmap, record.greyAvatarBitmap);
+  SetAttribute(element, attr::kAvatarWidth, record.avatarWidth);
+  SetAttribute(element, attr::kAvatarHeight, record.avatarHeight);
 }
 
 std::vector<std::int32_t> ParseIconNumbers(std::string_view text) {

@@ -50,5 +50,9 @@ bool FlagAttribute(XmlElement element, const char* name);
 bool ReadRowRecord(HWND listWindow, std::int32_t handle, RowRecord& record, XmlElement* element = nullptr);
 // Reads an item element already in hand; false when 项目句柄 reads 0.
 bool ReadItemAttributes(XmlElement element, RowRecord& record);
+// Writes an item's values from 项目句柄 to 头像高度, in the order in which
+// both adding and rewriting an item set them; the callers add the rest.
+void WriteItemValues(XmlElement element, const RowRecord& record);
+
 // "1,,2" gives {1, 0, 2}: the reading side of JoinNumbers.
 std::vector<std::int32_t> ParseIconNumbers(std::string_view text);

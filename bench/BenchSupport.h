@@ -1,0 +1,30 @@
+// What the benchmarks of the grouped list share: a window to hold a list,
+// and tidying a list away (its avatars, its window, its record).
+#pragma once
+
+#include "listbox/QQListBox.h"
+#include "listbox/core/ListRegistry.h"
+#include "platform/host/Headless.h"
+
+inline HWND MakeHolder(int width = 128, int height = 384) {
+  static const bool registered = [] {
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "BenchHolder";
+    return RegisterClassA(&wc) != 0;
+  }();
+  (void)registered;
+  return CreateWindowExA(0, "BenchHolder", "", WS_VISIBLE, 0, 0, width, height, nullptr, nullptr, nullptr, nullptr);
+}
+
+inline void DiscardList(const QQListBox& list, HWND holder) {
+  if (ListState* state = FindListState(list.listWindow()); state && state->itemDocument)
+    for (XmlElement group : state->itemDocument->Root().children())
+      for (XmlElement item : group.children()) {
+        DeleteObject(reinterpret_cast<HGDIOBJ>(static_cast<std::intptr_t>(item.attribute("头像图标句柄").as_llong())));
+        DeleteObject(reinterpret_cast<HGDIOBJ>(static_cast<std::intptr_t>(item.attribute("灰度头像句柄").as_llong())));
+      }
+  DestroyWindow(holder);
+  TheListRegistry().clear();
+  ProcessPendingMessages();
+}
