@@ -29,7 +29,10 @@ struct ListBox {
   bool Variable() const { return (style & LBS_OWNERDRAWVARIABLE) != 0; }
   bool OwnerDrawn() const { return (style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
   bool KeepsTexts() const { return !OwnerDrawn() || (style & LBS_HASSTRINGS); }
-  bool Valid(WPARAM index) const { return static_cast<std::int64_t>(static_cast<int>(index)) >= 0 && static_cast<int>(index) < rows.Count(); }
+  bool Valid(WPARAM index) const {
+    const int i = static_cast<int>(index);  // wParam -1 arrives as a huge unsigned value
+    return i >= 0 && i < rows.Count();
+  }
 };
 
 std::unordered_map<HWND, ListBox>& Boxes() {
@@ -236,9 +239,7 @@ void Paint(HWND hwnd, ListBox& lb) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
   const int count = lb.rows.Count();
-  int index = std::max(lb.top, RowAt(lb, std::max<LONG>(ps.rcPaint.top, 0)));
-  if (index < lb.top) index = lb.top;
-  for (; index < count; ++index) {
+  for (int index = std::max(lb.top, RowAt(lb, std::max<LONG>(ps.rcPaint.top, 0))); index < count; ++index) {
     const RECT row = RowRect(hwnd, lb, index);
     if (row.top >= ps.rcPaint.bottom) break;
     DrawRow(hwnd, lb, index, ps.rcPaint, ODA_DRAWENTIRE);

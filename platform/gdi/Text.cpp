@@ -233,6 +233,7 @@ BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int count) {
   Surface s = SurfaceOf(*dc);
   if (!s.pixels) return TRUE;
   const int dx = x + s.origin.x, dy = y + s.origin.y;
+  // Glyph ink may overhang the advance (an oblique face): allow a cell's width.
   NoteDrawn(*dc, s, {dx, dy, dx + line.width + font.Height(), dy + font.Height()});
   if (dc->bkMode == OPAQUE)
     FillDeviceRect(s, {dx, dy, dx + line.width, dy + font.Height()}, ToPixel(dc->bkColor));
