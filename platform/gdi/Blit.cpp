@@ -120,8 +120,10 @@ bool Resolve(HDC dst, HDC src, BlitSides& sides) {
   DeviceContext* d = FindDC(dst);
   DeviceContext* s = FindDC(src);
   if (!d || !s) return false;
+  // The destination first: writing may give it a buffer of its own, and
+  // a DC that is its own source must then read that buffer.
   sides.destination = SurfaceOf(*d);
-  sides.source = SurfaceOf(*s);
+  sides.source = SurfaceOf(*s, Access::Read);
   return true;
 }
 

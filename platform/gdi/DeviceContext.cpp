@@ -50,7 +50,7 @@ int GetDeviceCaps(HDC hdc, int index) {
     case HORZRES:
     case VERTRES: {
       if (dc->memory) {
-        Surface s = SurfaceOf(*dc);
+        Surface s = SurfaceOf(*dc, Access::Read);
         return index == HORZRES ? s.width : s.height;
       }
       return index == HORZRES ? 1920 : 1080;

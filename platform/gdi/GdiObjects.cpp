@@ -30,17 +30,16 @@ HBITMAP CreateCompatibleBitmap(HDC hdc, int width, int height) {
 
 HBITMAP CreateBitmapFromPixels(int width, int height, const std::uint32_t* pixels) {
   if (!SaneSize(width, height) || !pixels) return nullptr;
-  auto bitmap = std::make_unique<Bitmap>(width, height);
-  for (std::size_t i = 0; i < bitmap->pixels.size(); ++i) bitmap->pixels[i] = pixels[i] & 0xFFFFFF;
   auto lock = Lock();
-  return static_cast<HBITMAP>(Add(std::move(bitmap)));
+  return static_cast<HBITMAP>(Add(std::make_unique<Bitmap>(width, height, SharedPixels(width, height, pixels))));
 }
 
 BOOL GetBitmapPixels(HBITMAP handle, std::uint32_t* pixels, std::size_t count) {
   auto lock = Lock();
   Bitmap* bitmap = FindBitmap(handle);
-  if (!bitmap || !pixels || count < bitmap->pixels.size()) return FALSE;
-  std::copy(bitmap->pixels.begin(), bitmap->pixels.end(), pixels);
+  const std::size_t size = std::size_t(bitmap ? bitmap->width : 0) * (bitmap ? bitmap->height : 0);
+  if (!bitmap || !pixels || count < size) return FALSE;
+  std::copy(bitmap->Read(), bitmap->Read() + size, pixels);
   return TRUE;
 }
 

@@ -143,7 +143,7 @@ COLORREF GetPixel(HDC hdc, int x, int y) {
   auto lock = Lock();
   DeviceContext* dc = FindDC(hdc);
   if (!dc) return CLR_INVALID;
-  Surface s = SurfaceOf(*dc);
+  Surface s = SurfaceOf(*dc, Access::Read);
   POINT p{x + s.origin.x, y + s.origin.y};
   if (!PtInRect(&s.clip, p)) return CLR_INVALID;
   return ToColorRef(*s.At(p.x, p.y));

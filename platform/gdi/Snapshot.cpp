@@ -43,7 +43,7 @@ bool WriteBitmapPng(HBITMAP bitmap, const std::string& path) {
   Bitmap* b = FindBitmap(bitmap);
   if (!b) return false;
   Surface s;
-  s.pixels = b->pixels.data();
+  s.pixels = const_cast<std::uint32_t*>(b->Read());
   s.width = b->width;
   s.height = b->height;
   return WritePng(s, {0, 0, b->width, b->height}, path);
@@ -53,7 +53,7 @@ bool WriteDCPng(HDC hdc, const RECT& area, const std::string& path) {
   auto lock = Lock();
   DeviceContext* dc = FindDC(hdc);
   if (!dc) return false;
-  Surface s = SurfaceOf(*dc);
+  Surface s = SurfaceOf(*dc, Access::Read);
   RECT device = area;
   OffsetRect(&device, s.origin.x, s.origin.y);
   return WritePng(s, device, path);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <string_view>
 
 namespace gdi {
 namespace {
@@ -162,7 +163,33 @@ void NoteDrawn(DeviceContext& dc, const Surface& s, RECT r) {
               std::max(dc.drawn.bottom, r.bottom)};
 }
 
-Surface SurfaceOf(const DeviceContext& dc) {
+std::shared_ptr<PixelBuffer> SharedPixels(int width, int height, const std::uint32_t* pixels) {
+  // Buffers by content hash; a buffer lives as long as a bitmap holds it.
+  static std::unordered_multimap<std::size_t, std::weak_ptr<PixelBuffer>> store;
+  const std::size_t count = std::size_t(width) * height;
+  std::vector<std::uint32_t> data(pixels, pixels + count);
+  for (std::uint32_t& p : data) p &= 0xFFFFFF;
+  // The size goes into the hash, so equal bytes of other shapes differ.
+  const std::string_view bytes(reinterpret_cast<const char*>(data.data()), data.size() * sizeof(std::uint32_t));
+  const std::size_t hash = std::hash<std::string_view>()(bytes) ^ (std::size_t(width) << 32 | std::size_t(height));
+  auto [first, last] = store.equal_range(hash);
+  for (auto it = first; it != last;) {
+    if (auto buffer = it->second.lock()) {
+      if (buffer->data == data) return buffer;
+      ++it;
+    } else {
+      it = store.erase(it);
+    }
+  }
+  auto buffer = std::make_shared<PixelBuffer>();
+  buffer->data = std::move(data);
+  buffer->hash = hash;
+  buffer->shared = true;
+  store.emplace(hash, buffer);
+  return buffer;
+}
+
+Surface SurfaceOf(const DeviceContext& dc, Access access) {
   Surface s;
   if (!dc.memory) {
     if (!dc.window || !windowSurfaceProvider) return s;
@@ -176,7 +203,7 @@ Surface SurfaceOf(const DeviceContext& dc) {
   }
   Bitmap* b = FindBitmap(dc.bitmap);
   if (!b) return s;
-  s.pixels = b->pixels.data();
+  s.pixels = access == Access::Write ? b->Write() : const_cast<std::uint32_t*>(b->Read());
   s.width = b->width;
   s.height = b->height;
   s.clip = {0, 0, b->width, b->height};

@@ -24,13 +24,42 @@ struct Object {
   int selections = 0;          // DCs it is selected into now
 };
 
+// A bitmap's pixels, top-down 0x00RRGGBB. Pictures made from the same
+// pixels (100,000 channels with one avatar) share one buffer; a bitmap
+// that is drawn into gets a copy of its own first.
+struct PixelBuffer {
+  std::vector<std::uint32_t> data;
+  std::size_t hash = 0;
+  bool shared = false;  // in the store of shareable buffers: never written
+};
+
 struct Bitmap : Object {
-  Bitmap(int w, int h) : Object(Kind::Bitmap), width(w), height(h), pixels(std::size_t(w) * h, 0) {}
+  Bitmap(int w, int h)
+      : Object(Kind::Bitmap), width(w), height(h), pixels(std::make_shared<PixelBuffer>()) {
+    pixels->data.assign(std::size_t(w) * h, 0);
+  }
+  Bitmap(int w, int h, std::shared_ptr<PixelBuffer> buffer)
+      : Object(Kind::Bitmap), width(w), height(h), pixels(std::move(buffer)) {}
   int width;
   int height;
-  std::vector<std::uint32_t> pixels;  // top-down 0x00RRGGBB
+  std::shared_ptr<PixelBuffer> pixels;
   HDC selectedInto = nullptr;
+
+  const std::uint32_t* Read() const { return pixels->data.data(); }
+  // Pixels that may be written: a shared buffer is copied first.
+  std::uint32_t* Write() {
+    if (pixels->shared) {
+      auto own = std::make_shared<PixelBuffer>();
+      own->data = pixels->data;
+      pixels = std::move(own);
+    }
+    return pixels->data.data();
+  }
 };
+
+// A buffer holding these pixels, shared with every other bitmap made
+// from the same pixels while any of them lives.
+std::shared_ptr<PixelBuffer> SharedPixels(int width, int height, const std::uint32_t* pixels);
 
 struct Brush : Object {
   Brush(COLORREF c, bool h) : Object(Kind::Brush), color(c), hollow(h) {}
@@ -136,8 +165,10 @@ HGDIOBJ Stock(int index);
 HGDIOBJ DefaultBitmap();
 GdiLiveCounts LiveCounts();
 
-// The drawing surface of a DC (empty for the screen DC).
-Surface SurfaceOf(const DeviceContext& dc);
+// The drawing surface of a DC (empty for the screen DC). A surface only
+// read from (a blit's source) leaves shared pixels shared.
+enum class Access { Read, Write };
+Surface SurfaceOf(const DeviceContext& dc, Access access = Access::Write);
 // Records that a display DC drew into `deviceRect` (clipped to the surface).
 void NoteDrawn(DeviceContext& dc, const Surface& s, RECT deviceRect);
 

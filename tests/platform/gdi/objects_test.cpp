@@ -137,6 +137,32 @@ TEST_F(Objects, get_object_describes_bitmaps_and_nothing_else_as_a_bitmap) {
   ReleaseDC(nullptr, screen);
 }
 
+TEST_F(Objects, bitmaps_of_the_same_pixels_share_them_until_one_is_drawn_into) {
+  const std::uint32_t pixels[] = {0x102030, 0x405060, 0x708090, 0xA0B0C0};
+  HBITMAP first = CreateBitmapFromPixels(2, 2, pixels);
+  HBITMAP second = CreateBitmapFromPixels(2, 2, pixels);
+  EXPECT_NE(first, second);  // two objects, one buffer behind them
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, first);
+  EXPECT_EQ(GetPixel(dc, 1, 0), RGB(0x40, 0x50, 0x60));
+  SetPixel(dc, 1, 0, RGB(1, 2, 3));
+  BitBlt(dc, 0, 0, 1, 1, dc, 1, 1, SRCCOPY);  // a DC that is its own source
+  SelectObject(dc, old);
+  std::uint32_t out[4];
+  ASSERT_TRUE(GetBitmapPixels(second, out, 4));
+  EXPECT_EQ(std::vector<std::uint32_t>(out, out + 4), std::vector<std::uint32_t>(pixels, pixels + 4));
+  ASSERT_TRUE(GetBitmapPixels(first, out, 4));
+  EXPECT_EQ(out[0], 0xA0B0C0u);
+  EXPECT_EQ(out[1], 0x010203u);
+  DeleteObject(second);
+  HBITMAP third = CreateBitmapFromPixels(2, 2, pixels);
+  ASSERT_TRUE(GetBitmapPixels(third, out, 4));
+  EXPECT_EQ(out[3], 0xA0B0C0u);
+  DeleteObject(first);
+  DeleteObject(third);
+  DeleteDC(dc);
+}
+
 TEST_F(Objects, screen_dc_reports_96_dpi) {
   HDC screen = GetDC(nullptr);
   EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSX), 96);
