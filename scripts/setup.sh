@@ -8,7 +8,7 @@ packages=(
   libboost-regex-dev libcurl4-openssl-dev libpugixml-dev libstb-dev
   libfreetype-dev libfontconfig-dev fonts-wqy-zenhei
   libgtk-3-dev libwebkit2gtk-4.1-dev libcpp-httplib-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
   xvfb xauth xdotool imagemagick xdg-utils
 )
 
