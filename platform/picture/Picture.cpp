@@ -54,7 +54,11 @@ std::optional<BmpRows> RowsOf(std::span<const std::uint8_t> b) {
     compression = U32(&b[30]);
   }
   if (compression != 0 && compression != 3) return std::nullopt;
-  if (width <= 0 || width > kMaxPictureSide || rows.height == 0) return std::nullopt;
+  // Sizes the decoder would refuse are left to it: rows of no bits would
+  // make a bogus height cost a pass over every one of them.
+  if (width <= 0 || width > kMaxPictureSide || rows.height == 0 || rows.height > kMaxPictureSide ||
+      rows.height < -kMaxPictureSide || bits == 0)
+    return std::nullopt;
   rows.stride = (std::uint64_t(width) * bits + 31) / 32 * 4;
   return rows;
 }

@@ -146,6 +146,7 @@ TEST_F(Decode, broken_input_fails_cleanly) {
       {"BMP wider than allowed", withU32(bmp, 18, 5000)},
       {"BMP of absurd size", withU32(withU32(bmp, 18, 0x7FFFFFFF), 22, 0x7FFFFFFF)},
       {"BMP with pixels far past the end", withU32(bmp, 10, 0x7FFFFFF0)},
+      {"BMP of no bits a pixel, top-down and vastly tall", withU16(withU32(bmp, 22, 0xE9000016), 28, 0)},
       {"PNG cut short", Bytes(png.begin(), png.begin() + 30)},
       {"GIF cut short", Bytes(gif.begin(), gif.end() - 1)},
       {"GIF cut inside its image descriptor", Bytes(gif.begin(), gif.begin() + 34)},
