@@ -109,8 +109,7 @@ void TrackServiceIconHover(ListState& state, std::int32_t row, std::int32_t x, s
   if (k != state.hoveredServiceIcon) PaintRow(state.listWindow, row, nullptr, nullptr, k);
 }
 
-void ExpandGroupRows(ListState& state, std::int32_t groupHandle) {
-  if (!state.itemDocument) return;
+std::int32_t OpenGroupRows(ListState& state, std::int32_t groupHandle) {
   // 1
   const XmlElement group = state.itemDocument->Element(groupHandle);
   std::int32_t v = NumberAttribute(group, attr::kRowIndex);
@@ -123,12 +122,10 @@ void ExpandGroupRows(ListState& state, std::int32_t groupHandle) {
     if (v == state.selectedRow && EnlargeRuleInForce(state))
       SendMessageA(state.listWindow, LB_SETITEMHEIGHT, v, kLargeRowHeight);
   }
-  // 4
-  RenumberRowsAfter(state, v);
+  return v;
 }
 
-void CollapseGroupRows(ListState& state, std::int32_t groupHandle) {
-  if (!state.itemDocument) return;
+std::int32_t CloseGroupRows(ListState& state, std::int32_t groupHandle) {
   // 1
   const XmlElement group = state.itemDocument->Element(groupHandle);
   const std::int32_t b = NumberAttribute(group, attr::kRowIndex);
@@ -139,6 +136,17 @@ void CollapseGroupRows(ListState& state, std::int32_t groupHandle) {
     SetAttribute(child, attr::kRowIndex, -1);
     DeleteRow(state, r);
   }
-  // 3
-  RenumberRowsAfter(state, b);
+  return b;
+}
+
+void ExpandGroupRows(ListState& state, std::int32_t groupHandle) {
+  if (!state.itemDocument) return;
+  // 1-3, then 4
+  RenumberRowsAfter(state, OpenGroupRows(state, groupHandle));
+}
+
+void CollapseGroupRows(ListState& state, std::int32_t groupHandle) {
+  if (!state.itemDocument) return;
+  // 1-2, then 3
+  RenumberRowsAfter(state, CloseGroupRows(state, groupHandle));
 }

@@ -24,6 +24,12 @@ void TrackServiceIconHover(ListState& state, std::int32_t row, std::int32_t x, s
 void ExpandGroupRows(ListState& state, std::int32_t groupHandle);
 void CollapseGroupRows(ListState& state, std::int32_t groupHandle);
 
+// The same without renumbering the rows after the group: they return the
+// row after which the numbers are stale. For callers that change many
+// groups and renumber once.
+std::int32_t OpenGroupRows(ListState& state, std::int32_t groupHandle);
+std::int32_t CloseGroupRows(ListState& state, std::int32_t groupHandle);
+
 // The item handle of a row: its item data.
 std::int32_t RowHandle(const ListState& state, std::int32_t row);
 

@@ -14,6 +14,19 @@ namespace {
 bool IsOne(XmlElement group) { return std::fabs(ReadReal(GetRawAttribute(group, attr::kExpanded)) - 1) <= 1e-7; }
 bool IsZero(XmlElement group) { return std::fabs(ReadReal(GetRawAttribute(group, attr::kExpanded))) <= 1e-7; }
 
+// A group's header at `row` and its shown items in the rows below it.
+void NumberGroup(XmlElement group, std::int32_t row) {
+  SetAttribute(group, attr::kRowIndex, row);
+  for (XmlElement item : group.children())
+    if (NumberAttribute(item, attr::kRowIndex) != -1) SetAttribute(item, attr::kRowIndex, ++row);
+}
+
+std::int32_t ShownItems(XmlElement group) {
+  std::int32_t shown = 0;
+  for (XmlElement item : group.children()) shown += NumberAttribute(item, attr::kRowIndex) != -1;
+  return shown;
+}
+
 bool ChangeGroup(HWND listWindow, std::int32_t handle, bool expand) {
   // 1-2
   ListState* state = FindListState(listWindow);
@@ -35,10 +48,16 @@ void ChangeAllGroups(HWND listWindow, bool expand) {
   if (!state || !state->itemDocument) return;
   const XmlElement root = state->itemDocument->Root();
   // First pass: the rows; second: every header, at its row as it now is.
+  // Renumbering after each group, as a single change does, would rewrite
+  // every later row once per group. Instead each group is numbered as it
+  // is reached, before its own change reads its rows: the same numbers.
+  std::int32_t row = 0;
   for (XmlElement group : root.children()) {
+    NumberGroup(group, row);
     const std::int32_t handle = NumberAttribute(group, attr::kHandle);
-    if (expand && IsZero(group)) ExpandGroupRows(*state, handle);
-    if (!expand && IsOne(group)) CollapseGroupRows(*state, handle);
+    if (expand && IsZero(group)) OpenGroupRows(*state, handle);
+    if (!expand && IsOne(group)) CloseGroupRows(*state, handle);
+    row += 1 + ShownItems(group);
   }
   for (XmlElement group : root.children()) PaintRow(listWindow, NumberAttribute(group, attr::kRowIndex));
 }
