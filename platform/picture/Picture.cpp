@@ -2,6 +2,7 @@
 
 #include <stb_image.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -113,7 +114,9 @@ std::optional<Image> DecodeWithStb(std::span<const std::uint8_t> bytes) {
 
 }  // namespace picture
 
-std::optional<Image> DecodeImage(std::span<const std::uint8_t> bytes) {
+namespace {
+
+std::optional<Image> Decode(std::span<const std::uint8_t> bytes) {
   if (picture::LooksLikeIco(bytes)) return picture::DecodeIco(bytes);
   if (IsBmp(bytes)) {
     if (!BmpIsComplete(bytes)) return std::nullopt;
@@ -123,6 +126,24 @@ std::optional<Image> DecodeImage(std::span<const std::uint8_t> bytes) {
   // A GIF ends with its trailer byte; without it the file was cut short.
   if (IsGif(bytes) && bytes.back() != 0x3B) return std::nullopt;
   return picture::DecodeWithStb(bytes);
+}
+
+}  // namespace
+
+std::optional<Image> DecodeImage(std::span<const std::uint8_t> bytes) {
+  // Lists take many items with the same avatar one after another: the
+  // last small picture is kept, so equal bytes are decoded once.
+  constexpr std::size_t kKeptPixels = 256 * 256;
+  thread_local std::vector<std::uint8_t> lastBytes;
+  thread_local std::optional<Image> lastImage;
+  if (!lastBytes.empty() && std::equal(bytes.begin(), bytes.end(), lastBytes.begin(), lastBytes.end()))
+    return lastImage;
+  std::optional<Image> image = Decode(bytes);
+  if (image && image->pixels.size() <= kKeptPixels) {
+    lastBytes.assign(bytes.begin(), bytes.end());
+    lastImage = image;
+  }
+  return image;
 }
 
 HBITMAP LoadBitmapFromMemory(std::span<const std::uint8_t> bytes, int* width, int* height) {
