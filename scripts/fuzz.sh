@@ -13,10 +13,16 @@ export ASAN_OPTIONS=halt_on_error=1:detect_leaks=0
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 for target in "${targets[@]}"; do
   corpus=$(mktemp -d)
+  log=build-fuzz/"$target".log
   cp tests/fuzz/corpus/"$target"/* "$corpus"/
   echo "fuzz: $target for ${seconds}s"
-  # A crash leaves its input in build-fuzz/ for replaying: build-fuzz/tests/fuzz/<target>_fuzz <file>
-  build-fuzz/tests/fuzz/"$target"_fuzz -max_total_time="$seconds" -max_len=65536 -timeout=10 -rss_limit_mb=2048 \
-    -artifact_prefix=build-fuzz/"$target"- -print_final_stats=1 "$corpus" 2>&1 | tail -n 12
+  # A failing input is left in build-fuzz/ for replaying: build-fuzz/tests/fuzz/<target>_fuzz <file>
+  if ! build-fuzz/tests/fuzz/"$target"_fuzz -max_total_time="$seconds" -max_len=65536 -timeout=10 \
+      -rss_limit_mb=2048 -artifact_prefix=build-fuzz/"$target"- -print_final_stats=1 "$corpus" >"$log" 2>&1; then
+    grep -v '^"' "$log" | tail -n 80
+    rm -rf "$corpus"
+    exit 1
+  fi
+  grep '^stat::\(number_of_executed_units\|new_units_added\|peak_rss_mb\)' "$log"
   rm -rf "$corpus"
 done

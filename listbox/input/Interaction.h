@@ -26,7 +26,7 @@ void CollapseGroupRows(ListState& state, std::int32_t groupHandle);
 
 // The same without renumbering the rows after the group: they return the
 // row after which the numbers are stale. For callers that change many
-// groups and renumber once.
+// groups and number the rows themselves.
 std::int32_t OpenGroupRows(ListState& state, std::int32_t groupHandle);
 std::int32_t CloseGroupRows(ListState& state, std::int32_t groupHandle);
 
