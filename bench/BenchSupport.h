@@ -2,6 +2,8 @@
 // and tidying a list away (its avatars, its window, its record).
 #pragma once
 
+#include <benchmark/benchmark.h>
+
 #include "listbox/QQListBox.h"
 #include "listbox/core/ListRegistry.h"
 #include "platform/host/Headless.h"
@@ -27,4 +29,21 @@ inline void DiscardList(const QQListBox& list, HWND holder) {
   DestroyWindow(holder);
   TheListRegistry().clear();
   ProcessPendingMessages();
+}
+
+// Times `fill(list)` on a new list in each iteration; making the list and
+// tidying it away are not timed.
+template <typename Fill>
+void TimeFills(benchmark::State& state, Fill fill) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    HWND holder = MakeHolder();
+    QQListBox list;
+    list.CreateList(holder);
+    state.ResumeTiming();
+    fill(list);
+    state.PauseTiming();
+    DiscardList(list, holder);
+    state.ResumeTiming();
+  }
 }

@@ -22,17 +22,7 @@ std::string Page(int categories) {
 
 void BM_ParseAndAdd(benchmark::State& state) {
   const std::string page = Page(static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    state.PauseTiming();
-    HWND holder = MakeHolder();
-    QQListBox list;
-    list.CreateList(holder);
-    state.ResumeTiming();
-    AddCategories(list, BoxText(page));
-    state.PauseTiming();
-    DiscardList(list, holder);
-    state.ResumeTiming();
-  }
+  TimeFills(state, [&](QQListBox& list) { AddCategories(list, BoxText(page)); });
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(page.size()));
   state.counters["page_kb"] = static_cast<double>(page.size()) / 1024;
 }

@@ -16,20 +16,12 @@ void BM_AddItemPerItem(benchmark::State& state) {
   info.name = "CCTV-1";
   info.signature = "index.asp?id=1";
   info.online = 1;
-  for (auto _ : state) {
-    state.PauseTiming();
-    HWND holder = MakeHolder();
-    QQListBox list;
-    list.CreateList(holder);
-    state.ResumeTiming();
+  TimeFills(state, [&](QQListBox& list) {
     for (int g = 0; g < 100; ++g) {
       info.groupHandle = list.AddGroup("group");
       for (int i = 0; i < perGroup; ++i) list.AddItem(info);
     }
-    state.PauseTiming();
-    DiscardList(list, holder);
-    state.ResumeTiming();
-  }
+  });
   state.SetItemsProcessed(state.iterations() * items);
 }
 BENCHMARK(BM_AddItemPerItem)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

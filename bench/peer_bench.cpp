@@ -55,17 +55,7 @@ void FillOurs(QQListBox& list, int items) {
 }
 
 void OursFill(benchmark::State& state, int items) {
-  for (auto _ : state) {
-    state.PauseTiming();
-    HWND holder = MakeHolder();
-    QQListBox list;
-    list.CreateList(holder);
-    state.ResumeTiming();
-    FillOurs(list, items);
-    state.PauseTiming();
-    DiscardList(list, holder);
-    state.ResumeTiming();
-  }
+  TimeFills(state, [&](QQListBox& list) { FillOurs(list, items); });
 }
 
 void OursToggle(benchmark::State& state, int items) {
@@ -124,25 +114,16 @@ void SetItem(GtkTreeStore* store, GtkTreeIter* item) {
   gtk_tree_store_set(store, item, kAvatar, Avatar(), kName, "CCTV-1 HD", kSignature, "index.asp?id=1", -1);
 }
 
-void FillAppending(GtkTreeStore* store, int items) {
-  for (int g = 0; g < kGroups; ++g) {
-    GtkTreeIter group, item;
-    gtk_tree_store_append(store, &group, nullptr);
-    gtk_tree_store_set(store, &group, kName, "group", -1);
-    for (int i = 0; i < items / kGroups; ++i) {
-      gtk_tree_store_append(store, &item, &group);
-      SetItem(store, &item);
-    }
-  }
-}
+// Appending, or prepending (which fills the same rows in reverse order).
+using Insert = void (*)(GtkTreeStore*, GtkTreeIter*, GtkTreeIter*);
 
-void FillPrepending(GtkTreeStore* store, int items) {
+void FillStore(GtkTreeStore* store, int items, Insert insert) {
   for (int g = 0; g < kGroups; ++g) {
     GtkTreeIter group, item;
-    gtk_tree_store_prepend(store, &group, nullptr);
+    insert(store, &group, nullptr);
     gtk_tree_store_set(store, &group, kName, "group", -1);
     for (int i = 0; i < items / kGroups; ++i) {
-      gtk_tree_store_prepend(store, &item, &group);
+      insert(store, &item, &group);
       SetItem(store, &item);
     }
   }
@@ -204,7 +185,7 @@ void GtkFill(benchmark::State& state, int items, bool appending) {
   Avatar();
   for (auto _ : state) {
     GtkTreeStore* store = NewStore();
-    appending ? FillAppending(store, items) : FillPrepending(store, items);
+    FillStore(store, items, appending ? gtk_tree_store_append : gtk_tree_store_prepend);
     state.PauseTiming();
     g_object_unref(store);
     state.ResumeTiming();
@@ -214,7 +195,7 @@ void GtkFill(benchmark::State& state, int items, bool appending) {
 void GtkToggle(benchmark::State& state, int items) {
   if (!gtkReady) return state.SkipWithError("GTK has no display");
   GtkTreeStore* store = NewStore();
-  FillPrepending(store, items);
+  FillStore(store, items, gtk_tree_store_prepend);
   {
     TreeWindow tree(store, true);
     for (auto _ : state) {
@@ -283,7 +264,7 @@ int MemoryChild(const std::string& side, int items) {
       TreeWindow tree(store, true);
       before = ResidentBytes();
       // Filled while shown, collapsed, as our list is.
-      FillPrepending(store, items);
+      FillStore(store, items, gtk_tree_store_prepend);
       tree.Settle();
       after = ResidentBytes();
     }
