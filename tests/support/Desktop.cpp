@@ -42,6 +42,8 @@ void Terminate(int pid) {
 
 ::testing::AssertionResult Desktop::Start() {
   // Xvfb picks a free display itself and writes its number to a pipe.
+  // Without -noreset it resets whenever its last client leaves, and a
+  // program connecting just then (while xdotool polls) finds no display.
   int fds[2];
   if (pipe(fds) != 0) return ::testing::AssertionFailure() << "no pipe";
   posix_spawn_file_actions_t actions;
@@ -49,7 +51,7 @@ void Terminate(int pid) {
   posix_spawn_file_actions_addclose(&actions, fds[0]);
   posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  xvfb_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+  xvfb_ = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp", "-noreset"},
                 &actions);
   posix_spawn_file_actions_destroy(&actions);
   close(fds[1]);
