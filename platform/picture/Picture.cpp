@@ -24,6 +24,23 @@ std::uint32_t OverWhite(std::uint8_t r, std::uint8_t g, std::uint8_t b, std::uin
 // stb_image reads zeros past the end of a truncated BMP or GIF and
 // reports success; these checks make such input fail instead.
 
+bool IsPng(std::span<const std::uint8_t> b) {
+  return b.size() >= 8 && std::memcmp(b.data(), "\x89PNG\r\n\x1a\n", 8) == 0;
+}
+
+// stb_image grows its buffer for the data a PNG chunk claims before it
+// reads it: a few hostile bytes could ask for gigabytes. Every chunk must
+// fit in the file.
+bool PngChunksFit(std::span<const std::uint8_t> b) {
+  for (std::size_t at = 8; at + 8 <= b.size();) {
+    const std::uint64_t length = std::uint64_t(b[at]) << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3];
+    if (length + 12 > b.size() - at) return false;
+    if (std::memcmp(&b[at + 4], "IEND", 4) == 0) return true;
+    at += length + 12;
+  }
+  return true;
+}
+
 bool IsBmp(std::span<const std::uint8_t> b) { return b.size() >= 2 && b[0] == 'B' && b[1] == 'M'; }
 bool IsGif(std::span<const std::uint8_t> b) { return b.size() >= 4 && std::memcmp(b.data(), "GIF8", 4) == 0; }
 
@@ -90,6 +107,7 @@ namespace picture {
 
 std::optional<Image> DecodeWithStb(std::span<const std::uint8_t> bytes) {
   if (bytes.empty() || bytes.size() > INT_MAX) return std::nullopt;
+  if (IsPng(bytes) && !PngChunksFit(bytes)) return std::nullopt;
   const int length = static_cast<int>(bytes.size());
   int width = 0, height = 0, channels = 0;
   // Ask for the size first, so that an absurd header costs no allocation.

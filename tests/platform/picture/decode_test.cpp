@@ -151,6 +151,7 @@ TEST_F(Decode, broken_input_fails_cleanly) {
       {"GIF cut short", Bytes(gif.begin(), gif.end() - 1)},
       {"GIF cut inside its image descriptor", Bytes(gif.begin(), gif.begin() + 34)},
       {"PNG claiming 5000 x 5000", bigEndian(png, 16, 5000)},
+      {"PNG with a chunk longer than the file", bigEndian(png, 33, 0x596EB700)},
       {"text", Bytes{'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}},
       {"ICO directory only", Bytes(ico.begin(), ico.begin() + 6)},
       {"ICO entry past the end", withU32(ico, 6 + 12, 0x7FFFFF00)},
