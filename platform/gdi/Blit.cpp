@@ -1,4 +1,5 @@
 // Copying pixels between DCs: BitBlt, StretchBlt and TransparentBlt.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -152,10 +153,25 @@ BOOL BitBlt(HDC dst, int x, int y, int width, int height, HDC src, int srcX, int
   BlitSides sides;
   if (!Resolve(dst, src, sides)) return FALSE;
   const Surface& d = sides.destination;
-  const SourceBlock block(sides.source, srcX + sides.source.origin.x, srcY + sides.source.origin.y,
-                          width, height);
   // Pixels whose source lies outside the source surface are not copied.
   const RECT sourceClip = sides.source.clip;
+  if (d.pixels != sides.source.pixels && d.excluded.empty()) {
+    // Separate pixels and a plain clip, as when a row is drawn off screen
+    // and shown: whole spans of each row are copied.
+    const int dx0 = x + d.origin.x, sx0 = srcX + sides.source.origin.x;
+    const int first = std::max({0, d.clip.left - dx0, sourceClip.left - sx0});
+    const int last = std::min({width, d.clip.right - dx0, sourceClip.right - sx0});
+    for (int j = 0; j < height && first < last; ++j) {
+      const int dy = y + d.origin.y + j, sy = srcY + sides.source.origin.y + j;
+      if (dy < d.clip.top || dy >= d.clip.bottom || sy < sourceClip.top || sy >= sourceClip.bottom) continue;
+      const std::uint32_t* from = sides.source.At(sx0 + first, sy);
+      std::copy(from, from + (last - first), d.At(dx0 + first, dy));
+    }
+    NoteDrawn(*FindDC(dst), d, {dx0, y + d.origin.y, dx0 + width, y + d.origin.y + height});
+    return TRUE;
+  }
+  const SourceBlock block(sides.source, srcX + sides.source.origin.x, srcY + sides.source.origin.y,
+                          width, height);
   for (int j = 0; j < height; ++j) {
     const int dy = y + d.origin.y + j, sy = srcY + sides.source.origin.y + j;
     if (dy < d.clip.top || dy >= d.clip.bottom || sy < sourceClip.top || sy >= sourceClip.bottom)

@@ -28,6 +28,10 @@ TEST_F(Blits, bit_blt_copies_and_clips_to_both_bitmaps) {
   target.Fill(RGB(255, 255, 255));
   EXPECT_TRUE(BitBlt(target.dc(), 0, 0, 4, 3, source.dc(), 1, 1, SRCCOPY));
   EXPECT_TRUE(PixelsAre(target.dc(), 0, 0, {"br..", "....", "...."}, kPalette));
+  // Nor are pixels that would land left of the target.
+  target.Fill(RGB(255, 255, 255));
+  EXPECT_TRUE(BitBlt(target.dc(), -1, 0, 3, 2, source.dc(), 0, 0, SRCCOPY));
+  EXPECT_TRUE(PixelsAre(target.dc(), 0, 0, {"bg..", "br..", "...."}, kPalette));
   EXPECT_FALSE(BitBlt(target.dc(), 0, 0, 1, 1, source.dc(), 0, 0, 0x12345678));
 }
 
