@@ -39,12 +39,7 @@ bool QQListBox::AddItem(ItemInfo& info, const std::optional<std::vector<std::int
   // 5
   RowRecord record;
   record.groupHandle = info.groupHandle;
-  record.name = info.name;
-  record.number = info.number;
-  record.nameColour = static_cast<std::int32_t>(info.nameColour);
-  record.online = info.online != 0;
-  record.signature = info.signature;
-  record.remark = info.remark;
+  TakeItemValues(record, info);
   record.avatarPicture = info.avatarPicture;
   record.serviceIconCount = serviceIcons ? static_cast<std::int32_t>(serviceIcons->size()) : 0;
   if (serviceIcons) record.serviceIcons = *serviceIcons;

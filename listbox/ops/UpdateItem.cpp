@@ -22,12 +22,7 @@ void QQListBox::SetItemInfo(const ItemInfo& info) {
   // A group's handle does nothing: item attributes do not belong on it.
   if (record.IsGroup()) return;
   // 3-4
-  record.name = info.name;
-  record.number = info.number;
-  record.nameColour = static_cast<std::int32_t>(info.nameColour);
-  record.online = info.online != 0;
-  record.signature = info.signature;
-  record.remark = info.remark;
+  TakeItemValues(record, info);
   WriteItemAttributes(element, record);
   // 5
   if (record.rowIndex != -1) SendMessageA(listWindow_, WM_REPAINT_ROW, record.rowIndex, 0);

@@ -99,6 +99,15 @@ bool ReadItemAttributes(XmlElement element, RowRecord& record) {
   return true;
 }
 
+void TakeItemValues(RowRecord& record, const ItemInfo& info) {
+  record.name = info.name;
+  record.number = info.number;
+  record.nameColour = static_cast<std::int32_t>(info.nameColour);
+  record.online = info.online != 0;
+  record.signature = info.signature;
+  record.remark = info.remark;
+}
+
 void WriteItemValues(XmlElement element, const RowRecord& record) {
   SetAttribute(element, attr::kHandle, record.handle);
   SetTextAttribute(element, attr::kKind, record.kind);

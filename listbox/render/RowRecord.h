@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "listbox/core/ItemDocument.h"
+#include "listbox/core/ItemInfo.h"
 #include "platform/win/WinDef.h"
 
 struct RowRecord {
@@ -53,6 +54,9 @@ bool ReadItemAttributes(XmlElement element, RowRecord& record);
 // Writes an item's values from 项目句柄 to 头像高度, in the order in which
 // both adding and rewriting an item set them; the callers add the rest.
 void WriteItemValues(XmlElement element, const RowRecord& record);
+// The values a caller gives for an item that both adding and rewriting it
+// take as they are: name, number, name colour, online, signature, remark.
+void TakeItemValues(RowRecord& record, const ItemInfo& info);
 
 // "1,,2" gives {1, 0, 2}: the reading side of JoinNumbers.
 std::vector<std::int32_t> ParseIconNumbers(std::string_view text);
