@@ -6,6 +6,7 @@
 
 #include "listbox/QQListBox.h"
 #include "listbox/core/ListRegistry.h"
+#include "listbox/render/RowRecord.h"
 #include "platform/host/Headless.h"
 
 inline HWND MakeHolder(int width = 128, int height = 384) {
@@ -23,8 +24,8 @@ inline void DiscardList(const QQListBox& list, HWND holder) {
   if (ListState* state = FindListState(list.listWindow()); state && state->itemDocument)
     for (XmlElement group : state->itemDocument->Root().children())
       for (XmlElement item : group.children()) {
-        DeleteObject(reinterpret_cast<HGDIOBJ>(static_cast<std::intptr_t>(item.attribute("头像图标句柄").as_llong())));
-        DeleteObject(reinterpret_cast<HGDIOBJ>(static_cast<std::intptr_t>(item.attribute("灰度头像句柄").as_llong())));
+        DeleteObject(reinterpret_cast<HGDIOBJ>(static_cast<std::intptr_t>(NumberAttribute(item, attr::kAvatarBitmap))));
+        DeleteObject(reinterpret_cast<HGDIOBJ>(static_cast<std::intptr_t>(NumberAttribute(item, attr::kGreyAvatarBitmap))));
       }
   DestroyWindow(holder);
   TheListRegistry().clear();

@@ -161,7 +161,7 @@ class QQListBox {
   void SetIconHoverStyle(const IconHoverStyle& style = {});
   void SetSmallView(std::optional<std::int32_t> enlargeSelected = {});
   // Gives every item row but `exceptRow` the height; group rows keep theirs.
-  void ApplyRowHeight(const ItemDocument* document, std::int32_t height, std::int32_t exceptRow);
+  void ApplyRowHeight(ItemDocument* document, std::int32_t height, std::int32_t exceptRow);
 
   // Moves the selection to the row of `handle`, raising no event; nothing
   // when the item's group is closed or it is selected already.

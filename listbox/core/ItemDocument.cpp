@@ -1,85 +1,297 @@
 #include "listbox/core/ItemDocument.h"
 
+#include <pugixml.hpp>
+
 #include <charconv>
+#include <ostream>
 
 #include "platform/text/Gbk.h"
 
+namespace {
+
+constexpr std::uint32_t kTextBit = 0x80000000u;
+constexpr std::int32_t kSmallest = -(1 << 30);
+constexpr std::int32_t kLargest = (1 << 30) - 1;
+
+// Room for the values an element will likely get: an item ends with
+// about sixteen, so it grows 4, 8, 16 and then by eights.
+std::uint16_t RoomFor(std::size_t count) {
+  if (count <= 4) return 4;
+  if (count <= 8) return 8;
+  if (count <= 16) return 16;
+  return static_cast<std::uint16_t>((count + 7) / 8 * 8);
+}
+
+}  // namespace
+
+// ---- stepping ----
+
+XmlElement XmlElement::parent() const {
+  return document_ ? document_->At(document_->nodes_[node_].parent) : XmlElement();
+}
+XmlElement XmlElement::first_child() const {
+  return document_ ? document_->At(document_->nodes_[node_].firstChild) : XmlElement();
+}
+XmlElement XmlElement::last_child() const {
+  return document_ ? document_->At(document_->nodes_[node_].lastChild) : XmlElement();
+}
+XmlElement XmlElement::next_sibling() const {
+  return document_ ? document_->At(document_->nodes_[node_].next) : XmlElement();
+}
+XmlElement XmlElement::previous_sibling() const {
+  return document_ ? document_->At(document_->nodes_[node_].previous) : XmlElement();
+}
+
+// ---- the tree ----
+
+ItemDocument::ItemDocument() : shapes_(1) {}
+ItemDocument::~ItemDocument() = default;
+
 XmlElement ItemDocument::CreateRoot(std::intptr_t listWindow, std::intptr_t parentWindow) {
-  XmlElement root = xml_.append_child(kRootTag);
+  if (root_ == kNone) root_ = NewNode(0);
+  XmlElement root = At(root_);
   SetAttribute(root, attr::kWindow, static_cast<std::int32_t>(listWindow));
   SetAttribute(root, attr::kParent, static_cast<std::int32_t>(parentWindow));
   return root;
 }
 
-XmlElement ItemDocument::Root() const {
-  XmlElement root = xml_.document_element();
-  return std::string_view(root.name()) == kRootTag ? root : XmlElement();
-}
+XmlElement ItemDocument::Root() { return At(root_); }
 
 XmlElement ItemDocument::AppendElement(XmlElement parent, std::int32_t handle) {
-  if (!parent) return {};
-  XmlElement element = parent.append_child(ItemTag(handle).c_str());
+  if (parent.document_ != this) return {};
+  const std::uint32_t node = NewNode(handle);
+  Link(parent.node_, node);
   // The first element of a tag answers for it, as a search by tag would.
-  byHandle_.emplace(handle, element);
-  return element;
+  byHandle_.emplace(handle, node);
+  return At(node);
 }
 
-XmlElement ItemDocument::Element(std::int32_t handle) const {
+XmlElement ItemDocument::Element(std::int32_t handle) {
   auto it = byHandle_.find(handle);
-  return it == byHandle_.end() ? XmlElement() : it->second;
-}
-
-void ItemDocument::Forget(XmlElement element) {
-  for (XmlElement child = element.first_child(); child; child = child.next_sibling()) Forget(child);
-  std::string_view tag = element.name();
-  std::int32_t handle = 0;
-  if (tag.size() > 4 && tag.substr(0, 4) == "Item") {
-    auto [end, error] = std::from_chars(tag.data() + 4, tag.data() + tag.size(), handle);
-    auto it = byHandle_.find(handle);
-    if (error == std::errc() && end == tag.data() + tag.size() && it != byHandle_.end() && it->second == element)
-      byHandle_.erase(it);
-  }
+  return it == byHandle_.end() ? XmlElement() : At(it->second);
 }
 
 void ItemDocument::Remove(XmlElement element) {
-  if (!element || !element.parent()) return;
-  Forget(element);
-  element.parent().remove_child(element);
+  if (element.document_ != this || element.node_ == root_) return;
+  Unlink(element.node_);
+  Free(element.node_);
 }
 
 void ItemDocument::MoveToEnd(XmlElement parent, XmlElement element) {
-  if (parent && element) parent.append_move(element);
+  if (parent.document_ != this || element.document_ != this || element.node_ == root_) return;
+  for (XmlElement above = parent; above; above = above.parent())
+    if (above == element) return;  // under itself
+  Unlink(element.node_);
+  Link(parent.node_, element.node_);
 }
 
-std::string ItemTag(std::int32_t handle) { return "Item" + std::to_string(handle); }
-
-namespace {
-
-pugi::xml_attribute Attribute(XmlElement element, const char* name) {
-  pugi::xml_attribute a = element.attribute(name);
-  return a ? a : element.append_attribute(name);
+std::uint32_t ItemDocument::NewNode(std::int32_t handle) {
+  std::uint32_t node;
+  if (!freeNodes_.empty()) {
+    node = freeNodes_.back();
+    freeNodes_.pop_back();
+    nodes_[node] = Node();
+  } else {
+    node = static_cast<std::uint32_t>(nodes_.size());
+    nodes_.emplace_back();
+  }
+  nodes_[node].handle = handle;
+  nodes_[node].inUse = true;
+  return node;
 }
 
-}  // namespace
+void ItemDocument::Link(std::uint32_t parent, std::uint32_t node) {
+  Node& p = nodes_[parent];
+  Node& n = nodes_[node];
+  n.parent = parent;
+  n.previous = p.lastChild;
+  n.next = kNone;
+  if (p.lastChild != kNone) nodes_[p.lastChild].next = node;
+  else p.firstChild = node;
+  p.lastChild = node;
+}
+
+void ItemDocument::Unlink(std::uint32_t node) {
+  Node& n = nodes_[node];
+  Node& p = nodes_[n.parent];
+  if (n.previous != kNone) nodes_[n.previous].next = n.next;
+  else p.firstChild = n.next;
+  if (n.next != kNone) nodes_[n.next].previous = n.previous;
+  else p.lastChild = n.previous;
+  n.parent = n.previous = n.next = kNone;
+}
+
+// Frees an unlinked element and everything under it.
+void ItemDocument::Free(std::uint32_t node) {
+  for (std::uint32_t child = nodes_[node].firstChild; child != kNone;) {
+    const std::uint32_t next = nodes_[child].next;
+    Free(child);
+    child = next;
+  }
+  Node& n = nodes_[node];
+  auto it = byHandle_.find(n.handle);
+  if (it != byHandle_.end() && it->second == node) byHandle_.erase(it);
+  const std::size_t count = shapes_[n.shape].names.size();
+  for (std::size_t slot = 0; slot < count; ++slot) Release(n.values[slot]);
+  n = Node();
+  freeNodes_.push_back(node);
+}
+
+// ---- attributes ----
+
+std::uint16_t ItemDocument::NameNumber(std::string_view name) const {
+  auto it = nameNumbers_.find(name);
+  return it == nameNumbers_.end() ? kAbsent : static_cast<std::uint16_t>(it->second);
+}
+
+std::uint16_t ItemDocument::AddName(std::string_view name) {
+  std::uint16_t number = NameNumber(name);
+  if (number != kAbsent) return number;
+  number = static_cast<std::uint16_t>(names_.size());
+  names_.emplace_back(name);
+  nameNumbers_.emplace(std::string(name), number);
+  return number;
+}
+
+// The shape of an element of `shape` that gets the attribute `name` too.
+std::uint32_t ItemDocument::Grow(std::uint32_t shape, std::uint16_t name) {
+  for (const auto& [added, result] : shapes_[shape].grown)
+    if (added == name) return result;
+  Shape grown;
+  grown.names = shapes_[shape].names;
+  grown.names.push_back(name);
+  for (std::size_t slot = 0; slot < grown.names.size(); ++slot) {
+    if (grown.slotOf.size() <= grown.names[slot]) grown.slotOf.resize(grown.names[slot] + 1, kAbsent);
+    grown.slotOf[grown.names[slot]] = static_cast<std::uint16_t>(slot);
+  }
+  const auto result = static_cast<std::uint32_t>(shapes_.size());
+  shapes_.push_back(std::move(grown));
+  shapes_[shape].grown.emplace_back(name, result);
+  return result;
+}
+
+const ItemDocument::Value* ItemDocument::Find(std::uint32_t node, const char* name) const {
+  const std::uint16_t number = NameNumber(name);
+  const Node& n = nodes_[node];
+  const Shape& shape = shapes_[n.shape];
+  if (number >= shape.slotOf.size() || shape.slotOf[number] == kAbsent) return nullptr;
+  return &n.values[shape.slotOf[number]];
+}
+
+void ItemDocument::Set(std::uint32_t node, const char* name, Value value) {
+  const std::uint16_t number = AddName(name);
+  Node& n = nodes_[node];
+  const Shape& shape = shapes_[n.shape];
+  if (number < shape.slotOf.size() && shape.slotOf[number] != kAbsent) {
+    Value& slot = n.values[shape.slotOf[number]];
+    Release(slot);
+    slot = value;
+    return;
+  }
+  const std::uint32_t grown = Grow(n.shape, number);
+  const std::size_t count = shapes_[grown].names.size();
+  if (count > n.capacity) {
+    const std::uint16_t room = RoomFor(count);
+    auto values = std::make_unique<Value[]>(room);
+    std::copy(n.values.get(), n.values.get() + count - 1, values.get());
+    n.values = std::move(values);
+    n.capacity = room;
+  }
+  n.values[count - 1] = value;
+  n.shape = grown;
+}
+
+ItemDocument::Value ItemDocument::Integer(std::int32_t number) {
+  if (number < kSmallest || number > kLargest) {
+    char text[16];
+    const auto end = std::to_chars(text, text + sizeof text, number).ptr;
+    return Intern(std::string_view(text, end - text));
+  }
+  return static_cast<Value>(number) & ~kTextBit;
+}
+
+ItemDocument::Value ItemDocument::Intern(std::string_view text) {
+  auto it = textNumbers_.find(text);
+  if (it != textNumbers_.end()) {
+    ++texts_[it->second].holders;
+    return it->second | kTextBit;
+  }
+  std::uint32_t number;
+  if (!freeTexts_.empty()) {
+    number = freeTexts_.back();
+    freeTexts_.pop_back();
+  } else {
+    number = static_cast<std::uint32_t>(texts_.size());
+    texts_.emplace_back();
+  }
+  it = textNumbers_.emplace(std::string(text), number).first;
+  texts_[number] = {&it->first, 1};
+  return number | kTextBit;
+}
+
+void ItemDocument::Release(Value value) {
+  if (!(value & kTextBit)) return;
+  Text& text = texts_[value & ~kTextBit];
+  if (--text.holders > 0) return;
+  textNumbers_.erase(textNumbers_.find(*text.text));
+  text.text = nullptr;
+  freeTexts_.push_back(value & ~kTextBit);
+}
+
+std::string ItemDocument::Spell(Value value) const {
+  if (value & kTextBit) return *texts_[value & ~kTextBit].text;
+  // Bit 30 is the sign of a small integer.
+  const auto number = static_cast<std::int32_t>(value << 1) >> 1;
+  char text[16];
+  const auto end = std::to_chars(text, text + sizeof text, number).ptr;
+  return std::string(text, end);
+}
 
 void SetAttribute(XmlElement element, const char* name, std::int32_t value) {
   if (!element) return;
-  char text[16];
-  auto [end, error] = std::to_chars(text, text + sizeof text, value);
-  *end = '\0';
-  Attribute(element, name).set_value(text);
+  ItemDocument& document = *element.document_;
+  document.Set(element.node_, name, document.Integer(value));
 }
 
 void SetTextAttribute(XmlElement element, const char* name, std::string_view gbk) {
   if (!element) return;
-  Attribute(element, name).set_value(GbkToUtf8(gbk).c_str());
+  ItemDocument& document = *element.document_;
+  document.Set(element.node_, name, document.Intern(GbkToUtf8(gbk)));
+}
+
+std::string GetRawAttribute(XmlElement element, const char* name) {
+  if (!element) return {};
+  const ItemDocument& document = *element.document_;
+  const ItemDocument::Value* value = document.Find(element.node_, name);
+  return value ? document.Spell(*value) : std::string();
 }
 
 std::string GetTextAttribute(XmlElement element, const char* name) {
   return Utf8ToGbk(GetRawAttribute(element, name));
 }
 
-std::string_view GetRawAttribute(XmlElement element, const char* name) {
+std::optional<std::int32_t> StoredInteger(XmlElement element, const char* name) {
   if (!element) return {};
-  return element.attribute(name).value();
+  const ItemDocument::Value* value = element.document_->Find(element.node_, name);
+  if (!value || (*value & kTextBit)) return {};
+  return static_cast<std::int32_t>(*value << 1) >> 1;
 }
+
+// ---- saving ----
+
+void ItemDocument::Save(std::ostream& out, bool indented) const {
+  pugi::xml_document xml;
+  auto copy = [&](auto& self, std::uint32_t node, pugi::xml_node into) -> void {
+    const Node& n = nodes_[node];
+    pugi::xml_node element = into.append_child(node == root_ ? kRootTag : ItemTag(n.handle).c_str());
+    const Shape& shape = shapes_[n.shape];
+    for (std::size_t slot = 0; slot < shape.names.size(); ++slot)
+      element.append_attribute(names_[shape.names[slot]].c_str()).set_value(Spell(n.values[slot]).c_str());
+    for (std::uint32_t child = n.firstChild; child != kNone; child = nodes_[child].next) self(self, child, element);
+  };
+  if (root_ != kNone) copy(copy, root_, xml);
+  const unsigned format = (indented ? pugi::format_default : pugi::format_raw) | pugi::format_no_declaration;
+  xml.save(out, "\t", format, pugi::encoding_utf8);
+}
+
+std::string ItemTag(std::int32_t handle) { return "Item" + std::to_string(handle); }

@@ -1,22 +1,38 @@
-// The item document: a list's groups and items as XML elements, every
-// value in an attribute, over pugixml.
+// The item document: a list's groups and items as a tree of elements,
+// every value in an attribute, written out as XML through pugixml.
+//
+// A list of 100,000 channels holds 100,000 elements of some sixteen
+// attributes each, and a general XML tree spends a kilobyte on each of
+// them: a node, an attribute record per value and a copy of every name
+// and text. This tree keeps what the list needs and nothing more:
+//  - an element is a fixed record of links; its tag is "Item" + its
+//    handle (the root's is "QQ列表") and is only spelled out when saved;
+//  - an element's attribute names, in the order they were first set,
+//    are a shape that every element built the same way shares;
+//  - a value is four bytes: an integer stored as one (its decimal text
+//    is given back, exactly as an XML attribute would), or a text kept
+//    once per document however many elements hold it.
 //
 // Names are written here in UTF-8, as the document keeps them; the
 // program's texts are GBK and are converted at this boundary. Elements
 // are found by handle through an index that answers what a search by tag
-// name for "Item" + handle would: the one element of that name. The index
-// forgets an element the moment it leaves the document, because a
-// pugixml node kept after its removal reads freed memory; callers keep
-// handles (integers) and look elements up again, never nodes across an
-// operation that can remove them.
+// name for "Item" + handle would: the one element of that name.
+// XmlElement is a reference by position: an element's place is reused
+// once it leaves the document, so callers keep handles (integers) and
+// look elements up again, never elements across an operation that can
+// remove them.
 #pragma once
 
-#include <pugixml.hpp>
-
+#include <cstddef>
 #include <cstdint>
+#include <iosfwd>
+#include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace attr {
 inline constexpr char kWindow[] = "hwnd";
@@ -48,31 +64,166 @@ inline constexpr char kRootTag[] = "QQ列表";
 inline constexpr char kGroupKindGbk[] = "\xB7\xD6\xD7\xE9";  // 分组
 inline constexpr char kItemKindGbk[] = "\xCF\xEE\xC4\xBF";   // 项目
 
-using XmlElement = pugi::xml_node;
+class ItemDocument;
+
+// An element of a document, or the empty element (false), which every
+// step from it and every read of it answers with another empty element,
+// 0 or the empty text. Stepping is named as in the XML DOM.
+class XmlElement {
+ public:
+  XmlElement() = default;
+  explicit operator bool() const { return document_ != nullptr; }
+  friend bool operator==(XmlElement, XmlElement) = default;
+
+  XmlElement parent() const;
+  XmlElement first_child() const;
+  XmlElement last_child() const;
+  XmlElement next_sibling() const;
+  XmlElement previous_sibling() const;
+
+  struct Children;
+  // The children in document order.
+  Children children() const;
+
+ private:
+  friend class ItemDocument;
+  friend void SetAttribute(XmlElement, const char*, std::int32_t);
+  friend void SetTextAttribute(XmlElement, const char*, std::string_view);
+  friend std::string GetRawAttribute(XmlElement, const char*);
+  friend std::optional<std::int32_t> StoredInteger(XmlElement, const char*);
+  XmlElement(ItemDocument* document, std::uint32_t node) : document_(document), node_(node) {}
+  ItemDocument* document_ = nullptr;
+  std::uint32_t node_ = 0;
+};
+
+// Steps through an element's children.
+class XmlElementIterator {
+ public:
+  using iterator_category = std::forward_iterator_tag;
+  using value_type = XmlElement;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const XmlElement*;
+  using reference = XmlElement;
+  XmlElementIterator() = default;
+  explicit XmlElementIterator(XmlElement at) : at_(at) {}
+  XmlElement operator*() const { return at_; }
+  XmlElementIterator& operator++() {
+    at_ = at_.next_sibling();
+    return *this;
+  }
+  XmlElementIterator operator++(int) {
+    XmlElementIterator before = *this;
+    ++*this;
+    return before;
+  }
+  friend bool operator==(XmlElementIterator, XmlElementIterator) = default;
+
+ private:
+  XmlElement at_;
+};
+
+struct XmlElement::Children {
+  XmlElementIterator first;
+  XmlElementIterator begin() const { return first; }
+  XmlElementIterator end() const { return {}; }
+};
+
+inline XmlElement::Children XmlElement::children() const { return {XmlElementIterator(first_child())}; }
 
 class ItemDocument {
  public:
+  ItemDocument();
+  ~ItemDocument();
+  ItemDocument(const ItemDocument&) = delete;
+  ItemDocument& operator=(const ItemDocument&) = delete;
+
   // The document element "QQ列表" with the list's two windows.
   XmlElement CreateRoot(std::intptr_t listWindow, std::intptr_t parentWindow);
-  // The first "QQ列表" element, or an empty element.
-  XmlElement Root() const;
+  // The "QQ列表" element, or an empty element.
+  XmlElement Root();
 
   // A new element "Item" + handle, appended as the last child of `parent`.
   XmlElement AppendElement(XmlElement parent, std::int32_t handle);
   // The element "Item" + handle, or an empty element.
-  XmlElement Element(std::int32_t handle) const;
+  XmlElement Element(std::int32_t handle);
   // Takes the element and everything under it out of the document.
   void Remove(XmlElement element);
   // Moves an element (with what is under it) to the end of `parent`.
   void MoveToEnd(XmlElement parent, XmlElement element);
 
-  const pugi::xml_document& Xml() const { return xml_; }
+  // The whole document as XML text, UTF-8, without a declaration: one
+  // element per line indented by tabs, or all on one line.
+  void Save(std::ostream& out, bool indented) const;
 
  private:
-  void Forget(XmlElement element);
+  friend class XmlElement;
+  friend void SetAttribute(XmlElement, const char*, std::int32_t);
+  friend void SetTextAttribute(XmlElement, const char*, std::string_view);
+  friend std::string GetRawAttribute(XmlElement, const char*);
+  friend std::optional<std::int32_t> StoredInteger(XmlElement, const char*);
 
-  pugi::xml_document xml_;
-  std::unordered_map<std::int32_t, XmlElement> byHandle_;
+  static constexpr std::uint32_t kNone = 0xFFFFFFFF;
+  static constexpr std::uint16_t kAbsent = 0xFFFF;
+  // An integer in [-2^30, 2^30) with the top bit clear, or with the top
+  // bit set the number of a text.
+  using Value = std::uint32_t;
+
+  struct Node {
+    std::int32_t handle = 0;
+    std::uint32_t parent = kNone;
+    std::uint32_t firstChild = kNone;
+    std::uint32_t lastChild = kNone;
+    std::uint32_t previous = kNone;
+    std::uint32_t next = kNone;
+    std::uint32_t shape = 0;
+    std::uint16_t capacity = 0;
+    bool inUse = false;
+    std::unique_ptr<Value[]> values;
+  };
+  struct Shape {
+    std::vector<std::uint16_t> names;  // in the order they were first set
+    std::vector<std::uint16_t> slotOf;  // by name number; kAbsent when not set
+    std::vector<std::pair<std::uint16_t, std::uint32_t>> grown;  // + a name -> that shape
+  };
+  struct Text {
+    const std::string* text = nullptr;  // the key in textNumbers_
+    std::uint32_t holders = 0;
+  };
+  struct StringHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  using StringMap = std::unordered_map<std::string, std::uint32_t, StringHash, std::equal_to<>>;
+
+  XmlElement At(std::uint32_t node) { return node == kNone ? XmlElement() : XmlElement(this, node); }
+  std::uint32_t NewNode(std::int32_t handle);
+  void Link(std::uint32_t parent, std::uint32_t node);
+  void Unlink(std::uint32_t node);
+  void Free(std::uint32_t node);
+
+  std::uint16_t NameNumber(std::string_view name) const;
+  std::uint16_t AddName(std::string_view name);
+  std::uint32_t Grow(std::uint32_t shape, std::uint16_t name);
+  const Value* Find(std::uint32_t node, const char* name) const;
+  void Set(std::uint32_t node, const char* name, Value value);
+  std::string Spell(Value value) const;
+
+  Value Integer(std::int32_t number);
+  Value Intern(std::string_view text);
+  void Release(Value value);
+
+  std::vector<Node> nodes_;
+  std::vector<std::uint32_t> freeNodes_;
+  std::uint32_t root_ = kNone;
+  std::unordered_map<std::int32_t, std::uint32_t> byHandle_;
+
+  std::vector<std::string> names_;
+  StringMap nameNumbers_;
+  std::vector<Shape> shapes_;
+
+  StringMap textNumbers_;
+  std::vector<Text> texts_;
+  std::vector<std::uint32_t> freeTexts_;
 };
 
 // Attributes: set creates or replaces in place; integers are stored as
@@ -81,7 +232,10 @@ void SetAttribute(XmlElement element, const char* name, std::int32_t value);
 void SetTextAttribute(XmlElement element, const char* name, std::string_view gbk);
 std::string GetTextAttribute(XmlElement element, const char* name);  // GBK
 // The attribute's text exactly as stored (UTF-8), for number reading.
-std::string_view GetRawAttribute(XmlElement element, const char* name);
+std::string GetRawAttribute(XmlElement element, const char* name);
+// The value when it was set as an integer: what reading its text as a
+// number would give, without the text.
+std::optional<std::int32_t> StoredInteger(XmlElement element, const char* name);
 
 // The tag of a group or item: "Item" + the handle in decimal.
 std::string ItemTag(std::int32_t handle);

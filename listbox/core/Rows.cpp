@@ -3,7 +3,7 @@
 #include "listbox/core/ListRegistry.h"
 #include "platform/controls/ListBox.h"
 
-bool IsGroupHandle(const ItemDocument* document, std::int32_t handle) {
+bool IsGroupHandle(ItemDocument* document, std::int32_t handle) {
   if (!document) return false;
   XmlElement element = document->Element(handle);
   return element && GetRawAttribute(element, attr::kKind) == std::string_view("分组");

@@ -16,7 +16,7 @@
 #include "listbox/core/ListState.h"
 
 // True when the handle's element is a group ("分组", byte for byte).
-bool IsGroupHandle(const ItemDocument* document, std::int32_t handle);
+bool IsGroupHandle(ItemDocument* document, std::int32_t handle);
 // Rewrites 项目索引 of every row after `row` from the list-box order.
 void RenumberRowsAfter(ListState& state, std::int32_t row);
 // "3,7,12" for {3, 7, 12}; empty for none.

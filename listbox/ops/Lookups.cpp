@@ -69,8 +69,7 @@ void QQListBox::SaveToFile(const std::string& path) {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (out) {
       out << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-      state->itemDocument->Xml().save(out, "\t", pugi::format_default | pugi::format_no_declaration,
-                                      pugi::encoding_utf8);
+      state->itemDocument->Save(out, true);
       out.close();
       written = static_cast<bool>(out);
     }

@@ -87,7 +87,7 @@ void QQListBox::SetIconHoverStyle(const IconHoverStyle& style) {
   Redraw();
 }
 
-void QQListBox::ApplyRowHeight(const ItemDocument* document, std::int32_t height, std::int32_t exceptRow) {
+void QQListBox::ApplyRowHeight(ItemDocument* document, std::int32_t height, std::int32_t exceptRow) {
   // 1: every item row but the excepted one; group rows keep their 24.
   const auto count = static_cast<std::int32_t>(SendMessageA(listWindow_, LB_GETCOUNT, 0, 0));
   for (std::int32_t i = 0; i < count; ++i) {

@@ -42,11 +42,17 @@ double ReadReal(std::string_view text) {
 
 bool ReadFlag(std::string_view text) { return std::fabs(ReadReal(text) - 1.0) <= 1e-7; }
 
+// An integer's decimal text reads back as that integer, so a value set as
+// one needs no text.
 std::int32_t NumberAttribute(XmlElement element, const char* name) {
+  if (auto number = StoredInteger(element, name)) return *number;
   return ReadNumber(GetRawAttribute(element, name));
 }
 
-bool FlagAttribute(XmlElement element, const char* name) { return ReadFlag(GetRawAttribute(element, name)); }
+bool FlagAttribute(XmlElement element, const char* name) {
+  if (auto number = StoredInteger(element, name)) return *number == 1;
+  return ReadFlag(GetRawAttribute(element, name));
+}
 
 bool ReadRowRecord(HWND listWindow, std::int32_t handle, RowRecord& record, XmlElement* element) {
   // 1-2: the list, then the element of the handle.

@@ -53,9 +53,9 @@ class ListTest : public WinTest {
     for (XmlElement group : document.Root().children())
       for (XmlElement item : group.children()) {
         DeleteObject(reinterpret_cast<HGDIOBJ>(static_cast<std::intptr_t>(
-            std::stoll(std::string("0") + item.attribute("头像图标句柄").value()))));
+            std::stoll("0" + GetRawAttribute(item, attr::kAvatarBitmap)))));
         DeleteObject(reinterpret_cast<HGDIOBJ>(static_cast<std::intptr_t>(
-            std::stoll(std::string("0") + item.attribute("灰度头像句柄").value()))));
+            std::stoll("0" + GetRawAttribute(item, attr::kGreyAvatarBitmap)))));
       }
   }
 
@@ -81,12 +81,12 @@ class ListTest : public WinTest {
   // The document as XML text, attributes in their order, no indentation.
   std::string Xml(const QQListBox& list) {
     std::ostringstream out;
-    State(list).itemDocument->Xml().save(out, "", pugi::format_raw | pugi::format_no_declaration);
+    State(list).itemDocument->Save(out, false);
     return out.str();
   }
 
   std::string Attribute(const QQListBox& list, std::int32_t handle, const char* name) {
-    return State(list).itemDocument->Element(handle).attribute(name).value();
+    return GetRawAttribute(State(list).itemDocument->Element(handle), name);
   }
 
   static ItemInfo Channel(std::int32_t group, const std::string& utf8Name, std::int32_t online = 1) {
