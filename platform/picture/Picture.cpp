@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstring>
 
+#include "platform/gdi/detail/Objects.h"
 #include "platform/picture/detail/IcoReader.h"
 #include "platform/picture/detail/LittleEndian.h"
 
@@ -148,26 +149,40 @@ std::optional<Image> Decode(std::span<const std::uint8_t> bytes) {
 
 }  // namespace
 
-std::optional<Image> DecodeImage(std::span<const std::uint8_t> bytes) {
-  // Lists take many items with the same avatar one after another: the
-  // last small picture is kept, so equal bytes are decoded once.
-  constexpr std::size_t kKeptPixels = 256 * 256;
-  thread_local std::vector<std::uint8_t> lastBytes;
-  thread_local std::optional<Image> lastImage;
-  if (!lastBytes.empty() && std::equal(bytes.begin(), bytes.end(), lastBytes.begin(), lastBytes.end()))
-    return lastImage;
-  std::optional<Image> image = Decode(bytes);
-  if (image && image->pixels.size() <= kKeptPixels) {
-    lastBytes.assign(bytes.begin(), bytes.end());
-    lastImage = image;
-  }
-  return image;
-}
+std::optional<Image> DecodeImage(std::span<const std::uint8_t> bytes) { return Decode(bytes); }
 
 HBITMAP LoadBitmapFromMemory(std::span<const std::uint8_t> bytes, int* width, int* height) {
-  std::optional<Image> image = DecodeImage(bytes);
-  HBITMAP bitmap = image ? CreateBitmapFromPixels(image->width, image->height, image->pixels.data()) : nullptr;
-  if (width) *width = bitmap ? image->width : 0;
-  if (height) *height = bitmap ? image->height : 0;
+  // Lists take many items with the same avatar one after another: the
+  // pixels of the last small picture are kept with its bytes, and equal
+  // bytes get a new bitmap over those pixels, which no bitmap writes to.
+  constexpr std::size_t kKeptPixels = 256 * 256;
+  struct Kept {
+    std::vector<std::uint8_t> bytes;
+    int width = 0;
+    int height = 0;
+    std::shared_ptr<gdi::PixelBuffer> pixels;
+  };
+  thread_local Kept kept;
+  HBITMAP bitmap = nullptr;
+  int w = 0, h = 0;
+  if (kept.pixels && std::equal(bytes.begin(), bytes.end(), kept.bytes.begin(), kept.bytes.end())) {
+    auto lock = gdi::Lock();
+    bitmap = static_cast<HBITMAP>(gdi::Add(std::make_unique<gdi::Bitmap>(kept.width, kept.height, kept.pixels)));
+    w = kept.width;
+    h = kept.height;
+  } else if (std::optional<Image> image = Decode(bytes)) {
+    bitmap = CreateBitmapFromPixels(image->width, image->height, image->pixels.data());
+    if (bitmap) {
+      w = image->width;
+      h = image->height;
+    }
+    if (bitmap && image->pixels.size() <= kKeptPixels) {
+      auto lock = gdi::Lock();
+      const gdi::Bitmap* made = gdi::FindBitmap(bitmap);
+      if (made->pixels->shared) kept = {std::vector<std::uint8_t>(bytes.begin(), bytes.end()), w, h, made->pixels};
+    }
+  }
+  if (width) *width = w;
+  if (height) *height = h;
   return bitmap;
 }
