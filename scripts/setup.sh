@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libboost-regex-dev libcurl4-openssl-dev libpugixml-dev libstb-dev
+  libboost-regex-dev libcurl4-openssl-dev libpugixml-dev libstb-dev libabsl-dev
   libfreetype-dev libfontconfig-dev fonts-wqy-zenhei
   libgtk-3-dev libwebkit2gtk-4.1-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev

@@ -13,14 +13,9 @@ constexpr std::uint32_t kTextBit = 0x80000000u;
 constexpr std::int32_t kSmallest = -(1 << 30);
 constexpr std::int32_t kLargest = (1 << 30) - 1;
 
-// Room for the values an element will likely get: an item ends with
-// about sixteen, so it grows 4, 8, 16 and then by eights.
-std::uint16_t RoomFor(std::size_t count) {
-  if (count <= 4) return 4;
-  if (count <= 8) return 8;
-  if (count <= 16) return 16;
-  return static_cast<std::uint16_t>((count + 7) / 8 * 8);
-}
+// Room for `count` values, in steps of eight: a group needs eight, an
+// item sixteen.
+std::size_t RoomFor(std::size_t count) { return count == 0 ? 0 : (count + 7) / 8 * 8; }
 
 }  // namespace
 
@@ -96,7 +91,6 @@ std::uint32_t ItemDocument::NewNode(std::int32_t handle) {
     nodes_.emplace_back();
   }
   nodes_[node].handle = handle;
-  nodes_[node].inUse = true;
   return node;
 }
 
@@ -132,25 +126,50 @@ void ItemDocument::Free(std::uint32_t node) {
   auto it = byHandle_.find(n.handle);
   if (it != byHandle_.end() && it->second == node) byHandle_.erase(it);
   const std::size_t count = shapes_[n.shape].names.size();
-  for (std::size_t slot = 0; slot < count; ++slot) Release(n.values[slot]);
+  for (std::size_t slot = 0; slot < count; ++slot) Release(values_[n.values + slot]);
+  FreeValues(n.values, RoomFor(count));
   n = Node();
   freeNodes_.push_back(node);
 }
 
 // ---- attributes ----
 
-std::uint16_t ItemDocument::NameNumber(std::string_view name) const {
-  auto it = nameNumbers_.find(name);
-  return it == nameNumbers_.end() ? kAbsent : static_cast<std::uint16_t>(it->second);
+std::uint16_t ItemDocument::NameNumber(const char* name) const {
+  RecentName& recent = recentNames_[(reinterpret_cast<std::uintptr_t>(name) >> 3) % recentNames_.size()];
+  // The same place may hold another text by now, so the text is compared.
+  if (recent.text == name && names_[recent.number] == name) return recent.number;
+  auto it = nameNumbers_.find(std::string_view(name));
+  if (it == nameNumbers_.end()) return kAbsent;
+  recent = {name, static_cast<std::uint16_t>(it->second)};
+  return recent.number;
 }
 
-std::uint16_t ItemDocument::AddName(std::string_view name) {
+std::uint16_t ItemDocument::AddName(const char* name) {
   std::uint16_t number = NameNumber(name);
   if (number != kAbsent) return number;
   number = static_cast<std::uint16_t>(names_.size());
   names_.emplace_back(name);
   nameNumbers_.emplace(std::string(name), number);
   return number;
+}
+
+std::uint32_t ItemDocument::NewValues(std::size_t room) {
+  const std::size_t size = room / 8;
+  if (size < freeValues_.size() && !freeValues_[size].empty()) {
+    const std::uint32_t at = freeValues_[size].back();
+    freeValues_[size].pop_back();
+    return at;
+  }
+  const auto at = static_cast<std::uint32_t>(values_.size());
+  values_.resize(values_.size() + room);
+  return at;
+}
+
+void ItemDocument::FreeValues(std::uint32_t at, std::size_t room) {
+  if (room == 0) return;
+  const std::size_t size = room / 8;
+  if (freeValues_.size() <= size) freeValues_.resize(size + 1);
+  freeValues_[size].push_back(at);
 }
 
 // The shape of an element of `shape` that gets the attribute `name` too.
@@ -175,30 +194,29 @@ const ItemDocument::Value* ItemDocument::Find(std::uint32_t node, const char* na
   const Node& n = nodes_[node];
   const Shape& shape = shapes_[n.shape];
   if (number >= shape.slotOf.size() || shape.slotOf[number] == kAbsent) return nullptr;
-  return &n.values[shape.slotOf[number]];
+  return &values_[n.values + shape.slotOf[number]];
 }
 
 void ItemDocument::Set(std::uint32_t node, const char* name, Value value) {
   const std::uint16_t number = AddName(name);
-  Node& n = nodes_[node];
-  const Shape& shape = shapes_[n.shape];
+  const Shape& shape = shapes_[nodes_[node].shape];
   if (number < shape.slotOf.size() && shape.slotOf[number] != kAbsent) {
-    Value& slot = n.values[shape.slotOf[number]];
+    Value& slot = values_[nodes_[node].values + shape.slotOf[number]];
     Release(slot);
     slot = value;
     return;
   }
-  const std::uint32_t grown = Grow(n.shape, number);
+  const std::uint32_t grown = Grow(nodes_[node].shape, number);
   const std::size_t count = shapes_[grown].names.size();
-  if (count > n.capacity) {
-    const std::uint16_t room = RoomFor(count);
-    auto values = std::make_unique<Value[]>(room);
-    std::copy(n.values.get(), n.values.get() + count - 1, values.get());
-    n.values = std::move(values);
-    n.capacity = room;
+  if (RoomFor(count) != RoomFor(count - 1)) {
+    const std::uint32_t at = NewValues(RoomFor(count));
+    Node& n = nodes_[node];
+    if (count > 1) std::copy_n(values_.begin() + n.values, count - 1, values_.begin() + at);
+    FreeValues(n.values, RoomFor(count - 1));
+    n.values = at;
   }
-  n.values[count - 1] = value;
-  n.shape = grown;
+  values_[nodes_[node].values + count - 1] = value;
+  nodes_[node].shape = grown;
 }
 
 ItemDocument::Value ItemDocument::Integer(std::int32_t number) {
@@ -286,7 +304,7 @@ void ItemDocument::Save(std::ostream& out, bool indented) const {
     pugi::xml_node element = into.append_child(node == root_ ? kRootTag : ItemTag(n.handle).c_str());
     const Shape& shape = shapes_[n.shape];
     for (std::size_t slot = 0; slot < shape.names.size(); ++slot)
-      element.append_attribute(names_[shape.names[slot]].c_str()).set_value(Spell(n.values[slot]).c_str());
+      element.append_attribute(names_[shape.names[slot]].c_str()).set_value(Spell(values_[n.values + slot]).c_str());
     for (std::uint32_t child = n.firstChild; child != kNone; child = nodes_[child].next) self(self, child, element);
   };
   if (root_ != kNone) copy(copy, root_, xml);

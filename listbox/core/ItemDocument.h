@@ -23,6 +23,9 @@
 // remove them.
 #pragma once
 
+#include <absl/container/flat_hash_map.h>
+
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -168,6 +171,8 @@ class ItemDocument {
   // bit set the number of a text.
   using Value = std::uint32_t;
 
+  // An element: its links, and where its values are kept (their number
+  // is its shape's, their room follows from that).
   struct Node {
     std::int32_t handle = 0;
     std::uint32_t parent = kNone;
@@ -176,9 +181,7 @@ class ItemDocument {
     std::uint32_t previous = kNone;
     std::uint32_t next = kNone;
     std::uint32_t shape = 0;
-    std::uint16_t capacity = 0;
-    bool inUse = false;
-    std::unique_ptr<Value[]> values;
+    std::uint32_t values = kNone;  // the first in values_
   };
   struct Shape {
     std::vector<std::uint16_t> names;  // in the order they were first set
@@ -201,9 +204,11 @@ class ItemDocument {
   void Unlink(std::uint32_t node);
   void Free(std::uint32_t node);
 
-  std::uint16_t NameNumber(std::string_view name) const;
-  std::uint16_t AddName(std::string_view name);
+  std::uint16_t NameNumber(const char* name) const;
+  std::uint16_t AddName(const char* name);
   std::uint32_t Grow(std::uint32_t shape, std::uint16_t name);
+  std::uint32_t NewValues(std::size_t room);
+  void FreeValues(std::uint32_t at, std::size_t room);
   const Value* Find(std::uint32_t node, const char* name) const;
   void Set(std::uint32_t node, const char* name, Value value);
   std::string Spell(Value value) const;
@@ -215,10 +220,22 @@ class ItemDocument {
   std::vector<Node> nodes_;
   std::vector<std::uint32_t> freeNodes_;
   std::uint32_t root_ = kNone;
-  std::unordered_map<std::int32_t, std::uint32_t> byHandle_;
+  absl::flat_hash_map<std::int32_t, std::uint32_t> byHandle_;
+
+  // Every element's values in one run of memory; freed room is kept for
+  // the next element that needs as much, by room / 8.
+  std::vector<Value> values_;
+  std::vector<std::vector<std::uint32_t>> freeValues_;
 
   std::vector<std::string> names_;
   StringMap nameNumbers_;
+  // The last names asked for, by where their text lies: the names come
+  // from a few constants, so most lookups end here.
+  struct RecentName {
+    const char* text = nullptr;
+    std::uint16_t number = 0;
+  };
+  mutable std::array<RecentName, 64> recentNames_{};
   std::vector<Shape> shapes_;
 
   StringMap textNumbers_;

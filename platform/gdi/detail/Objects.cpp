@@ -1,5 +1,7 @@
 #include "platform/gdi/detail/Objects.h"
 
+#include <absl/container/flat_hash_map.h>
+
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -16,7 +18,7 @@ constexpr std::uint32_t kLastHandle = 0x7FFFFFFF;
 
 struct Table {
   std::mutex mutex;
-  std::unordered_map<std::uint32_t, std::unique_ptr<Object>> objects;
+  absl::flat_hash_map<std::uint32_t, std::unique_ptr<Object>> objects;
   std::uint32_t next = kFirstHandle;
   std::array<int, 5> live{};
   std::array<HGDIOBJ, 18> stock{};
@@ -105,6 +107,8 @@ void Erase(const void* handle) {
   auto it = t.objects.find(Key(handle));
   if (it == t.objects.end() || it->second->stock) return;
   --t.live[static_cast<int>(it->second->kind)];
+  // Out of the table before it goes, in case its going touches the table.
+  std::unique_ptr<Object> object = std::move(it->second);
   t.objects.erase(it);
 }
 
