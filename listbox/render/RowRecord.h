@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,7 +16,7 @@ struct RowRecord {
   std::int32_t handle = 0;                           // 1  项目句柄
   std::string kind;                                  // 2  项目类别 (GBK)
   std::int32_t groupHandle = 0;                      // 3  分组句柄
-  std::vector<std::uint8_t> avatarPicture;           // 4  filled by AddItem only
+  std::span<const std::uint8_t> avatarPicture;       // 4  AddItem only: the caller's bytes
   std::int32_t avatarBitmap = 0;                     // 5  头像图标句柄
   std::int32_t greyAvatarBitmap = 0;                 // 6  灰度头像句柄
   std::string name;                                  // 7  分组名称 or QQ名称
