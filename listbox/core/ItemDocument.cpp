@@ -247,6 +247,19 @@ ItemDocument::Value ItemDocument::Intern(std::string_view text) {
   return number | kTextBit;
 }
 
+ItemDocument::Value ItemDocument::InternGbk(std::string_view gbk) {
+  RecentText& recent = recentTexts_[std::hash<std::string_view>()(gbk) % recentTexts_.size()];
+  if (recent.held && recent.gbk == gbk) {
+    ++texts_[recent.value & ~kTextBit].holders;
+    return recent.value;
+  }
+  const Value value = Intern(GbkToUtf8(gbk));
+  if (recent.held) Release(recent.value);
+  ++texts_[value & ~kTextBit].holders;
+  recent = {std::string(gbk), value, true};
+  return value;
+}
+
 void ItemDocument::Release(Value value) {
   if (!(value & kTextBit)) return;
   Text& text = texts_[value & ~kTextBit];
@@ -274,7 +287,7 @@ void SetAttribute(XmlElement element, const char* name, std::int32_t value) {
 void SetTextAttribute(XmlElement element, const char* name, std::string_view gbk) {
   if (!element) return;
   ItemDocument& document = *element.document_;
-  document.Set(element.node_, name, document.Intern(GbkToUtf8(gbk)));
+  document.Set(element.node_, name, document.InternGbk(gbk));
 }
 
 std::string GetRawAttribute(XmlElement element, const char* name) {

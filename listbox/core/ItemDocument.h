@@ -24,6 +24,7 @@
 #pragma once
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/node_hash_map.h>
 
 #include <array>
 #include <cstddef>
@@ -34,7 +35,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace attr {
@@ -196,7 +196,8 @@ class ItemDocument {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
   };
-  using StringMap = std::unordered_map<std::string, std::uint32_t, StringHash, std::equal_to<>>;
+  // Keys stay where they are, so texts_ can point at them.
+  using StringMap = absl::node_hash_map<std::string, std::uint32_t, StringHash, std::equal_to<>>;
 
   XmlElement At(std::uint32_t node) { return node == kNone ? XmlElement() : XmlElement(this, node); }
   std::uint32_t NewNode(std::int32_t handle);
@@ -215,6 +216,7 @@ class ItemDocument {
 
   Value Integer(std::int32_t number);
   Value Intern(std::string_view text);
+  Value InternGbk(std::string_view gbk);
   void Release(Value value);
 
   std::vector<Node> nodes_;
@@ -241,6 +243,15 @@ class ItemDocument {
   StringMap textNumbers_;
   std::vector<Text> texts_;
   std::vector<std::uint32_t> freeTexts_;
+  // The last texts set, by their GBK bytes, each held while it is here:
+  // a list's items repeat a few texts (the kind, empty fields), which then
+  // need neither a conversion nor a lookup.
+  struct RecentText {
+    std::string gbk;
+    Value value = 0;
+    bool held = false;
+  };
+  std::array<RecentText, 16> recentTexts_;
 };
 
 // Attributes: set creates or replaces in place; integers are stored as

@@ -1,0 +1,109 @@
+// The item document on its own: values come back as the texts stored,
+// attributes keep their order, and elements and texts that leave it are
+// forgotten without touching what stays.
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <sstream>
+
+#include "listbox/core/ItemDocument.h"
+#include "listbox/render/RowRecord.h"
+
+namespace {
+
+std::string Saved(const ItemDocument& document) {
+  std::ostringstream out;
+  document.Save(out, false);
+  return out.str();
+}
+
+TEST(ItemDocument, integers_come_back_as_their_decimal_text_and_texts_as_stored) {
+  ItemDocument document;
+  XmlElement root = document.CreateRoot(7, 8);
+  XmlElement element = document.AppendElement(root, 1);
+  constexpr auto kMax = std::numeric_limits<std::int32_t>::max();
+  constexpr auto kMin = std::numeric_limits<std::int32_t>::min();
+  // Around the edges of what fits in a value without a text.
+  for (std::int32_t n : {0, -1, 1, (1 << 30) - 1, 1 << 30, -(1 << 30), -(1 << 30) - 1, kMax, kMin}) {
+    SetAttribute(element, "n", n);
+    EXPECT_EQ(GetRawAttribute(element, "n"), std::to_string(n));
+    EXPECT_EQ(NumberAttribute(element, "n"), n);
+    EXPECT_EQ(FlagAttribute(element, "n"), n == 1);
+  }
+  struct Case {
+    std::string stored;
+    std::int32_t number;
+    bool flag;
+  };
+  for (const Case& c : {Case{"007", 7, false}, Case{"", 0, false}, Case{"1.0", 1, true}, Case{" 12.9", 12, false},
+                        Case{"abc", 0, false}}) {
+    SetTextAttribute(element, "n", c.stored);
+    EXPECT_EQ(GetRawAttribute(element, "n"), c.stored);
+    EXPECT_EQ(NumberAttribute(element, "n"), c.number) << c.stored;
+    EXPECT_EQ(FlagAttribute(element, "n"), c.flag) << c.stored;
+  }
+  // GBK in, UTF-8 kept, GBK out.
+  SetTextAttribute(element, attr::kKind, kGroupKindGbk);
+  EXPECT_EQ(GetRawAttribute(element, attr::kKind), "分组");
+  EXPECT_EQ(GetTextAttribute(element, attr::kKind), kGroupKindGbk);
+  EXPECT_EQ(GetRawAttribute(element, "absent"), "");
+  EXPECT_EQ(GetRawAttribute(XmlElement(), "n"), "");
+  EXPECT_EQ(NumberAttribute(XmlElement(), "n"), 0);
+}
+
+TEST(ItemDocument, each_element_keeps_its_own_attribute_order_and_replacing_keeps_the_place) {
+  ItemDocument document;
+  XmlElement root = document.CreateRoot(7, 8);
+  XmlElement first = document.AppendElement(root, 1);
+  XmlElement second = document.AppendElement(root, 2);
+  SetAttribute(first, "a", 1);
+  SetAttribute(first, "b", 2);
+  SetAttribute(second, "b", 3);
+  SetAttribute(second, "a", 4);
+  SetTextAttribute(first, "a", "x<&\"y");
+  SetAttribute(second, "c", 5);
+  EXPECT_EQ(Saved(document),
+            "<QQ列表 hwnd=\"7\" hParent=\"8\">"
+            "<Item1 a=\"x&lt;&amp;&quot;y\" b=\"2\"/><Item2 b=\"3\" a=\"4\" c=\"5\"/></QQ列表>");
+}
+
+TEST(ItemDocument, removed_elements_are_forgotten_and_shared_texts_stay_with_those_left) {
+  ItemDocument document;
+  XmlElement root = document.CreateRoot(7, 8);
+  XmlElement group = document.AppendElement(root, 10);
+  for (std::int32_t handle = 11; handle <= 13; ++handle)
+    SetTextAttribute(document.AppendElement(group, handle), attr::kName, "same");
+  XmlElement other = document.AppendElement(root, 20);
+  XmlElement kept = document.AppendElement(other, 21);
+  SetTextAttribute(kept, attr::kName, "same");
+
+  document.Remove(document.Element(10));
+  for (std::int32_t handle : {10, 11, 12, 13}) EXPECT_FALSE(document.Element(handle)) << handle;
+  EXPECT_EQ(GetRawAttribute(document.Element(21), attr::kName), "same");
+  // New elements take the freed places; what is left reads as before.
+  for (std::int32_t handle = 30; handle < 40; ++handle)
+    SetTextAttribute(document.AppendElement(document.Element(20), handle), attr::kName, std::to_string(handle));
+  EXPECT_EQ(GetRawAttribute(document.Element(21), attr::kName), "same");
+  SetTextAttribute(document.Element(21), attr::kName, "changed");
+  SetTextAttribute(document.Element(30), attr::kRemark, "same");
+  EXPECT_EQ(GetRawAttribute(document.Element(21), attr::kName), "changed");
+  EXPECT_EQ(GetRawAttribute(document.Element(30), attr::kRemark), "same");
+
+  std::vector<std::int32_t> order;
+  for (XmlElement child : document.Element(20).children()) order.push_back(NumberAttribute(child, attr::kName));
+  EXPECT_EQ(order, (std::vector<std::int32_t>{0, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39}));
+}
+
+TEST(ItemDocument, moving_to_the_end_keeps_the_rest_in_order_and_never_under_itself) {
+  ItemDocument document;
+  XmlElement root = document.CreateRoot(7, 8);
+  for (std::int32_t handle = 1; handle <= 3; ++handle) document.AppendElement(root, handle);
+  XmlElement inner = document.AppendElement(document.Element(1), 4);
+  document.MoveToEnd(root, document.Element(1));
+  document.MoveToEnd(inner, document.Element(1));  // refused
+  EXPECT_EQ(Saved(document), "<QQ列表 hwnd=\"7\" hParent=\"8\"><Item2/><Item3/><Item1><Item4/></Item1></QQ列表>");
+  EXPECT_EQ(document.Element(4).parent(), document.Element(1));
+  EXPECT_EQ(root.last_child().previous_sibling(), document.Element(3));
+}
+
+}  // namespace
