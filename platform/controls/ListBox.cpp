@@ -25,6 +25,12 @@ struct ListBox {
   bool selecting = false;  // the button went down on the list and is held
   int wheel = 0;           // wheel delta not yet turned into rows
   bool updatingScrollBar = false;
+  // While redrawing is off (WM_SETREDRAW), a batch of changes only notes
+  // the first row it touched; the picture and the scroll bar catch up
+  // once, when redrawing is back on.
+  bool redraw = true;
+  int staleFrom = -1;
+  int topWhenHeld = 0;
 
   bool Variable() const { return (style & LBS_OWNERDRAWVARIABLE) != 0; }
   bool OwnerDrawn() const { return (style & (LBS_OWNERDRAWFIXED | LBS_OWNERDRAWVARIABLE)) != 0; }
@@ -80,8 +86,16 @@ int RowsInView(HWND hwnd, const ListBox& lb) {
   return std::max(1, last - lb.top);
 }
 
+// True when redrawing is off, after noting that the rows from `index`
+// down are stale.
+bool Held(ListBox& lb, int index) {
+  if (lb.redraw) return false;
+  lb.staleFrom = lb.staleFrom < 0 ? index : std::min(lb.staleFrom, index);
+  return true;
+}
+
 void UpdateScrollBar(HWND hwnd, ListBox& lb) {
-  if (lb.updatingScrollBar) return;
+  if (lb.updatingScrollBar || !lb.redraw) return;
   lb.updatingScrollBar = true;
   const bool overflow = lb.rows.TotalHeight() > ClientHeight(hwnd);
   // The scroll bar shows only when the rows do not fit.
@@ -100,7 +114,7 @@ void SetTop(HWND hwnd, ListBox& lb, int top) {
   top = std::clamp(top, 0, MaxTop(hwnd, lb));
   if (top == lb.top) return;
   lb.top = top;
-  InvalidateRect(hwnd, nullptr, TRUE);
+  if (!Held(lb, 0)) InvalidateRect(hwnd, nullptr, TRUE);
   UpdateScrollBar(hwnd, lb);
 }
 
@@ -118,8 +132,8 @@ void EnsureVisible(HWND hwnd, ListBox& lb, int index) {
   }
 }
 
-void InvalidateRow(HWND hwnd, const ListBox& lb, int index) {
-  if (index < 0 || index >= lb.rows.Count()) return;
+void InvalidateRow(HWND hwnd, ListBox& lb, int index) {
+  if (index < 0 || index >= lb.rows.Count() || Held(lb, index)) return;
   RECT rc = RowRect(hwnd, lb, index);
   // Rows are drawn whole and the rest is painted in WM_PAINT: no erase.
   InvalidateRect(hwnd, &rc, FALSE);
@@ -127,7 +141,8 @@ void InvalidateRow(HWND hwnd, const ListBox& lb, int index) {
 
 // From a row's top to the bottom of the list: what moves when a row is
 // added, removed or changes height.
-void InvalidateFrom(HWND hwnd, const ListBox& lb, int index) {
+void InvalidateFrom(HWND hwnd, ListBox& lb, int index) {
+  if (Held(lb, index)) return;
   RECT rc{0, static_cast<LONG>(lb.rows.Top(index) - lb.rows.Top(lb.top)), ClientWidth(hwnd), ClientHeight(hwnd)};
   rc.top = std::max<LONG>(rc.top, 0);
   InvalidateRect(hwnd, &rc, FALSE);
@@ -379,6 +394,19 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
       return 0;
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(lb.font);
+    case WM_SETREDRAW:
+      if (wParam && !lb.redraw) {
+        lb.redraw = true;
+        UpdateScrollBar(hwnd, lb);
+        // A changed top row moves every row in view.
+        if (lb.top != lb.topWhenHeld) lb.staleFrom = 0;
+        if (lb.staleFrom >= 0) InvalidateFrom(hwnd, lb, std::min(lb.staleFrom, lb.rows.Count()));
+        lb.staleFrom = -1;
+      } else if (!wParam && lb.redraw) {
+        lb.redraw = false;
+        lb.topWhenHeld = lb.top;
+      }
+      return 0;
 
     case LB_ADDSTRING:
       return InsertRow(hwnd, lb, -1, lParam);
