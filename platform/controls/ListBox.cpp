@@ -175,10 +175,10 @@ LRESULT InsertRow(HWND hwnd, ListBox& lb, int index, LPARAM lParam) {
   if (index < 0 || index > lb.rows.Count()) return LB_ERR;
   const bool texts = lb.KeepsTexts();
   const LPARAM data = texts ? 0 : lParam;
-  lb.rows.Insert(index, lb.fixedHeight, data);
+  // Measured before it goes in, so the row is placed once with its height.
+  lb.rows.Insert(index, MeasureRow(hwnd, lb, index, data), data);
   if (texts) lb.rows.SetText(index, lParam ? reinterpret_cast<LPCSTR>(lParam) : "");
   if (lb.selection >= index) ++lb.selection;
-  lb.rows.SetHeight(index, MeasureRow(hwnd, lb, index, data));
   InvalidateFrom(hwnd, lb, index);
   UpdateScrollBar(hwnd, lb);
   return index;

@@ -21,6 +21,17 @@ std::uint32_t RowTree::At(int index) const {
   }
 }
 
+std::uint32_t RowTree::Find(int index) const {
+  if (!inserted_.empty()) {
+    const int inserted = static_cast<int>(inserted_.size());
+    if (index >= insertAt_ && index < insertAt_ + inserted) return inserted_[index - insertAt_];
+    if (index >= insertAt_ + inserted) index -= inserted;
+  } else if (erased_ > 0 && index >= eraseAt_) {
+    index += erased_;
+  }
+  return At(index);
+}
+
 void RowTree::Split(std::uint32_t n, int count, std::uint32_t& left, std::uint32_t& right) {
   if (n == kNone) {
     left = right = kNone;
@@ -84,31 +95,93 @@ std::uint32_t RowTree::NewNode(int height, LPARAM data) {
 }
 
 void RowTree::Insert(int index, int height, LPARAM data) {
-  std::uint32_t left, right;
-  Split(root_, index, left, right);
-  root_ = Merge(Merge(left, NewNode(height, data)), right);
+  if (inserted_.empty() || index != insertAt_ + static_cast<int>(inserted_.size())) {
+    Settle();
+    insertAt_ = index;
+  }
+  inserted_.push_back(NewNode(height, data));
 }
 
 void RowTree::Erase(int index) {
-  std::uint32_t left, middle, right;
-  Split(root_, index, left, right);
-  Split(right, 1, middle, right);
-  if (middle != kNone) {
-    nodes_[middle].text.reset();
-    free_.push_back(middle);
+  // Erasing upwards from a run, or again at its place, widens it.
+  if (erased_ > 0 && index == eraseAt_ - 1) {
+    --eraseAt_;
+  } else if (erased_ == 0 || index != eraseAt_) {
+    Settle();
+    eraseAt_ = index;
   }
-  root_ = Merge(left, right);
+  ++erased_;
+}
+
+void RowTree::SettleRun() {
+  std::uint32_t left, right;
+  if (!inserted_.empty()) {
+    Split(root_, insertAt_, left, right);
+    root_ = Merge(Merge(left, Build(inserted_)), right);
+    inserted_.clear();
+  } else {
+    std::uint32_t middle;
+    Split(root_, eraseAt_, left, right);
+    Split(right, erased_, middle, right);
+    FreeBelow(middle);
+    root_ = Merge(left, right);
+    erased_ = 0;
+  }
+}
+
+// A treap of the run's nodes in their order, in linear time: each node
+// takes the nodes of lower priority just before it as its left subtree
+// and hangs as the right child of the last node of higher priority.
+std::uint32_t RowTree::Build(const std::vector<std::uint32_t>& run) {
+  std::vector<std::uint32_t> spine;
+  for (std::uint32_t n : run) {
+    std::uint32_t below = kNone;
+    while (!spine.empty() && nodes_[spine.back()].priority < nodes_[n].priority) {
+      below = spine.back();
+      spine.pop_back();
+    }
+    nodes_[n].left = below;
+    nodes_[n].right = kNone;
+    if (!spine.empty()) nodes_[spine.back()].right = n;
+    spine.push_back(n);
+  }
+  UpdateBelow(spine.front());
+  return spine.front();
+}
+
+void RowTree::UpdateBelow(std::uint32_t n) {
+  if (n == kNone) return;
+  UpdateBelow(nodes_[n].left);
+  UpdateBelow(nodes_[n].right);
+  Update(n);
+}
+
+void RowTree::FreeBelow(std::uint32_t n) {
+  if (n == kNone) return;
+  FreeBelow(nodes_[n].left);
+  FreeBelow(nodes_[n].right);
+  nodes_[n].text.reset();
+  free_.push_back(n);
 }
 
 void RowTree::Clear() {
   nodes_.clear();
   free_.clear();
   root_ = kNone;
+  inserted_.clear();
+  erased_ = 0;
 }
 
 void RowTree::SetHeight(int index, int height) {
+  // A waiting row is not in the tree yet: its sums come when it goes in.
+  if (!inserted_.empty() && index >= insertAt_ && index < insertAt_ + static_cast<int>(inserted_.size())) {
+    nodes_[inserted_[index - insertAt_]].height = height;
+    return;
+  }
+  Settle();
   // Walk down to the row, then fix the sums on the way back up.
-  std::vector<std::uint32_t> path;
+  std::vector<std::uint32_t>& path = path_;
+  path.clear();
   std::uint32_t n = root_;
   for (;;) {
     path.push_back(n);
@@ -127,6 +200,7 @@ void RowTree::SetHeight(int index, int height) {
 }
 
 std::int64_t RowTree::Top(int index) const {
+  Settle();
   std::int64_t top = 0;
   std::uint32_t n = root_;
   while (n != kNone) {
@@ -143,6 +217,7 @@ std::int64_t RowTree::Top(int index) const {
 }
 
 int RowTree::IndexAt(std::int64_t y) const {
+  Settle();
   if (y < 0 || y >= TotalHeight()) return Count();
   int index = 0;
   std::uint32_t n = root_;

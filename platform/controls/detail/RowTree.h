@@ -4,7 +4,9 @@
 //
 // Every operation is O(log n): inserting and deleting anywhere, reading
 // and changing a row, the y of a row and the row at a y. A list box of
-// 100,000 rows answers a hit test as fast as one of 100.
+// 100,000 rows answers a hit test as fast as one of 100. Runs of rows
+// inserted or erased one after another cost O(1) each, and O(run + log n)
+// together when the tree next needs them.
 #pragma once
 
 #include <cstdint>
@@ -16,22 +18,25 @@
 
 class RowTree {
  public:
-  int Count() const { return Size(root_); }
+  int Count() const { return Size(root_) + static_cast<int>(inserted_.size()) - erased_; }
   void Insert(int index, int height, LPARAM data);  // 0 <= index <= Count()
   void Erase(int index);
   void Clear();
 
-  LPARAM Data(int index) const { return nodes_[At(index)].data; }
-  void SetData(int index, LPARAM data) { nodes_[At(index)].data = data; }
-  int Height(int index) const { return nodes_[At(index)].height; }
+  LPARAM Data(int index) const { return nodes_[Find(index)].data; }
+  void SetData(int index, LPARAM data) { nodes_[Find(index)].data = data; }
+  int Height(int index) const { return nodes_[Find(index)].height; }
   void SetHeight(int index, int height);
   // Texts are kept only for lists that ask for them.
-  const std::string* Text(int index) const { return nodes_[At(index)].text.get(); }
-  void SetText(int index, std::string text) { nodes_[At(index)].text = std::make_unique<std::string>(std::move(text)); }
+  const std::string* Text(int index) const { return nodes_[Find(index)].text.get(); }
+  void SetText(int index, std::string text) { nodes_[Find(index)].text = std::make_unique<std::string>(std::move(text)); }
 
   // The sum of the heights of the rows before `index` (index may be Count()).
   std::int64_t Top(int index) const;
-  std::int64_t TotalHeight() const { return Sum(root_); }
+  std::int64_t TotalHeight() const {
+    Settle();
+    return Sum(root_);
+  }
   // The row that covers `y` (0 <= y < TotalHeight()), else Count().
   int IndexAt(std::int64_t y) const;
 
@@ -51,15 +56,35 @@ class RowTree {
   int Size(std::uint32_t n) const { return n == kNone ? 0 : nodes_[n].size; }
   std::int64_t Sum(std::uint32_t n) const { return n == kNone ? 0 : nodes_[n].sum; }
   void Update(std::uint32_t n);
-  std::uint32_t At(int index) const;
+  std::uint32_t At(int index) const;  // in the tree
+  std::uint32_t Find(int index) const;  // in the list as it is, runs included
   // Splits `n` into the first `count` rows and the rest.
   void Split(std::uint32_t n, int count, std::uint32_t& left, std::uint32_t& right);
   std::uint32_t Merge(std::uint32_t left, std::uint32_t right);
   std::uint32_t NewNode(int height, LPARAM data);
   std::uint32_t NextPriority();
+  // Puts a waiting run into the tree. Reading may need that, so the tree
+  // changes under const methods; what they answer never does.
+  void Settle() const {
+    if (!inserted_.empty() || erased_ > 0) const_cast<RowTree*>(this)->SettleRun();
+  }
+  void SettleRun();
+  std::uint32_t Build(const std::vector<std::uint32_t>& run);
+  void UpdateBelow(std::uint32_t n);
+  void FreeBelow(std::uint32_t n);
 
   std::vector<Node> nodes_;
   std::vector<std::uint32_t> free_;
   std::uint32_t root_ = kNone;
+  // Rows inserted one after another at consecutive places (a group
+  // opening) wait in `inserted_`, and rows erased one after another at
+  // one place (a group closing) wait as a range of the tree; each run
+  // goes into the tree at once, in linear time, when something needs the
+  // tree itself. Only one run waits at a time.
+  int insertAt_ = 0;
+  std::vector<std::uint32_t> inserted_;
+  int eraseAt_ = 0;  // the tree's rows [eraseAt_, eraseAt_ + erased_)
+  int erased_ = 0;
+  std::vector<std::uint32_t> path_;  // SetHeight's way down, kept to save allocating it
   std::uint32_t seed_ = 0x9E3779B9u;
 };

@@ -1,6 +1,7 @@
 // The row tree against a plain vector, through many random edits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "platform/controls/detail/RowTree.h"
@@ -47,10 +48,41 @@ TEST(RowTree, matches_a_vector_through_random_edits) {
       const int index = static_cast<int>(random() % count);
       tree.Erase(index);
       model.erase(model.begin() + index);
-    } else {
+    } else if (op < 9) {
       const int index = static_cast<int>(random() % count);
       model[index].height = static_cast<int>(random() % 60);
       tree.SetHeight(index, model[index].height);
+    } else {
+      // A run, as a group opens or closes: rows one after another, read
+      // and changed while the run is still waiting.
+      const int length = 1 + static_cast<int>(random() % 40);
+      int index = static_cast<int>(random() % (count + 1));
+      if (random() % 2) {
+        for (int k = 0; k < length; ++k, ++index) {
+          const Row row{static_cast<int>(random() % 60), static_cast<LPARAM>(random())};
+          tree.Insert(index, row.height, row.data);
+          model.insert(model.begin() + index, row);
+          if (k % 3 == 1) {
+            model[index - 1].height = static_cast<int>(random() % 60);
+            tree.SetHeight(index - 1, model[index - 1].height);
+            tree.SetData(index, model[index].data ^= 0x5A5A);
+          }
+        }
+      } else {
+        const bool upwards = random() % 2;
+        for (int k = 0; k < length && !model.empty(); ++k) {
+          index = std::min(index, static_cast<int>(model.size()) - 1);
+          tree.Erase(index);
+          model.erase(model.begin() + index);
+          if (upwards && index > 0) --index;
+        }
+      }
+      ASSERT_EQ(tree.Count(), static_cast<int>(model.size()));
+      for (int probe = 0; probe < 5 && !model.empty(); ++probe) {
+        const int at = static_cast<int>(random() % model.size());
+        ASSERT_EQ(tree.Data(at), model[at].data) << at;
+        ASSERT_EQ(tree.Height(at), model[at].height) << at;
+      }
     }
     if (step % 100 == 0) ExpectSame(tree, model);
   }
