@@ -153,6 +153,12 @@ void PaintRow(HWND listWindow, std::int32_t row, const RECT* givenRect, HDC give
     rect = *givenRect;
   else
     SendMessageA(listWindow, LB_GETITEMRECT, row, reinterpret_cast<LPARAM>(&rect));
+  // A row out of view would only be drawn to be clipped away whole.
+  if (!givenDC) {
+    RECT client{}, visible{};
+    GetClientRect(listWindow, &client);
+    if (!IntersectRect(&visible, &rect, &client)) return;
+  }
   HDC target = givenDC ? givenDC : GetDC(listWindow);
   // 4
   const int width = rect.right - rect.left;
