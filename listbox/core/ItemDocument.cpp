@@ -3,6 +3,7 @@
 #include <pugixml.hpp>
 
 #include <charconv>
+#include <cstring>
 #include <ostream>
 
 #include "platform/text/Gbk.h"
@@ -137,7 +138,7 @@ void ItemDocument::Free(std::uint32_t node) {
 std::uint16_t ItemDocument::NameNumber(const char* name) const {
   RecentName& recent = recentNames_[(reinterpret_cast<std::uintptr_t>(name) >> 3) % recentNames_.size()];
   // The same place may hold another text by now, so the text is compared.
-  if (recent.text == name && names_[recent.number] == name) return recent.number;
+  if (recent.text == name && std::strcmp(names_[recent.number].c_str(), name) == 0) return recent.number;
   auto it = nameNumbers_.find(std::string_view(name));
   if (it == nameNumbers_.end()) return kAbsent;
   recent = {name, static_cast<std::uint16_t>(it->second)};

@@ -31,3 +31,16 @@ std::int32_t InsertRow(ListState& state, std::int32_t index, std::int32_t handle
 // Deletes row `index`; the rows after it move up and must be renumbered
 // by the caller. The element's 项目索引 is the caller's to set.
 void DeleteRow(ListState& state, std::int32_t index);
+
+// Holds the list box's redrawing while rows go in or out one by one: it
+// redraws and sets its scroll bar once, when the hold ends.
+class RedrawHeld {
+ public:
+  explicit RedrawHeld(HWND list) : list_(list) { SendMessageA(list_, WM_SETREDRAW, FALSE, 0); }
+  ~RedrawHeld() { SendMessageA(list_, WM_SETREDRAW, TRUE, 0); }
+  RedrawHeld(const RedrawHeld&) = delete;
+  RedrawHeld& operator=(const RedrawHeld&) = delete;
+
+ private:
+  HWND list_;
+};

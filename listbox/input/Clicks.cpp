@@ -52,19 +52,6 @@ std::size_t IconAt(const std::vector<RECT>& rectangles, std::int32_t rx, std::in
   return 0;
 }
 
-// A group's rows go in or out one by one; the list box redraws and sets
-// its scroll bar once, when the group is done.
-class RedrawHeld {
- public:
-  explicit RedrawHeld(HWND list) : list_(list) { SendMessageA(list_, WM_SETREDRAW, FALSE, 0); }
-  ~RedrawHeld() { SendMessageA(list_, WM_SETREDRAW, TRUE, 0); }
-  RedrawHeld(const RedrawHeld&) = delete;
-  RedrawHeld& operator=(const RedrawHeld&) = delete;
-
- private:
-  HWND list_;
-};
-
 }  // namespace
 
 void DispatchClick(ListState& state, UINT message, std::int32_t row, std::int32_t x, std::int32_t y) {
@@ -123,7 +110,6 @@ void TrackServiceIconHover(ListState& state, std::int32_t row, std::int32_t x, s
 }
 
 std::int32_t OpenGroupRows(ListState& state, std::int32_t groupHandle) {
-  const RedrawHeld held(state.listWindow);
   // 1
   const XmlElement group = state.itemDocument->Element(groupHandle);
   std::int32_t v = NumberAttribute(group, attr::kRowIndex);
@@ -140,7 +126,6 @@ std::int32_t OpenGroupRows(ListState& state, std::int32_t groupHandle) {
 }
 
 std::int32_t CloseGroupRows(ListState& state, std::int32_t groupHandle) {
-  const RedrawHeld held(state.listWindow);
   // 1
   const XmlElement group = state.itemDocument->Element(groupHandle);
   const std::int32_t b = NumberAttribute(group, attr::kRowIndex);
@@ -156,12 +141,14 @@ std::int32_t CloseGroupRows(ListState& state, std::int32_t groupHandle) {
 
 void ExpandGroupRows(ListState& state, std::int32_t groupHandle) {
   if (!state.itemDocument) return;
+  const RedrawHeld held(state.listWindow);
   // 1-3, then 4
   RenumberRowsAfter(state, OpenGroupRows(state, groupHandle));
 }
 
 void CollapseGroupRows(ListState& state, std::int32_t groupHandle) {
   if (!state.itemDocument) return;
+  const RedrawHeld held(state.listWindow);
   // 1-2, then 3
   RenumberRowsAfter(state, CloseGroupRows(state, groupHandle));
 }

@@ -1,5 +1,6 @@
 // Opening and closing groups by call.
 #include <cmath>
+#include <optional>
 
 #include "listbox/QQListBox.h"
 #include "listbox/core/ListRegistry.h"
@@ -52,6 +53,7 @@ void ChangeAllGroups(HWND listWindow, bool expand) {
   // every later row once per group. Instead each group is numbered as it
   // is reached, before its own change reads its rows: the same numbers.
   std::int32_t row = 0;
+  std::optional<RedrawHeld> held(state->listWindow);
   for (XmlElement group : root.children()) {
     NumberGroup(group, row);
     const std::int32_t handle = NumberAttribute(group, attr::kHandle);
@@ -59,6 +61,7 @@ void ChangeAllGroups(HWND listWindow, bool expand) {
     if (!expand && IsOne(group)) CloseGroupRows(*state, handle);
     row += 1 + ShownItems(group);
   }
+  held.reset();
   for (XmlElement group : root.children()) PaintRow(listWindow, NumberAttribute(group, attr::kRowIndex));
 }
 
