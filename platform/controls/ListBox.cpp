@@ -1,8 +1,9 @@
 #include "platform/controls/ListBox.h"
 
+#include <absl/container/node_hash_map.h>
+
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
 
 #include "platform/controls/detail/RowTree.h"
 #include "platform/win/detail/Windows.h"
@@ -41,8 +42,8 @@ struct ListBox {
   }
 };
 
-std::unordered_map<HWND, ListBox>& Boxes() {
-  static std::unordered_map<HWND, ListBox> boxes;
+absl::node_hash_map<HWND, ListBox>& Boxes() {
+  static absl::node_hash_map<HWND, ListBox> boxes;  // a box stays where it is while its procedure runs
   return boxes;
 }
 

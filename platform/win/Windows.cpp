@@ -1,8 +1,9 @@
 // Classes and windows: registration, creation, destruction, geometry.
+#include <absl/container/flat_hash_map.h>
+
 #include <algorithm>
 #include <cstring>
 #include <strings.h>
-#include <unordered_map>
 
 #include "platform/controls/ListBox.h"
 #include "platform/win/detail/Windows.h"
@@ -17,7 +18,7 @@ constexpr int kDefaultHeight = 480;
 
 struct Registry {
   std::vector<std::shared_ptr<const WindowClass>> classes;
-  std::unordered_map<std::uint32_t, std::unique_ptr<Window>> windows;
+  absl::flat_hash_map<std::uint32_t, std::unique_ptr<Window>> windows;
   std::vector<HWND> topLevel;  // bottom to top
   std::uint32_t next = 1;
 };
