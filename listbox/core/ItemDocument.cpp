@@ -18,6 +18,29 @@ constexpr std::int32_t kLargest = (1 << 30) - 1;
 // item sixteen.
 std::size_t RoomFor(std::size_t count) { return count == 0 ? 0 : (count + 7) / 8 * 8; }
 
+// The number of a name given by one of the attr:: constants, found by
+// where its text lies (a constant's text never changes), or kNoNumber.
+constexpr std::uint16_t kNoNumber = 0xFFFF;
+std::uint16_t KnownNameNumber(const char* name) {
+  struct Slot {
+    const char* text = nullptr;
+    std::uint16_t number = kNoNumber;
+  };
+  constexpr std::size_t kSlots = 64;
+  static const std::array<Slot, kSlots> slots = [] {
+    std::array<Slot, kSlots> table{};
+    for (std::uint16_t n = 0; n < std::size(attr::kAll); ++n) {
+      std::size_t i = (reinterpret_cast<std::uintptr_t>(attr::kAll[n]) >> 3) % kSlots;
+      while (table[i].text) i = (i + 1) % kSlots;
+      table[i] = {attr::kAll[n], n};
+    }
+    return table;
+  }();
+  for (std::size_t i = (reinterpret_cast<std::uintptr_t>(name) >> 3) % kSlots; slots[i].text; i = (i + 1) % kSlots)
+    if (slots[i].text == name) return slots[i].number;
+  return kNoNumber;
+}
+
 }  // namespace
 
 // ---- stepping ----
@@ -40,7 +63,13 @@ XmlElement XmlElement::previous_sibling() const {
 
 // ---- the tree ----
 
-ItemDocument::ItemDocument() : shapes_(1) {}
+ItemDocument::ItemDocument() : shapes_(1) {
+  // Numbered as KnownNameNumber numbers them.
+  for (const char* name : attr::kAll) {
+    nameNumbers_.emplace(name, static_cast<std::uint32_t>(names_.size()));
+    names_.emplace_back(name);
+  }
+}
 ItemDocument::~ItemDocument() = default;
 
 XmlElement ItemDocument::CreateRoot(std::intptr_t listWindow, std::intptr_t parentWindow) {
@@ -136,13 +165,9 @@ void ItemDocument::Free(std::uint32_t node) {
 // ---- attributes ----
 
 std::uint16_t ItemDocument::NameNumber(const char* name) const {
-  RecentName& recent = recentNames_[(reinterpret_cast<std::uintptr_t>(name) >> 3) % recentNames_.size()];
-  // The same place may hold another text by now, so the text is compared.
-  if (recent.text == name && std::strcmp(names_[recent.number].c_str(), name) == 0) return recent.number;
+  if (const std::uint16_t known = KnownNameNumber(name); known != kNoNumber) return known;
   auto it = nameNumbers_.find(std::string_view(name));
-  if (it == nameNumbers_.end()) return kAbsent;
-  recent = {name, static_cast<std::uint16_t>(it->second)};
-  return recent.number;
+  return it == nameNumbers_.end() ? kAbsent : static_cast<std::uint16_t>(it->second);
 }
 
 std::uint16_t ItemDocument::AddName(const char* name) {

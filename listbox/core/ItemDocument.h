@@ -60,6 +60,12 @@ inline constexpr char kAvatarHeight[] = "头像高度";
 inline constexpr char kOnline[] = "是否在线";
 inline constexpr char kFlashing[] = "头像闪烁";
 inline constexpr char kAvatarOffset[] = "头像偏移";
+// Every name above: each document numbers them in this order.
+inline constexpr const char* kAll[] = {
+    kWindow,      kParent,           kKind,         kHandle,          kRowIndex,     kGroupName,
+    kExpanded,    kNameColour,       kGroupHandle,  kName,            kNumber,       kSignature,
+    kRemark,      kServiceIconCount, kServiceIcons, kAvatarBitmap,    kGreyAvatarBitmap, kAvatarWidth,
+    kAvatarHeight, kOnline,          kFlashing,     kAvatarOffset};
 }  // namespace attr
 
 inline constexpr char kRootTag[] = "QQ列表";
@@ -231,13 +237,6 @@ class ItemDocument {
 
   std::vector<std::string> names_;
   StringMap nameNumbers_;
-  // The last names asked for, by where their text lies: the names come
-  // from a few constants, so most lookups end here.
-  struct RecentName {
-    const char* text = nullptr;
-    std::uint16_t number = 0;
-  };
-  mutable std::array<RecentName, 64> recentNames_{};
   std::vector<Shape> shapes_;
 
   StringMap textNumbers_;
