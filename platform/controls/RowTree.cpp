@@ -79,8 +79,13 @@ std::uint32_t RowTree::NextPriority() {
 std::uint32_t RowTree::NewNode(int height, LPARAM data) {
   std::uint32_t n;
   if (!free_.empty()) {
+    // free_ holds whole subtrees that left the tree: a node taken from it
+    // hands its children back, so erasing many rows at once costs nothing
+    // until their nodes are wanted again.
     n = free_.back();
     free_.pop_back();
+    if (nodes_[n].left != kNone) free_.push_back(nodes_[n].left);
+    if (nodes_[n].right != kNone) free_.push_back(nodes_[n].right);
     nodes_[n] = Node{};
   } else {
     n = static_cast<std::uint32_t>(nodes_.size());
@@ -123,7 +128,10 @@ void RowTree::SettleRun() {
     std::uint32_t middle;
     Split(root_, eraseAt_, left, right);
     Split(right, erased_, middle, right);
-    FreeBelow(middle);
+    if (middle != kNone) {
+      if (keepsTexts_) DropTexts(middle);
+      free_.push_back(middle);
+    }
     root_ = Merge(left, right);
     erased_ = 0;
   }
@@ -131,37 +139,32 @@ void RowTree::SettleRun() {
 
 // A treap of the run's nodes in their order, in linear time: each node
 // takes the nodes of lower priority just before it as its left subtree
-// and hangs as the right child of the last node of higher priority.
+// and hangs as the right child of the last node of higher priority. A
+// node leaves the spine with its subtree complete, and is summed then.
 std::uint32_t RowTree::Build(const std::vector<std::uint32_t>& run) {
-  std::vector<std::uint32_t> spine;
+  std::vector<std::uint32_t>& spine = path_;
+  spine.clear();
   for (std::uint32_t n : run) {
     std::uint32_t below = kNone;
     while (!spine.empty() && nodes_[spine.back()].priority < nodes_[n].priority) {
       below = spine.back();
       spine.pop_back();
+      Update(below);
     }
     nodes_[n].left = below;
     nodes_[n].right = kNone;
     if (!spine.empty()) nodes_[spine.back()].right = n;
     spine.push_back(n);
   }
-  UpdateBelow(spine.front());
+  for (auto it = spine.rbegin(); it != spine.rend(); ++it) Update(*it);
   return spine.front();
 }
 
-void RowTree::UpdateBelow(std::uint32_t n) {
+void RowTree::DropTexts(std::uint32_t n) {
   if (n == kNone) return;
-  UpdateBelow(nodes_[n].left);
-  UpdateBelow(nodes_[n].right);
-  Update(n);
-}
-
-void RowTree::FreeBelow(std::uint32_t n) {
-  if (n == kNone) return;
-  FreeBelow(nodes_[n].left);
-  FreeBelow(nodes_[n].right);
   nodes_[n].text.reset();
-  free_.push_back(n);
+  DropTexts(nodes_[n].left);
+  DropTexts(nodes_[n].right);
 }
 
 void RowTree::Clear() {

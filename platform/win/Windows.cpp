@@ -347,8 +347,9 @@ BOOL GetWindowRect(HWND hwnd, RECT* rc) {
 BOOL GetClientRect(HWND hwnd, RECT* rc) {
   Window* w = Find(hwnd);
   if (!w || !rc) return FALSE;
-  const RECT client = ClientRectInSurface(*w);
-  *rc = {0, 0, client.right - client.left, client.bottom - client.top};
+  // Only the size, which does not depend on where the window lies.
+  const RECT n = NonClientInsets(*w);
+  *rc = {0, 0, std::max<LONG>(0, w->Width() - n.left - n.right), std::max<LONG>(0, w->Height() - n.top - n.bottom)};
   return TRUE;
 }
 

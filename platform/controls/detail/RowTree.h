@@ -29,7 +29,10 @@ class RowTree {
   void SetHeight(int index, int height);
   // Texts are kept only for lists that ask for them.
   const std::string* Text(int index) const { return nodes_[Find(index)].text.get(); }
-  void SetText(int index, std::string text) { nodes_[Find(index)].text = std::make_unique<std::string>(std::move(text)); }
+  void SetText(int index, std::string text) {
+    keepsTexts_ = true;
+    nodes_[Find(index)].text = std::make_unique<std::string>(std::move(text));
+  }
 
   // The sum of the heights of the rows before `index` (index may be Count()).
   std::int64_t Top(int index) const;
@@ -70,11 +73,11 @@ class RowTree {
   }
   void SettleRun();
   std::uint32_t Build(const std::vector<std::uint32_t>& run);
-  void UpdateBelow(std::uint32_t n);
-  void FreeBelow(std::uint32_t n);
+  void DropTexts(std::uint32_t n);  // of a subtree that left the tree
 
   std::vector<Node> nodes_;
-  std::vector<std::uint32_t> free_;
+  std::vector<std::uint32_t> free_;  // roots of subtrees that left the tree
+  bool keepsTexts_ = false;
   std::uint32_t root_ = kNone;
   // Rows inserted one after another at consecutive places (a group
   // opening) wait in `inserted_`, and rows erased one after another at
@@ -85,6 +88,6 @@ class RowTree {
   std::vector<std::uint32_t> inserted_;
   int eraseAt_ = 0;  // the tree's rows [eraseAt_, eraseAt_ + erased_)
   int erased_ = 0;
-  std::vector<std::uint32_t> path_;  // SetHeight's way down, kept to save allocating it
+  std::vector<std::uint32_t> path_;  // SetHeight's way down and Build's spine, kept to save allocating them
   std::uint32_t seed_ = 0x9E3779B9u;
 };
