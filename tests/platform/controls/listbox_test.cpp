@@ -222,6 +222,35 @@ TEST_F(ListBoxTest, rows_are_drawn_when_they_appear_or_change) {
   EXPECT_EQ(DrawnRows(), (std::vector<UINT>{static_cast<UINT>(-1)}));  // the focus of an empty list
 }
 
+TEST_F(ListBoxTest, changes_made_with_redrawing_held_show_once_it_is_back) {
+  HWND list = MakeList(100, 60);  // three 20-pixel rows in view
+  AddRows(list, {1, 2, 3});
+  RunUntilIdle();
+  DrawnRows();
+  SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+  for (int i = 0; i < 5; ++i) SendMessageA(list, LB_INSERTSTRING, 1 + i, 10 + i);
+  SendMessageA(list, LB_DELETESTRING, 0, 0);
+  RunUntilIdle();
+  EXPECT_EQ(DrawnRows(), (std::vector<UINT>{}));
+  RECT client;
+  GetClientRect(list, &client);
+  EXPECT_EQ(client.right, 100);  // no scroll bar yet, though the rows overflow
+  SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+  GetClientRect(list, &client);
+  EXPECT_EQ(client.right, 83);
+  RunUntilIdle();
+  EXPECT_EQ(DrawnRows(), (std::vector<UINT>{0, 1, 2}));
+  std::vector<LRESULT> data;
+  for (int i = 0; i < SendMessageA(list, LB_GETCOUNT, 0, 0); ++i) data.push_back(SendMessageA(list, LB_GETITEMDATA, i, 0));
+  EXPECT_EQ(data, (std::vector<LRESULT>{10, 11, 12, 13, 14, 2, 3}));
+  // A change below the view, held, draws nothing when released.
+  SendMessageA(list, WM_SETREDRAW, FALSE, 0);
+  SendMessageA(list, LB_DELETESTRING, 6, 0);
+  SendMessageA(list, WM_SETREDRAW, TRUE, 0);
+  RunUntilIdle();
+  EXPECT_EQ(DrawnRows(), (std::vector<UINT>{}));
+}
+
 TEST_F(ListBoxTest, pixels_show_rows_and_the_owner_brush_below_them) {
   HWND list = MakeList(100, 80, 0x50200021, WS_EX_CLIENTEDGE);
   AddRows(list, {10, 20});
