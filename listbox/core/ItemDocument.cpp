@@ -3,7 +3,6 @@
 #include <pugixml.hpp>
 
 #include <charconv>
-#include <cstring>
 #include <ostream>
 
 #include "platform/text/Gbk.h"
@@ -17,29 +16,6 @@ constexpr std::int32_t kLargest = (1 << 30) - 1;
 // Room for `count` values, in steps of eight: a group needs eight, an
 // item sixteen.
 std::size_t RoomFor(std::size_t count) { return count == 0 ? 0 : (count + 7) / 8 * 8; }
-
-// The number of a name given by one of the attr:: constants, found by
-// where its text lies (a constant's text never changes), or kNoNumber.
-constexpr std::uint16_t kNoNumber = 0xFFFF;
-std::uint16_t KnownNameNumber(const char* name) {
-  struct Slot {
-    const char* text = nullptr;
-    std::uint16_t number = kNoNumber;
-  };
-  constexpr std::size_t kSlots = 64;
-  static const std::array<Slot, kSlots> slots = [] {
-    std::array<Slot, kSlots> table{};
-    for (std::uint16_t n = 0; n < std::size(attr::kAll); ++n) {
-      std::size_t i = (reinterpret_cast<std::uintptr_t>(attr::kAll[n]) >> 3) % kSlots;
-      while (table[i].text) i = (i + 1) % kSlots;
-      table[i] = {attr::kAll[n], n};
-    }
-    return table;
-  }();
-  for (std::size_t i = (reinterpret_cast<std::uintptr_t>(name) >> 3) % kSlots; slots[i].text; i = (i + 1) % kSlots)
-    if (slots[i].text == name) return slots[i].number;
-  return kNoNumber;
-}
 
 }  // namespace
 
@@ -64,12 +40,17 @@ XmlElement XmlElement::previous_sibling() const {
 // ---- the tree ----
 
 ItemDocument::ItemDocument() : shapes_(1) {
-  // Numbered as KnownNameNumber numbers them.
-  for (const char* name : attr::kAll) {
-    nameNumbers_.emplace(name, static_cast<std::uint32_t>(names_.size()));
-    names_.emplace_back(name);
+  for (const AttributeName& name : attr::kAll) {
+    nameNumbers_.emplace(name.text, name.number);
+    names_.emplace_back(name.text);
   }
 }
+
+static_assert([] {
+  for (std::size_t n = 0; n < std::size(attr::kAll); ++n)
+    if (attr::kAll[n].number != n) return false;
+  return true;
+}(), "the program's attribute names are numbered in order");
 ItemDocument::~ItemDocument() = default;
 
 XmlElement ItemDocument::CreateRoot(std::intptr_t listWindow, std::intptr_t parentWindow) {
@@ -164,18 +145,18 @@ void ItemDocument::Free(std::uint32_t node) {
 
 // ---- attributes ----
 
-std::uint16_t ItemDocument::NameNumber(const char* name) const {
-  if (const std::uint16_t known = KnownNameNumber(name); known != kNoNumber) return known;
-  auto it = nameNumbers_.find(std::string_view(name));
+std::uint16_t ItemDocument::NameNumber(AttributeName name) const {
+  if (name.number != AttributeName::kUnnumbered) return name.number;
+  auto it = nameNumbers_.find(std::string_view(name.text));
   return it == nameNumbers_.end() ? kAbsent : static_cast<std::uint16_t>(it->second);
 }
 
-std::uint16_t ItemDocument::AddName(const char* name) {
+std::uint16_t ItemDocument::AddName(AttributeName name) {
   std::uint16_t number = NameNumber(name);
   if (number != kAbsent) return number;
   number = static_cast<std::uint16_t>(names_.size());
-  names_.emplace_back(name);
-  nameNumbers_.emplace(std::string(name), number);
+  names_.emplace_back(name.text);
+  nameNumbers_.emplace(std::string(name.text), number);
   return number;
 }
 
@@ -215,7 +196,7 @@ std::uint32_t ItemDocument::Grow(std::uint32_t shape, std::uint16_t name) {
   return result;
 }
 
-const ItemDocument::Value* ItemDocument::Find(std::uint32_t node, const char* name) const {
+const ItemDocument::Value* ItemDocument::Find(std::uint32_t node, AttributeName name) const {
   const std::uint16_t number = NameNumber(name);
   const Node& n = nodes_[node];
   const Shape& shape = shapes_[n.shape];
@@ -223,7 +204,7 @@ const ItemDocument::Value* ItemDocument::Find(std::uint32_t node, const char* na
   return &values_[n.values + shape.slotOf[number]];
 }
 
-void ItemDocument::Set(std::uint32_t node, const char* name, Value value) {
+void ItemDocument::Set(std::uint32_t node, AttributeName name, Value value) {
   const std::uint16_t number = AddName(name);
   const Shape& shape = shapes_[nodes_[node].shape];
   if (number < shape.slotOf.size() && shape.slotOf[number] != kAbsent) {
@@ -304,30 +285,30 @@ std::string ItemDocument::Spell(Value value) const {
   return std::string(text, end);
 }
 
-void SetAttribute(XmlElement element, const char* name, std::int32_t value) {
+void SetAttribute(XmlElement element, AttributeName name, std::int32_t value) {
   if (!element) return;
   ItemDocument& document = *element.document_;
   document.Set(element.node_, name, document.Integer(value));
 }
 
-void SetTextAttribute(XmlElement element, const char* name, std::string_view gbk) {
+void SetTextAttribute(XmlElement element, AttributeName name, std::string_view gbk) {
   if (!element) return;
   ItemDocument& document = *element.document_;
   document.Set(element.node_, name, document.InternGbk(gbk));
 }
 
-std::string GetRawAttribute(XmlElement element, const char* name) {
+std::string GetRawAttribute(XmlElement element, AttributeName name) {
   if (!element) return {};
   const ItemDocument& document = *element.document_;
   const ItemDocument::Value* value = document.Find(element.node_, name);
   return value ? document.Spell(*value) : std::string();
 }
 
-std::string GetTextAttribute(XmlElement element, const char* name) {
+std::string GetTextAttribute(XmlElement element, AttributeName name) {
   return Utf8ToGbk(GetRawAttribute(element, name));
 }
 
-std::optional<std::int32_t> StoredInteger(XmlElement element, const char* name) {
+std::optional<std::int32_t> StoredInteger(XmlElement element, AttributeName name) {
   if (!element) return {};
   const ItemDocument::Value* value = element.document_->Find(element.node_, name);
   if (!value || (*value & kTextBit)) return {};

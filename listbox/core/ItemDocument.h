@@ -37,35 +37,46 @@
 #include <string_view>
 #include <vector>
 
+// An attribute's name. The program's own names, below, carry the number
+// that every document gives them, so using one costs no lookup; any other
+// name is found by its text.
+struct AttributeName {
+  static constexpr std::uint16_t kUnnumbered = 0xFFFF;
+  constexpr AttributeName(const char* name) : text(name) {}  // NOLINT(google-explicit-constructor)
+  constexpr AttributeName(const char* name, std::uint16_t n) : text(name), number(n) {}
+  const char* text;
+  std::uint16_t number = kUnnumbered;
+};
+
 namespace attr {
-inline constexpr char kWindow[] = "hwnd";
-inline constexpr char kParent[] = "hParent";
-inline constexpr char kKind[] = "项目类别";
-inline constexpr char kHandle[] = "项目句柄";
-inline constexpr char kRowIndex[] = "项目索引";
-inline constexpr char kGroupName[] = "分组名称";
-inline constexpr char kExpanded[] = "已扩展";
-inline constexpr char kNameColour[] = "名称颜色";
-inline constexpr char kGroupHandle[] = "分组句柄";
-inline constexpr char kName[] = "QQ名称";
-inline constexpr char kNumber[] = "QQ号码";
-inline constexpr char kSignature[] = "个性签名";
-inline constexpr char kRemark[] = "备注信息";
-inline constexpr char kServiceIconCount[] = "业务图标数量";
-inline constexpr char kServiceIcons[] = "业务图标数组";
-inline constexpr char kAvatarBitmap[] = "头像图标句柄";
-inline constexpr char kGreyAvatarBitmap[] = "灰度头像句柄";
-inline constexpr char kAvatarWidth[] = "头像宽度";
-inline constexpr char kAvatarHeight[] = "头像高度";
-inline constexpr char kOnline[] = "是否在线";
-inline constexpr char kFlashing[] = "头像闪烁";
-inline constexpr char kAvatarOffset[] = "头像偏移";
-// Every name above: each document numbers them in this order.
-inline constexpr const char* kAll[] = {
-    kWindow,      kParent,           kKind,         kHandle,          kRowIndex,     kGroupName,
-    kExpanded,    kNameColour,       kGroupHandle,  kName,            kNumber,       kSignature,
-    kRemark,      kServiceIconCount, kServiceIcons, kAvatarBitmap,    kGreyAvatarBitmap, kAvatarWidth,
-    kAvatarHeight, kOnline,          kFlashing,     kAvatarOffset};
+inline constexpr AttributeName kWindow{"hwnd", 0};
+inline constexpr AttributeName kParent{"hParent", 1};
+inline constexpr AttributeName kKind{"项目类别", 2};
+inline constexpr AttributeName kHandle{"项目句柄", 3};
+inline constexpr AttributeName kRowIndex{"项目索引", 4};
+inline constexpr AttributeName kGroupName{"分组名称", 5};
+inline constexpr AttributeName kExpanded{"已扩展", 6};
+inline constexpr AttributeName kNameColour{"名称颜色", 7};
+inline constexpr AttributeName kGroupHandle{"分组句柄", 8};
+inline constexpr AttributeName kName{"QQ名称", 9};
+inline constexpr AttributeName kNumber{"QQ号码", 10};
+inline constexpr AttributeName kSignature{"个性签名", 11};
+inline constexpr AttributeName kRemark{"备注信息", 12};
+inline constexpr AttributeName kServiceIconCount{"业务图标数量", 13};
+inline constexpr AttributeName kServiceIcons{"业务图标数组", 14};
+inline constexpr AttributeName kAvatarBitmap{"头像图标句柄", 15};
+inline constexpr AttributeName kGreyAvatarBitmap{"灰度头像句柄", 16};
+inline constexpr AttributeName kAvatarWidth{"头像宽度", 17};
+inline constexpr AttributeName kAvatarHeight{"头像高度", 18};
+inline constexpr AttributeName kOnline{"是否在线", 19};
+inline constexpr AttributeName kFlashing{"头像闪烁", 20};
+inline constexpr AttributeName kAvatarOffset{"头像偏移", 21};
+// Every name above, in the order of their numbers.
+inline constexpr AttributeName kAll[] = {
+    kWindow,       kParent,  kKind,     kHandle,       kRowIndex,         kGroupName,    kExpanded,
+    kNameColour,   kGroupHandle, kName, kNumber,       kSignature,        kRemark,       kServiceIconCount,
+    kServiceIcons, kAvatarBitmap, kGreyAvatarBitmap, kAvatarWidth, kAvatarHeight, kOnline, kFlashing,
+    kAvatarOffset};
 }  // namespace attr
 
 inline constexpr char kRootTag[] = "QQ列表";
@@ -96,10 +107,10 @@ class XmlElement {
 
  private:
   friend class ItemDocument;
-  friend void SetAttribute(XmlElement, const char*, std::int32_t);
-  friend void SetTextAttribute(XmlElement, const char*, std::string_view);
-  friend std::string GetRawAttribute(XmlElement, const char*);
-  friend std::optional<std::int32_t> StoredInteger(XmlElement, const char*);
+  friend void SetAttribute(XmlElement, AttributeName, std::int32_t);
+  friend void SetTextAttribute(XmlElement, AttributeName, std::string_view);
+  friend std::string GetRawAttribute(XmlElement, AttributeName);
+  friend std::optional<std::int32_t> StoredInteger(XmlElement, AttributeName);
   XmlElement(ItemDocument* document, std::uint32_t node) : document_(document), node_(node) {}
   ItemDocument* document_ = nullptr;
   std::uint32_t node_ = 0;
@@ -166,10 +177,10 @@ class ItemDocument {
 
  private:
   friend class XmlElement;
-  friend void SetAttribute(XmlElement, const char*, std::int32_t);
-  friend void SetTextAttribute(XmlElement, const char*, std::string_view);
-  friend std::string GetRawAttribute(XmlElement, const char*);
-  friend std::optional<std::int32_t> StoredInteger(XmlElement, const char*);
+  friend void SetAttribute(XmlElement, AttributeName, std::int32_t);
+  friend void SetTextAttribute(XmlElement, AttributeName, std::string_view);
+  friend std::string GetRawAttribute(XmlElement, AttributeName);
+  friend std::optional<std::int32_t> StoredInteger(XmlElement, AttributeName);
 
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
   static constexpr std::uint16_t kAbsent = 0xFFFF;
@@ -211,13 +222,13 @@ class ItemDocument {
   void Unlink(std::uint32_t node);
   void Free(std::uint32_t node);
 
-  std::uint16_t NameNumber(const char* name) const;
-  std::uint16_t AddName(const char* name);
+  std::uint16_t NameNumber(AttributeName name) const;
+  std::uint16_t AddName(AttributeName name);
   std::uint32_t Grow(std::uint32_t shape, std::uint16_t name);
   std::uint32_t NewValues(std::size_t room);
   void FreeValues(std::uint32_t at, std::size_t room);
-  const Value* Find(std::uint32_t node, const char* name) const;
-  void Set(std::uint32_t node, const char* name, Value value);
+  const Value* Find(std::uint32_t node, AttributeName name) const;
+  void Set(std::uint32_t node, AttributeName name, Value value);
   std::string Spell(Value value) const;
 
   Value Integer(std::int32_t number);
@@ -255,14 +266,14 @@ class ItemDocument {
 
 // Attributes: set creates or replaces in place; integers are stored as
 // their decimal text. Reading an absent attribute gives the empty text.
-void SetAttribute(XmlElement element, const char* name, std::int32_t value);
-void SetTextAttribute(XmlElement element, const char* name, std::string_view gbk);
-std::string GetTextAttribute(XmlElement element, const char* name);  // GBK
+void SetAttribute(XmlElement element, AttributeName name, std::int32_t value);
+void SetTextAttribute(XmlElement element, AttributeName name, std::string_view gbk);
+std::string GetTextAttribute(XmlElement element, AttributeName name);  // GBK
 // The attribute's text exactly as stored (UTF-8), for number reading.
-std::string GetRawAttribute(XmlElement element, const char* name);
+std::string GetRawAttribute(XmlElement element, AttributeName name);
 // The value when it was set as an integer: what reading its text as a
 // number would give, without the text.
-std::optional<std::int32_t> StoredInteger(XmlElement element, const char* name);
+std::optional<std::int32_t> StoredInteger(XmlElement element, AttributeName name);
 
 // The tag of a group or item: "Item" + the handle in decimal.
 std::string ItemTag(std::int32_t handle);

@@ -29,13 +29,13 @@ std::int32_t QQListBox::FindItemByAttribute(const std::string& attributeName, co
 }
 
 std::int32_t QQListBox::FindItemByNumber(const std::string& number) {
-  return FindItemByAttribute(Utf8ToGbk(attr::kNumber), number);
+  return FindItemByAttribute(Utf8ToGbk(attr::kNumber.text), number);
 }
 std::int32_t QQListBox::FindItemByName(const std::string& name) {
-  return FindItemByAttribute(Utf8ToGbk(attr::kName), name);
+  return FindItemByAttribute(Utf8ToGbk(attr::kName.text), name);
 }
 std::int32_t QQListBox::FindItemByRemark(const std::string& remark) {
-  return FindItemByAttribute(Utf8ToGbk(attr::kRemark), remark);
+  return FindItemByAttribute(Utf8ToGbk(attr::kRemark.text), remark);
 }
 
 std::int32_t QQListBox::FindGroupByName(const std::string& name) {

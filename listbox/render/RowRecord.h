@@ -43,8 +43,8 @@ struct RowRecord {
 std::int32_t ReadNumber(std::string_view text);
 double ReadReal(std::string_view text);
 bool ReadFlag(std::string_view text);
-std::int32_t NumberAttribute(XmlElement element, const char* name);
-bool FlagAttribute(XmlElement element, const char* name);
+std::int32_t NumberAttribute(XmlElement element, AttributeName name);
+bool FlagAttribute(XmlElement element, AttributeName name);
 
 // Reads the element of `handle` in the list of `listWindow` into `record`
 // (a group's fields or an item's). When `element` is given it receives
