@@ -70,9 +70,9 @@ HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
       auto* bitmap = static_cast<Bitmap*>(o);
       if (!dc->memory) return nullptr;
       // A bitmap is drawn into by one DC at a time.
-      if (!bitmap->stock && bitmap->selectedInto && bitmap->selectedInto != hdc) return nullptr;
+      if (!bitmap->stock && bitmap->selectedInto && bitmap->selectedInto != HandleNumber(hdc)) return nullptr;
       HGDIOBJ previous = Swap(dc->bitmap, object);
-      if (!bitmap->stock) bitmap->selectedInto = hdc;
+      if (!bitmap->stock) bitmap->selectedInto = HandleNumber(hdc);
       return previous;
     }
     case Kind::Brush:

@@ -116,7 +116,7 @@ void Deselect(const void* handle) {
   Object* o = Find(handle);
   if (!o) return;
   if (o->selections > 0) --o->selections;
-  if (o->kind == Kind::Bitmap && o->selections == 0) static_cast<Bitmap*>(o)->selectedInto = nullptr;
+  if (o->kind == Kind::Bitmap && o->selections == 0) static_cast<Bitmap*>(o)->selectedInto = 0;
   if (o->selections == 0 && o->deletePending) Erase(handle);
 }
 

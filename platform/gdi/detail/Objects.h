@@ -13,7 +13,7 @@ namespace gdi {
 
 class FontInstance;
 
-enum class Kind { DC, Bitmap, Brush, Pen, Font };
+enum class Kind : std::uint8_t { DC, Bitmap, Brush, Pen, Font };
 
 struct Object {
   explicit Object(Kind k) : kind(k) {}
@@ -35,15 +35,19 @@ struct PixelBuffer {
 
 struct Bitmap : Object {
   Bitmap(int w, int h)
-      : Object(Kind::Bitmap), width(w), height(h), pixels(std::make_shared<PixelBuffer>()) {
+      : Object(Kind::Bitmap), width(Side(w)), height(Side(h)), pixels(std::make_shared<PixelBuffer>()) {
     pixels->data.assign(std::size_t(w) * h, 0);
   }
   Bitmap(int w, int h, std::shared_ptr<PixelBuffer> buffer)
-      : Object(Kind::Bitmap), width(w), height(h), pixels(std::move(buffer)) {}
-  int width;
-  int height;
+      : Object(Kind::Bitmap), width(Side(w)), height(Side(h)), pixels(std::move(buffer)) {}
+  // A list of 100,000 channels holds 100,000 bitmaps, so a bitmap is kept
+  // small: no side is longer than 16 bits hold (creation refuses larger
+  // ones), and the DC it is selected into is kept as its handle's number.
+  static std::int16_t Side(int n) { return static_cast<std::int16_t>(n); }
+  std::int16_t width;
+  std::int16_t height;
+  std::uint32_t selectedInto = 0;  // 0 when in no DC
   std::shared_ptr<PixelBuffer> pixels;
-  HDC selectedInto = nullptr;
 
   const std::uint32_t* Read() const { return pixels->data.data(); }
   // Pixels that may be written: a shared buffer is copied first.
@@ -56,6 +60,13 @@ struct Bitmap : Object {
     return pixels->data.data();
   }
 };
+
+static_assert(sizeof(Bitmap) <= 40, "a bitmap fits a 48-byte heap block");
+
+// A handle as the number it is; handles never pass 32 bits.
+inline std::uint32_t HandleNumber(const void* handle) {
+  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(handle));
+}
 
 // A buffer holding these pixels, shared with every other bitmap made
 // from the same pixels while any of them lives.
