@@ -98,8 +98,7 @@ std::uint32_t ItemDocument::NewNode(std::int32_t handle) {
     freeNodes_.pop_back();
     nodes_[node] = Node();
   } else {
-    node = static_cast<std::uint32_t>(nodes_.size());
-    nodes_.emplace_back();
+    node = static_cast<std::uint32_t>(nodes_.Extend(1));
   }
   nodes_[node].handle = handle;
   return node;
@@ -167,9 +166,7 @@ std::uint32_t ItemDocument::NewValues(std::size_t room) {
     freeValues_[size].pop_back();
     return at;
   }
-  const auto at = static_cast<std::uint32_t>(values_.size());
-  values_.resize(values_.size() + room);
-  return at;
+  return static_cast<std::uint32_t>(values_.Extend(room));
 }
 
 void ItemDocument::FreeValues(std::uint32_t at, std::size_t room) {
@@ -218,7 +215,7 @@ void ItemDocument::Set(std::uint32_t node, AttributeName name, Value value) {
   if (RoomFor(count) != RoomFor(count - 1)) {
     const std::uint32_t at = NewValues(RoomFor(count));
     Node& n = nodes_[node];
-    if (count > 1) std::copy_n(values_.begin() + n.values, count - 1, values_.begin() + at);
+    if (count > 1) std::copy_n(&values_[n.values], count - 1, &values_[at]);
     FreeValues(n.values, RoomFor(count - 1));
     n.values = at;
   }

@@ -37,6 +37,8 @@
 #include <string_view>
 #include <vector>
 
+#include "listbox/core/Chunked.h"
+
 // An attribute's name. The program's own names, below, carry the number
 // that every document gives them, so using one costs no lookup; any other
 // name is found by its text.
@@ -236,14 +238,14 @@ class ItemDocument {
   Value InternGbk(std::string_view gbk);
   void Release(Value value);
 
-  std::vector<Node> nodes_;
+  Chunked<Node, 10> nodes_;
   std::vector<std::uint32_t> freeNodes_;
   std::uint32_t root_ = kNone;
   absl::flat_hash_map<std::int32_t, std::uint32_t> byHandle_;
 
   // Every element's values in one run of memory; freed room is kept for
   // the next element that needs as much, by room / 8.
-  std::vector<Value> values_;
+  Chunked<Value, 12> values_;
   std::vector<std::vector<std::uint32_t>> freeValues_;
 
   std::vector<std::string> names_;

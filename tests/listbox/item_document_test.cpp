@@ -6,6 +6,7 @@
 #include <limits>
 #include <sstream>
 
+#include "listbox/core/Chunked.h"
 #include "listbox/core/ItemDocument.h"
 #include "listbox/render/RowRecord.h"
 
@@ -104,6 +105,21 @@ TEST(ItemDocument, moving_to_the_end_keeps_the_rest_in_order_and_never_under_its
   EXPECT_EQ(Saved(document), "<QQ列表 hwnd=\"7\" hParent=\"8\"><Item2/><Item3/><Item1><Item4/></Item1></QQ列表>");
   EXPECT_EQ(document.Element(4).parent(), document.Element(1));
   EXPECT_EQ(root.last_child().previous_sibling(), document.Element(3));
+}
+
+TEST(Chunked, runs_stay_whole_and_in_place_as_it_grows) {
+  Chunked<int, 2> values;  // chunks of four
+  std::vector<std::size_t> starts;
+  for (int run = 0; run < 5; ++run) {
+    const std::size_t at = values.Extend(3);
+    starts.push_back(at);
+    for (int k = 0; k < 3; ++k) values[at + k] = run * 10 + k;
+  }
+  EXPECT_EQ(starts, (std::vector<std::size_t>{0, 4, 8, 12, 16}));
+  EXPECT_EQ(values.Extend(1), 19u);  // the last chunk's free place
+  EXPECT_EQ(values.Extend(4), 20u);
+  for (int run = 0; run < 5; ++run)
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(values[starts[run] + k], run * 10 + k);
 }
 
 }  // namespace
