@@ -133,6 +133,13 @@ void DrawItem(HDC dc, const ListState& state, const RowRecord& record, std::int3
   }
 }
 
+bool RowInView(HWND listWindow, std::int32_t row) {
+  RECT rect{}, client{}, visible{};
+  SendMessageA(listWindow, LB_GETITEMRECT, row, reinterpret_cast<LPARAM>(&rect));
+  GetClientRect(listWindow, &client);
+  return IntersectRect(&visible, &rect, &client);
+}
+
 }  // namespace
 
 void PaintRow(HWND listWindow, std::int32_t row, const RECT* givenRect, HDC givenDC,
@@ -143,6 +150,8 @@ void PaintRow(HWND listWindow, std::int32_t row, const RECT* givenRect, HDC give
   ListState& state = *found;
   if (givenIcon) state.hoveredServiceIcon = *givenIcon;
   const std::int32_t hoveredIcon = state.hoveredServiceIcon;
+  // A row out of view would only be drawn to be clipped away whole.
+  if (!givenDC && !RowInView(listWindow, row)) return;
   // 2
   const auto handle = static_cast<std::int32_t>(SendMessageA(listWindow, LB_GETITEMDATA, row, 0));
   RowRecord record;
@@ -153,12 +162,6 @@ void PaintRow(HWND listWindow, std::int32_t row, const RECT* givenRect, HDC give
     rect = *givenRect;
   else
     SendMessageA(listWindow, LB_GETITEMRECT, row, reinterpret_cast<LPARAM>(&rect));
-  // A row out of view would only be drawn to be clipped away whole.
-  if (!givenDC) {
-    RECT client{}, visible{};
-    GetClientRect(listWindow, &client);
-    if (!IntersectRect(&visible, &rect, &client)) return;
-  }
   HDC target = givenDC ? givenDC : GetDC(listWindow);
   // 4
   const int width = rect.right - rect.left;
