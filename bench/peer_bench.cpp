@@ -12,12 +12,17 @@
 //             WM_DRAWITEM into the list's surface, theirs is drawn
 //             offscreen into a cairo image surface of the same size.
 //   memory    resident set growth per item after a fill, each side in a
-//             fresh process (this program run again with --memory-child).
+//             fresh process (this program run again with --memory-child),
+//             and the growth of the bytes the heap has handed out. At
+//             1,000 items GTK's store fits in pages its start-up left
+//             free, so its resident growth there is near zero; the heap
+//             figure shows what each side really holds at every size.
 //
 // GtkTreeView needs a display: run it with scripts/peer_bench.sh, which
 // starts Xvfb when there is none.
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -234,16 +239,25 @@ void GtkRepaint(benchmark::State& state, bool withAvatar) {
 
 // ---- memory, each side in a fresh process ----
 
-long ResidentBytes() {
+// What a process holds: pages resident, and bytes the heap has handed
+// out. Heap growth is steady at every size; resident growth can hide a
+// small fill in pages the process already had.
+struct Usage {
+  long resident = 0;
+  long heap = 0;
+};
+
+Usage Now() {
   std::ifstream statm("/proc/self/statm");
   long size = 0, resident = 0;
   statm >> size >> resident;
-  return resident * sysconf(_SC_PAGESIZE);
+  const struct mallinfo2 heap = mallinfo2();
+  return {resident * sysconf(_SC_PAGESIZE), static_cast<long>(heap.uordblks + heap.hblkhd)};
 }
 
-// Run as a child: fills once and prints the resident growth per item.
+// Run as a child: fills once and prints the resident and heap growth per item.
 int MemoryChild(const std::string& side, int items) {
-  long before = 0, after = 0;
+  Usage before, after;
   if (side == "ours") {
     HWND holder = MakeHolder();
     QQListBox list;
@@ -251,9 +265,9 @@ int MemoryChild(const std::string& side, int items) {
     ItemInfo info = AvatarItem();
     info.groupHandle = list.AddGroup("warm-up");
     list.AddItem(info);
-    before = ResidentBytes();
+    before = Now();
     FillOurs(list, items);
-    after = ResidentBytes();
+    after = Now();
   } else {
     if (!gtk_init_check(nullptr, nullptr)) return 1;
     GtkTreeStore* store = NewStore();
@@ -262,14 +276,15 @@ int MemoryChild(const std::string& side, int items) {
     gtk_tree_store_append(store, &warm, nullptr);
     {
       TreeWindow tree(store, true);
-      before = ResidentBytes();
+      before = Now();
       // Filled while shown, collapsed, as our list is.
       FillStore(store, items, gtk_tree_store_prepend);
       tree.Settle();
-      after = ResidentBytes();
+      after = Now();
     }
   }
-  std::printf("%.1f\n", static_cast<double>(after - before) / items);
+  std::printf("%.1f %.1f\n", static_cast<double>(after.resident - before.resident) / items,
+              static_cast<double>(after.heap - before.heap) / items);
   return 0;
 }
 
@@ -281,17 +296,18 @@ std::string ProgramPath() {
 
 void Memory(benchmark::State& state, const std::string& side, int items) {
   if (side == "gtk" && !gtkReady) return state.SkipWithError("GTK has no display");
-  double perItem = 0;
+  double resident = 0, heap = 0;
   for (auto _ : state) {
     const std::string command = ProgramPath() + " --memory-child " + side + " " + std::to_string(items);
     FILE* child = popen(command.c_str(), "r");
-    if (!child || std::fscanf(child, "%lf", &perItem) != 1) {
+    if (!child || std::fscanf(child, "%lf %lf", &resident, &heap) != 2) {
       if (child) pclose(child);
       return state.SkipWithError("the measuring process failed");
     }
     pclose(child);
   }
-  state.counters["bytes_per_item"] = perItem;
+  state.counters["bytes_per_item"] = resident;
+  state.counters["heap_bytes_per_item"] = heap;
 }
 
 // ---- the ratios ----
@@ -301,9 +317,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.error_occurred) continue;
+      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      // By the name it was registered with, without "/iterations:1".
+      const std::string& name = run.run_name.function_name;
       const auto bytes = run.counters.find("bytes_per_item");
-      figures[run.benchmark_name()] = bytes != run.counters.end() ? bytes->second.value : run.GetAdjustedRealTime();
+      figures[name] = bytes != run.counters.end() ? bytes->second.value : run.GetAdjustedRealTime();
+      if (const auto heap = run.counters.find("heap_bytes_per_item"); heap != run.counters.end())
+        figures[name + " heap"] = heap->second.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -358,6 +378,8 @@ int main(int argc, char** argv) {
                         Name("toggle", "gtk", items));
     reporter.PrintRatio("memory per item " + std::to_string(items), Name("memory", "ours", items),
                         Name("memory", "gtk", items));
+    reporter.PrintRatio("heap per item " + std::to_string(items), Name("memory", "ours", items) + " heap",
+                        Name("memory", "gtk", items) + " heap");
   }
   reporter.PrintRatio("repaint large / avatar+two lines", "repaint/ours-large", "repaint/gtk-avatar-two-lines");
   reporter.PrintRatio("repaint small / text", "repaint/ours-small", "repaint/gtk-text");
