@@ -15,17 +15,13 @@ namespace {
 bool IsOne(XmlElement group) { return std::fabs(ReadReal(GetRawAttribute(group, attr::kExpanded)) - 1) <= 1e-7; }
 bool IsZero(XmlElement group) { return std::fabs(ReadReal(GetRawAttribute(group, attr::kExpanded))) <= 1e-7; }
 
-// A group's header at `row` and its shown items in the rows below it.
-void NumberGroup(XmlElement group, std::int32_t row) {
+// A group's header at `row` and its shown items in the rows below it;
+// answers the row after them.
+std::int32_t NumberGroup(XmlElement group, std::int32_t row) {
   SetAttribute(group, attr::kRowIndex, row);
   for (XmlElement item : group.children())
     if (NumberAttribute(item, attr::kRowIndex) != -1) SetAttribute(item, attr::kRowIndex, ++row);
-}
-
-std::int32_t ShownItems(XmlElement group) {
-  std::int32_t shown = 0;
-  for (XmlElement item : group.children()) shown += NumberAttribute(item, attr::kRowIndex) != -1;
-  return shown;
+  return row + 1;
 }
 
 bool ChangeGroup(HWND listWindow, std::int32_t handle, bool expand) {
@@ -55,11 +51,15 @@ void ChangeAllGroups(HWND listWindow, bool expand) {
   std::int32_t row = 0;
   std::optional<RedrawHeld> held(state->listWindow);
   for (XmlElement group : root.children()) {
-    NumberGroup(group, row);
+    const std::int32_t next = NumberGroup(group, row);
     const std::int32_t handle = NumberAttribute(group, attr::kHandle);
-    if (expand && IsZero(group)) OpenGroupRows(*state, handle);
-    if (!expand && IsOne(group)) CloseGroupRows(*state, handle);
-    row += 1 + ShownItems(group);
+    // Opening answers the last row it made, closing the group's own row.
+    if (expand && IsZero(group))
+      row = OpenGroupRows(*state, handle) + 1;
+    else if (!expand && IsOne(group))
+      row = CloseGroupRows(*state, handle) + 1;
+    else
+      row = next;
   }
   held.reset();
   for (XmlElement group : root.children()) PaintRow(listWindow, NumberAttribute(group, attr::kRowIndex));
