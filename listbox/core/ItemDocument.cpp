@@ -13,6 +13,9 @@ constexpr std::uint32_t kTextBit = 0x80000000u;
 constexpr std::int32_t kSmallest = -(1 << 30);
 constexpr std::int32_t kLargest = (1 << 30) - 1;
 
+// A value without its text bit is an integer whose sign is bit 30.
+std::int32_t SmallInteger(std::uint32_t value) { return static_cast<std::int32_t>(value << 1) >> 1; }
+
 // Room for `count` values, in steps of eight: a group needs eight, an
 // item sixteen.
 std::size_t RoomFor(std::size_t count) { return count == 0 ? 0 : (count + 7) / 8 * 8; }
@@ -46,11 +49,6 @@ ItemDocument::ItemDocument() : shapes_(1) {
   }
 }
 
-static_assert([] {
-  for (std::size_t n = 0; n < std::size(attr::kAll); ++n)
-    if (attr::kAll[n].number != n) return false;
-  return true;
-}(), "the program's attribute names are numbered in order");
 ItemDocument::~ItemDocument() = default;
 
 XmlElement ItemDocument::CreateRoot(std::intptr_t listWindow, std::intptr_t parentWindow) {
@@ -275,29 +273,27 @@ void ItemDocument::Release(Value value) {
 
 std::string ItemDocument::Spell(Value value) const {
   if (value & kTextBit) return *texts_[value & ~kTextBit].text;
-  // Bit 30 is the sign of a small integer.
-  const auto number = static_cast<std::int32_t>(value << 1) >> 1;
   char text[16];
-  const auto end = std::to_chars(text, text + sizeof text, number).ptr;
+  const auto end = std::to_chars(text, text + sizeof text, SmallInteger(value)).ptr;
   return std::string(text, end);
 }
 
 void SetAttribute(XmlElement element, AttributeName name, std::int32_t value) {
   if (!element) return;
-  ItemDocument& document = *element.document_;
-  document.Set(element.node_, name, document.Integer(value));
+  ItemDocument& document = *ItemDocument::DocumentOf(element);
+  document.Set(ItemDocument::NodeOf(element), name, document.Integer(value));
 }
 
 void SetTextAttribute(XmlElement element, AttributeName name, std::string_view gbk) {
   if (!element) return;
-  ItemDocument& document = *element.document_;
-  document.Set(element.node_, name, document.InternGbk(gbk));
+  ItemDocument& document = *ItemDocument::DocumentOf(element);
+  document.Set(ItemDocument::NodeOf(element), name, document.InternGbk(gbk));
 }
 
 std::string GetRawAttribute(XmlElement element, AttributeName name) {
   if (!element) return {};
-  const ItemDocument& document = *element.document_;
-  const ItemDocument::Value* value = document.Find(element.node_, name);
+  const ItemDocument& document = *ItemDocument::DocumentOf(element);
+  const ItemDocument::Value* value = document.Find(ItemDocument::NodeOf(element), name);
   return value ? document.Spell(*value) : std::string();
 }
 
@@ -307,9 +303,9 @@ std::string GetTextAttribute(XmlElement element, AttributeName name) {
 
 std::optional<std::int32_t> StoredInteger(XmlElement element, AttributeName name) {
   if (!element) return {};
-  const ItemDocument::Value* value = element.document_->Find(element.node_, name);
+  const ItemDocument::Value* value = ItemDocument::DocumentOf(element)->Find(ItemDocument::NodeOf(element), name);
   if (!value || (*value & kTextBit)) return {};
-  return static_cast<std::int32_t>(*value << 1) >> 1;
+  return SmallInteger(*value);
 }
 
 // ---- saving ----

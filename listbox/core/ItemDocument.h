@@ -44,7 +44,8 @@
 // name is found by its text.
 struct AttributeName {
   static constexpr std::uint16_t kUnnumbered = 0xFFFF;
-  constexpr AttributeName(const char* name) : text(name) {}  // NOLINT(google-explicit-constructor)
+  // Not explicit: any other name is written as its text.
+  constexpr AttributeName(const char* name) : text(name) {}
   constexpr AttributeName(const char* name, std::uint16_t n) : text(name), number(n) {}
   const char* text;
   std::uint16_t number = kUnnumbered;
@@ -75,10 +76,15 @@ inline constexpr AttributeName kFlashing{"头像闪烁", 20};
 inline constexpr AttributeName kAvatarOffset{"头像偏移", 21};
 // Every name above, in the order of their numbers.
 inline constexpr AttributeName kAll[] = {
-    kWindow,       kParent,  kKind,     kHandle,       kRowIndex,         kGroupName,    kExpanded,
-    kNameColour,   kGroupHandle, kName, kNumber,       kSignature,        kRemark,       kServiceIconCount,
-    kServiceIcons, kAvatarBitmap, kGreyAvatarBitmap, kAvatarWidth, kAvatarHeight, kOnline, kFlashing,
-    kAvatarOffset};
+    kWindow,       kParent,         kKind,          kHandle,      kRowIndex,         kGroupName,
+    kExpanded,     kNameColour,     kGroupHandle,   kName,        kNumber,           kSignature,
+    kRemark,       kServiceIconCount, kServiceIcons, kAvatarBitmap, kGreyAvatarBitmap, kAvatarWidth,
+    kAvatarHeight, kOnline,         kFlashing,      kAvatarOffset};
+static_assert([] {
+  for (std::size_t n = 0; n < std::size(kAll); ++n)
+    if (kAll[n].number != n) return false;
+  return true;
+}(), "the program's attribute names are numbered in order");
 }  // namespace attr
 
 inline constexpr char kRootTag[] = "QQ列表";
@@ -109,10 +115,6 @@ class XmlElement {
 
  private:
   friend class ItemDocument;
-  friend void SetAttribute(XmlElement, AttributeName, std::int32_t);
-  friend void SetTextAttribute(XmlElement, AttributeName, std::string_view);
-  friend std::string GetRawAttribute(XmlElement, AttributeName);
-  friend std::optional<std::int32_t> StoredInteger(XmlElement, AttributeName);
   XmlElement(ItemDocument* document, std::uint32_t node) : document_(document), node_(node) {}
   ItemDocument* document_ = nullptr;
   std::uint32_t node_ = 0;
@@ -219,6 +221,8 @@ class ItemDocument {
   using StringMap = absl::node_hash_map<std::string, std::uint32_t, StringHash, std::equal_to<>>;
 
   XmlElement At(std::uint32_t node) { return node == kNone ? XmlElement() : XmlElement(this, node); }
+  static ItemDocument* DocumentOf(XmlElement element) { return element.document_; }
+  static std::uint32_t NodeOf(XmlElement element) { return element.node_; }
   std::uint32_t NewNode(std::int32_t handle);
   void Link(std::uint32_t parent, std::uint32_t node);
   void Unlink(std::uint32_t node);
@@ -243,8 +247,8 @@ class ItemDocument {
   std::uint32_t root_ = kNone;
   absl::flat_hash_map<std::int32_t, std::uint32_t> byHandle_;
 
-  // Every element's values in one run of memory; freed room is kept for
-  // the next element that needs as much, by room / 8.
+  // The values of all elements, each element's in one unbroken run; room
+  // given back is kept for the next element that needs as much, by room / 8.
   Chunked<Value, 12> values_;
   std::vector<std::vector<std::uint32_t>> freeValues_;
 
