@@ -142,9 +142,8 @@ void ItemDocument::Free(std::uint32_t node) {
 
 // ---- attributes ----
 
-std::uint16_t ItemDocument::NameNumber(AttributeName name) const {
-  if (name.number != AttributeName::kUnnumbered) return name.number;
-  auto it = nameNumbers_.find(std::string_view(name.text));
+std::uint16_t ItemDocument::NumberOfText(const char* name) const {
+  auto it = nameNumbers_.find(std::string_view(name));
   return it == nameNumbers_.end() ? kAbsent : static_cast<std::uint16_t>(it->second);
 }
 

@@ -228,7 +228,10 @@ class ItemDocument {
   void Unlink(std::uint32_t node);
   void Free(std::uint32_t node);
 
-  std::uint16_t NameNumber(AttributeName name) const;
+  std::uint16_t NameNumber(AttributeName name) const {
+    return name.number != AttributeName::kUnnumbered ? name.number : NumberOfText(name.text);
+  }
+  std::uint16_t NumberOfText(const char* name) const;
   std::uint16_t AddName(AttributeName name);
   std::uint32_t Grow(std::uint32_t shape, std::uint16_t name);
   std::uint32_t NewValues(std::size_t room);
