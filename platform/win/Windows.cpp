@@ -2,6 +2,7 @@
 #include <absl/container/flat_hash_map.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <strings.h>
 
@@ -21,6 +22,14 @@ struct Registry {
   absl::flat_hash_map<std::uint32_t, std::unique_ptr<Window>> windows;
   std::vector<HWND> topLevel;  // bottom to top
   std::uint32_t next = 1;
+  // The windows found last, by handle: messages go to a few windows again
+  // and again (a list and its parent while rows go in), so most lookups
+  // end here. A window leaves this when it goes.
+  struct Recent {
+    std::uint32_t key = 0;
+    Window* window = nullptr;
+  };
+  std::array<Recent, 16> recent{};
 };
 
 Registry& TheRegistry() {
@@ -52,9 +61,14 @@ std::shared_ptr<const WindowClass> FindClass(LPCSTR name) {
 }  // namespace
 
 Window* Find(HWND hwnd) {
-  auto& windows = TheRegistry().windows;
-  auto it = windows.find(Key(hwnd));
-  return it == windows.end() ? nullptr : it->second.get();
+  Registry& r = TheRegistry();
+  const std::uint32_t key = Key(hwnd);
+  Registry::Recent& recent = r.recent[key % r.recent.size()];
+  if (recent.key == key && key != 0) return recent.window;
+  auto it = r.windows.find(key);
+  if (it == r.windows.end()) return nullptr;
+  recent = {key, it->second.get()};
+  return recent.window;
 }
 
 std::vector<HWND> TopLevelWindows() { return TheRegistry().topLevel; }
@@ -82,6 +96,7 @@ void RemoveWindow(HWND hwnd) {
     std::erase(parent->children, hwnd);
   else
     std::erase(r.topLevel, hwnd);
+  if (Registry::Recent& recent = r.recent[Key(hwnd) % r.recent.size()]; recent.key == Key(hwnd)) recent = {};
   r.windows.erase(Key(hwnd));
   ForgetWindowOwner(hwnd);
 }
