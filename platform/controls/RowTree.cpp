@@ -79,13 +79,9 @@ std::uint32_t RowTree::NextPriority() {
 std::uint32_t RowTree::NewNode(int height, LPARAM data) {
   std::uint32_t n;
   if (!free_.empty()) {
-    // free_ holds whole subtrees that left the tree: a node taken from it
-    // hands its children back, so erasing many rows at once costs nothing
-    // until their nodes are wanted again.
     n = free_.back();
     free_.pop_back();
-    if (nodes_[n].left != kNone) free_.push_back(nodes_[n].left);
-    if (nodes_[n].right != kNone) free_.push_back(nodes_[n].right);
+    PushLeftSpine(nodes_[n].right);
     nodes_[n] = Node{};
   } else {
     n = static_cast<std::uint32_t>(nodes_.size());
@@ -128,10 +124,8 @@ void RowTree::SettleRun() {
     std::uint32_t middle;
     Split(root_, eraseAt_, left, right);
     Split(right, erased_, middle, right);
-    if (middle != kNone) {
-      if (keepsTexts_) DropTexts(middle);
-      free_.push_back(middle);
-    }
+    if (keepsTexts_) DropTexts(middle);
+    PushLeftSpine(middle);
     root_ = Merge(left, right);
     erased_ = 0;
   }
@@ -158,6 +152,14 @@ std::uint32_t RowTree::Build(const std::vector<std::uint32_t>& run) {
   }
   for (auto it = spine.rbegin(); it != spine.rend(); ++it) Update(*it);
   return spine.front();
+}
+
+// Erased rows wait in free_ as an in-order walk of the subtrees they left
+// in, so erasing many at once costs nothing until their nodes are wanted,
+// and the top of free_ is always the next such node in row order: a run
+// reused is laid out in memory as it was, and reading it stays quick.
+void RowTree::PushLeftSpine(std::uint32_t n) {
+  for (; n != kNone; n = nodes_[n].left) free_.push_back(n);
 }
 
 void RowTree::DropTexts(std::uint32_t n) {

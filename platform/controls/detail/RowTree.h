@@ -73,10 +73,11 @@ class RowTree {
   }
   void SettleRun();
   std::uint32_t Build(const std::vector<std::uint32_t>& run);
+  void PushLeftSpine(std::uint32_t n);
   void DropTexts(std::uint32_t n);  // of a subtree that left the tree
 
   std::vector<Node> nodes_;
-  std::vector<std::uint32_t> free_;  // roots of subtrees that left the tree
+  std::vector<std::uint32_t> free_;  // an in-order walk of subtrees that left the tree
   bool keepsTexts_ = false;
   std::uint32_t root_ = kNone;
   // Rows inserted one after another at consecutive places (a group
