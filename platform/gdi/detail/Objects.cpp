@@ -1,7 +1,5 @@
 #include "platform/gdi/detail/Objects.h"
 
-#include <absl/container/flat_hash_map.h>
-
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -9,17 +7,25 @@
 namespace gdi {
 namespace {
 
-// Handles count up and wrap before they would turn negative as a 32-bit
-// integer; a value still in use is skipped, so a handle never names two
-// objects at once. The values below kFirstHandle stay free, because
-// Win32 code names system colour brushes as (HBRUSH)(COLOR_WINDOW + 1).
+// A handle is a place in the table and that place's generation. A freed
+// place goes to the next new object under its next generation, so a
+// handle never names two objects at once, and a deleted object's handle
+// stays invalid until its place has been taken 2,047 times more. Finding
+// an object is an index, and each live object costs ten bytes here.
+// Generations start at 1, so every handle is at least 2^20: the small
+// values stay free, because Win32 code names system colour brushes as
+// (HBRUSH)(COLOR_WINDOW + 1), and every handle stays below 2^31.
 constexpr std::uint32_t kFirstHandle = 32;
+constexpr int kPlaceBits = 20;
+constexpr std::uint32_t kPlaces = 1u << kPlaceBits;  // live objects at most
+constexpr std::uint16_t kGenerations = 2047;
 constexpr std::uint32_t kLastHandle = 0x7FFFFFFF;
 
 struct Table {
   std::mutex mutex;
-  absl::flat_hash_map<std::uint32_t, std::unique_ptr<Object>> objects;
-  std::uint32_t next = kFirstHandle;
+  std::vector<std::unique_ptr<Object>> objects;  // by place
+  std::vector<std::uint16_t> generations;        // by place
+  std::vector<std::uint32_t> freePlaces;
   std::array<int, 5> live{};
   std::array<HGDIOBJ, 18> stock{};
 
@@ -54,24 +60,37 @@ struct Table {
   HGDIOBJ defaultBitmap = nullptr;
 
   HGDIOBJ Insert(std::unique_ptr<Object> o) {
-    auto advance = [](std::uint32_t h) { return h == kLastHandle ? kFirstHandle : h + 1; };
-    while (objects.count(next)) next = advance(next);
-    std::uint32_t handle = next;
-    next = advance(next);
+    std::uint32_t place;
+    if (!freePlaces.empty()) {
+      place = freePlaces.back();
+      freePlaces.pop_back();
+    } else if (objects.size() < kPlaces) {
+      place = static_cast<std::uint32_t>(objects.size());
+      objects.emplace_back();
+      generations.push_back(1);
+    } else {
+      return nullptr;  // a million live objects
+    }
     if (!o->stock) ++live[static_cast<int>(o->kind)];
-    objects.emplace(handle, std::move(o));
+    objects[place] = std::move(o);
+    const std::uint32_t handle = std::uint32_t(generations[place]) << kPlaceBits | place;
     return reinterpret_cast<HGDIOBJ>(static_cast<std::uintptr_t>(handle));
+  }
+
+  // The place of a live object's handle, or kPlaces.
+  std::uint32_t PlaceOf(const void* handle) const {
+    const auto value = reinterpret_cast<std::uintptr_t>(handle);
+    if (value > kLastHandle) return kPlaces;
+    const auto place = static_cast<std::uint32_t>(value & (kPlaces - 1));
+    const auto generation = static_cast<std::uint32_t>(value >> kPlaceBits);
+    if (place >= objects.size() || !objects[place] || generations[place] != generation) return kPlaces;
+    return place;
   }
 };
 
 Table& TheTable() {
   static Table table;
   return table;
-}
-
-std::uint32_t Key(const void* handle) {
-  auto v = reinterpret_cast<std::uintptr_t>(handle);
-  return v > kLastHandle ? 0 : static_cast<std::uint32_t>(v);
 }
 
 }  // namespace
@@ -81,9 +100,9 @@ std::unique_lock<std::mutex> Lock() { return std::unique_lock<std::mutex>(TheTab
 HGDIOBJ Add(std::unique_ptr<Object> object) { return TheTable().Insert(std::move(object)); }
 
 Object* Find(const void* handle) {
-  auto& objects = TheTable().objects;
-  auto it = objects.find(Key(handle));
-  return it == objects.end() ? nullptr : it->second.get();
+  const Table& t = TheTable();
+  const std::uint32_t place = t.PlaceOf(handle);
+  return place == kPlaces ? nullptr : t.objects[place].get();
 }
 
 Brush* FindBrush(const void* handle) {
@@ -104,12 +123,13 @@ Brush* FindBrush(const void* handle) {
 
 void Erase(const void* handle) {
   Table& t = TheTable();
-  auto it = t.objects.find(Key(handle));
-  if (it == t.objects.end() || it->second->stock) return;
-  --t.live[static_cast<int>(it->second->kind)];
+  const std::uint32_t place = t.PlaceOf(handle);
+  if (place == kPlaces || t.objects[place]->stock) return;
+  --t.live[static_cast<int>(t.objects[place]->kind)];
   // Out of the table before it goes, in case its going touches the table.
-  std::unique_ptr<Object> object = std::move(it->second);
-  t.objects.erase(it);
+  std::unique_ptr<Object> object = std::move(t.objects[place]);
+  t.generations[place] = t.generations[place] % kGenerations + 1;
+  t.freePlaces.push_back(place);
 }
 
 void Deselect(const void* handle) {

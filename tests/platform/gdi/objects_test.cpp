@@ -1,4 +1,5 @@
 // Handles, selection, deletion and the description of objects.
+#include <set>
 #include <string>
 
 #include "platform/gdi/Gdi.h"
@@ -24,9 +25,19 @@ TEST_F(Objects, handles_are_small_positive_distinct_and_survive_decimal_text) {
   // A deleted handle names nothing, not even a newer object.
   HBRUSH c = CreateSolidBrush(0);
   EXPECT_NE(c, a);
+  EXPECT_NE(c, b);
   EXPECT_EQ(GetObjectType(a), 0u);
+  EXPECT_EQ(GetObjectType(b), 0u);
   EXPECT_FALSE(DeleteObject(a));
+  EXPECT_EQ(GetObjectType(c), OBJ_BRUSH);
   DeleteObject(c);
+  // Made and deleted again and again, objects never get a handle twice.
+  std::set<HBRUSH> seen{a, b, c};
+  for (int i = 0; i < 500; ++i) {
+    HBRUSH d = CreateSolidBrush(0);
+    EXPECT_TRUE(seen.insert(d).second) << i;
+    DeleteObject(d);
+  }
 }
 
 TEST_F(Objects, live_counts_follow_creation_and_deletion) {
