@@ -168,8 +168,10 @@ HBITMAP LoadBitmapFromMemory(std::span<const std::uint8_t> bytes, int* width, in
   if (kept.pixels && std::equal(bytes.begin(), bytes.end(), kept.bytes.begin(), kept.bytes.end())) {
     auto lock = gdi::Lock();
     bitmap = static_cast<HBITMAP>(gdi::Add(std::make_unique<gdi::Bitmap>(kept.width, kept.height, kept.pixels)));
-    w = kept.width;
-    h = kept.height;
+    if (bitmap) {
+      w = kept.width;
+      h = kept.height;
+    }
   } else if (std::optional<Image> image = Decode(bytes)) {
     bitmap = CreateBitmapFromPixels(image->width, image->height, image->pixels.data());
     if (bitmap) {
