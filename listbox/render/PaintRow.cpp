@@ -133,9 +133,8 @@ void DrawItem(HDC dc, const ListState& state, const RowRecord& record, std::int3
   }
 }
 
-bool RowInView(HWND listWindow, std::int32_t row) {
-  RECT rect{}, client{}, visible{};
-  SendMessageA(listWindow, LB_GETITEMRECT, row, reinterpret_cast<LPARAM>(&rect));
+bool InClientArea(HWND listWindow, const RECT& rect) {
+  RECT client{}, visible{};
   GetClientRect(listWindow, &client);
   return IntersectRect(&visible, &rect, &client);
 }
@@ -150,18 +149,18 @@ void PaintRow(HWND listWindow, std::int32_t row, const RECT* givenRect, HDC give
   ListState& state = *found;
   if (givenIcon) state.hoveredServiceIcon = *givenIcon;
   const std::int32_t hoveredIcon = state.hoveredServiceIcon;
-  // A row out of view would only be drawn to be clipped away whole.
-  if (!givenDC && !RowInView(listWindow, row)) return;
-  // 2
-  const auto handle = static_cast<std::int32_t>(SendMessageA(listWindow, LB_GETITEMDATA, row, 0));
-  RowRecord record;
-  if (!ReadRowRecord(listWindow, handle, record)) return;
-  // 3
+  // 3, before 2: a row out of view would only be drawn to be clipped
+  // away whole, so it is not even read.
   RECT rect{};
   if (givenRect)
     rect = *givenRect;
   else
     SendMessageA(listWindow, LB_GETITEMRECT, row, reinterpret_cast<LPARAM>(&rect));
+  if (!givenDC && !InClientArea(listWindow, rect)) return;
+  // 2
+  const auto handle = static_cast<std::int32_t>(SendMessageA(listWindow, LB_GETITEMDATA, row, 0));
+  RowRecord record;
+  if (!ReadRowRecord(listWindow, handle, record)) return;
   HDC target = givenDC ? givenDC : GetDC(listWindow);
   // 4
   const int width = rect.right - rect.left;
