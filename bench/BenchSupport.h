@@ -6,10 +6,11 @@
 
 #include "listbox/QQListBox.h"
 #include "listbox/core/ListRegistry.h"
-#include "listbox/render/RowRecord.h"
+#include "listbox/core/Values.h"
 #include "platform/host/Headless.h"
 
 inline HWND MakeHolder(int width = 128, int height = 384) {
+  StartWindowSystem();
   static const bool registered = [] {
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;

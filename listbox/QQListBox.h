@@ -3,29 +3,44 @@
 // Groups are header rows that open and close; items are rows with an
 // avatar, a name, a signature and service icons, in three view modes
 // (large 54, medium 30, small 20 pixels). Everything the list knows lives
-// in an XML document beside the rows of a standard "ListBox"; the object
+// in an item document beside the rows of a standard "ListBox"; the object
 // only holds the list's window, so copies address the same list and
 // destroying the object leaves the list as it is.
 //
 // Texts are GBK byte strings. Failures are results (false, 0, empty);
 // nothing throws. Everything runs on the thread that owns the list window.
 //
-// The operations stand in the order of the control's operation table:
-// creating, events, service icons, reading and updating items, lookups,
-// adding, opening and closing groups, removing, saving, online changes,
-// sorting, flashing, appearance and views, selection, row handles.
+// The members stand in the order of the control's operation table. Each
+// is defined in listbox/ops, in the file its group below names.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "listbox/core/ItemDocument.h"
 #include "listbox/core/ItemInfo.h"
-#include "listbox/core/ListState.h"
 #include "platform/win/WinUser.h"
+
+struct ListState;
+
+// The view modes and their item row heights.
+constexpr std::int32_t kLargeView = 0;
+constexpr std::int32_t kMediumView = 1;
+constexpr std::int32_t kSmallView = 2;
+constexpr std::int32_t kLargeRowHeight = 54;
+constexpr std::int32_t kMediumRowHeight = 30;
+constexpr std::int32_t kSmallRowHeight = 20;
+constexpr std::int32_t kGroupRowHeight = 24;
+
+// A colour that means no highlight at all.
+constexpr COLORREF kNoColour = 0xFFFFFFFF;
+
+// An event handler gets (handle, x, y); what each event passes is given
+// with ListEventHandlers.
+using ListEventHandler = std::function<void(std::int32_t, std::int32_t, std::int32_t)>;
 
 // Colours of group header rows; an omitted colour takes its default.
 struct GroupStyle {
@@ -81,6 +96,7 @@ class QQListBox {
   QQListBox(const QQListBox&) = default;
   QQListBox& operator=(const QQListBox&) = default;
 
+  // ---- ops/CreateList.cpp ----
   // Creates the list in `parent`, as large as the parent's window. Border
   // type 1 gives a client edge, 2 a border; view mode 1 medium, 2 small,
   // anything else large; the background colour defaults to white. False
@@ -89,14 +105,17 @@ class QQListBox {
                   std::optional<std::int32_t> viewMode = {}, std::optional<std::int32_t> enlargeSelected = {},
                   std::optional<COLORREF> backgroundColour = {});
 
+  // ---- ops/SetEventHandlers.cpp ----
   // Replaces all nine handlers: one left out is removed.
   void SetEventHandlers(const ListEventHandlers& handlers = {});
 
+  // ---- ops/AddServiceIcon.cpp ----
   // Appends a picture (any size, scaled to 16 x 16) to the list's service
   // icons; answers its number from 1 on, 0 on failure. Pixels of the
   // transparent colour (magenta when omitted) are not drawn.
   std::int32_t AddServiceIcon(std::span<const std::uint8_t> picture, std::optional<COLORREF> transparent = {});
 
+  // ---- ops/ItemInfo.cpp ----
   // Reads an item (or a group: its name and name colour) into `info`,
   // leaving its avatar picture as it was.
   bool GetItemInfo(std::int32_t handle, ItemInfo& info, std::vector<std::int32_t>* serviceIcons = nullptr);
@@ -106,6 +125,7 @@ class QQListBox {
   // GetItemInfo of the selected row; false when none is selected.
   bool GetSelectedItemInfo(ItemInfo& info, std::vector<std::int32_t>* serviceIcons = nullptr);
 
+  // ---- ops/Find.cpp ----
   // The first item, groups in order and items in order, whose attribute
   // (a GBK name such as QQ号码) has exactly this text; 0 when none has.
   std::int32_t FindItemByNumber(const std::string& number);
@@ -113,6 +133,7 @@ class QQListBox {
   std::int32_t FindItemByRemark(const std::string& remark);
   std::int32_t FindItemByAttribute(const std::string& attributeName, const std::string& value);
 
+  // ---- ops/Add.cpp ----
   // Adds an item to the group info.groupHandle, with its avatar from
   // info.avatarPicture; writes the new handle into info.itemHandle.
   bool AddItem(ItemInfo& info, const std::optional<std::vector<std::int32_t>>& serviceIcons = {});
@@ -120,59 +141,84 @@ class QQListBox {
   std::int32_t AddGroup(const std::string& name, std::optional<std::int32_t> expanded = {},
                         std::optional<COLORREF> nameColour = {});
 
+  // ---- ops/ExpandCollapse.cpp ----
   // Opening and closing groups; true when the handle names a group.
   bool ExpandGroup(std::int32_t handle);
   bool CollapseGroup(std::int32_t handle);
   void ExpandAllGroups();
   void CollapseAllGroups();
 
+  // ---- ops/Remove.cpp ----
   // Removes an item with its row and bitmaps; a group's handle is refused.
   bool RemoveItem(std::int32_t handle);
+
+  // ---- ops/Find.cpp ----
   std::int32_t FindGroupByName(const std::string& name);
+  // The group's name; empty when the handle names no group.
   std::string GetGroupName(std::int32_t handle);
+
+  // ---- ops/Remove.cpp ----
   // Removes the items of one group (or, omitted, of every group).
   bool ClearItems(std::optional<std::int32_t> groupHandle = {});
   // Removes one group (or, omitted, every group) with its items; an
   // item's handle is refused.
   bool DeleteGroup(std::optional<std::int32_t> groupHandle = {});
-  bool ClearGroupItems(ListState& state, std::int32_t groupHandle, bool renumber);
 
+  // ---- ops/Styles.cpp ----
   // Has the whole list repainted.
   void Redraw();
+
+  // ---- ops/CreateList.cpp ----
   // The next handle of the program-wide counter.
   std::int32_t NewHandle();
+
+  // ---- ops/SaveToFile.cpp ----
   // Writes the document as UTF-8 XML; the file is replaced only whole.
   void SaveToFile(const std::string& path);
 
+  // ---- ops/Online.cpp ----
   // Online and offline; a pause (ms) blinks the change four times first.
   bool SetItemOnline(std::int32_t handle, std::optional<std::int32_t> pause = {});
   bool SetItemOffline(std::int32_t handle);
+
+  // ---- ops/Sort.cpp ----
   // Online items first, each kind keeping its order; rows stay in place.
   void SortAllGroups();
-  void SortGroupItems(ItemDocument& document, XmlElement group);
+
+  // ---- ops/Flash.cpp ----
   // The avatar jumps a pixel every 300 ms until stopped.
   void StartAvatarFlash(std::int32_t handle);
   void StopAvatarFlash(std::int32_t handle);
 
+  // ---- ops/Views.cpp and ops/Styles.cpp ----
   void SetLargeView();
   void SetMediumView(std::optional<std::int32_t> enlargeSelected = {});
   void SetGroupStyle(const GroupStyle& style = {});
   void SetItemStyle(const ItemStyle& style = {});
   void SetIconHoverStyle(const IconHoverStyle& style = {});
   void SetSmallView(std::optional<std::int32_t> enlargeSelected = {});
-  // Gives every item row but `exceptRow` the height; group rows keep theirs.
-  void ApplyRowHeight(ItemDocument* document, std::int32_t height, std::int32_t exceptRow);
 
+  // ---- ops/Selection.cpp ----
   // Moves the selection to the row of `handle`, raising no event; nothing
   // when the item's group is closed or it is selected already.
   void SelectItem(std::int32_t handle);
+
+  // ---- ops/ItemInfo.cpp ----
   // The handle shown on a row; -1 for a row the list does not have.
   std::int32_t GetRowHandle(std::int32_t row);
 
   HWND listWindow() const { return listWindow_; }
   HWND parentWindow() const { return parentWindow_; }
 
+  // The three operations of the table that work on the control's internal
+  // records (ClearGroupItems, SortGroupItems, ApplyRowHeight) are free
+  // functions in listbox/ops/Operations.h.
+
  private:
+  // The list's record, found once per operation; null when the object
+  // has no list.
+  ListState* State() const;
+
   HWND listWindow_ = nullptr;
   HWND parentWindow_ = nullptr;
 };

@@ -1,17 +1,15 @@
 #include "app/update/Update.h"
 
-#include <strings.h>
-#include <unistd.h>
-
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <mutex>
 #include <thread>
 
 #include "app/desktop/Desktop.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/net/Http.h"
 #include "platform/text/Gbk.h"
 #include "platform/win/WinUser.h"
 
@@ -21,10 +19,6 @@ std::mutex stateMutex;  // the download address is read by the download thread
 std::string noticeUrl = "http://blog.vardo.example/vardo/blog/item/6cc96ddfe665f03d11df9b82.html";
 std::string downloadAddress;
 std::string programDirectory;
-
-bool IsWebAddress(const std::string& url) {
-  return strncasecmp(url.c_str(), "http://", 7) == 0 || strncasecmp(url.c_str(), "https://", 8) == 0;
-}
 
 std::string RemoveAll(std::string text, std::string_view what) {
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at)) text.erase(at, what.size());
@@ -52,29 +46,6 @@ bool SafeName(const std::string& name) {
   for (unsigned char c : name)
     if (c < 0x20 || c == 0x7F || c == '\\' || c == '/') return false;
   return true;
-}
-
-// Writes a whole file or nothing: the bytes go to a temporary file in the
-// same folder, which replaces the target only once complete.
-bool WriteWhole(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-  std::filesystem::path temporary = path;
-  temporary += ".part-" + std::to_string(getpid()) + "-" +
-               std::to_string(std::hash<std::thread::id>()(std::this_thread::get_id()));
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out) {
-      std::error_code ignored;
-      std::filesystem::remove(temporary, ignored);
-      return false;
-    }
-  }
-  std::error_code error;
-  std::filesystem::rename(temporary, path, error);
-  if (error) std::filesystem::remove(temporary, error);
-  return !error;
 }
 
 void Tell(const std::string& title, const std::string& text, UINT flags) {
@@ -193,7 +164,7 @@ void DownloadNewVersion(std::string address, const HttpOptions& options) {
   // 4-5: a failed fetch, an empty answer or a bad name writes nothing.
   std::optional<std::vector<std::uint8_t>> bytes;
   if (SafeName(name) && IsWebAddress(address)) bytes = HttpGet(address, options);
-  const bool written = bytes && !bytes->empty() && WriteWhole(path, *bytes);
+  const bool written = bytes && !bytes->empty() && WriteFileAtomically(path, *bytes);
   // 6-7
   if (written)
     Tell("下载成功"_gbk, "新版本已下载到："_gbk + "\r\n" + Utf8ToGbk(ProgramDirectory()) + "/" + name, MB_OK);

@@ -1,21 +1,35 @@
 #include "listbox/core/ListRegistry.h"
 
+void ListRegistry::Add(std::unique_ptr<ListState> state) {
+  // try_emplace keeps an earlier record: the first match wins.
+  byList_.try_emplace(state->listWindow, state.get());
+  byParent_.try_emplace(state->parentWindow, state.get());
+  states_.push_back(std::move(state));
+}
+
+ListState* ListRegistry::Find(HWND listWindow) const {
+  const auto it = byList_.find(listWindow);
+  return it == byList_.end() ? nullptr : it->second;
+}
+
+ListState* ListRegistry::FindByParent(HWND parentWindow) const {
+  const auto it = byParent_.find(parentWindow);
+  return it == byParent_.end() ? nullptr : it->second;
+}
+
+void ListRegistry::clear() {
+  byList_.clear();
+  byParent_.clear();
+  states_.clear();
+}
+
 ListRegistry& TheListRegistry() {
   static ListRegistry registry;
   return registry;
 }
 
-ListState* FindListState(HWND listWindow) {
-  for (const auto& state : TheListRegistry())
-    if (state->listWindow == listWindow) return state.get();
-  return nullptr;
-}
-
-ListState* FindListStateByParent(HWND parentWindow) {
-  for (const auto& state : TheListRegistry())
-    if (state->parentWindow == parentWindow) return state.get();
-  return nullptr;
-}
+ListState* FindListState(HWND listWindow) { return TheListRegistry().Find(listWindow); }
+ListState* FindListStateByParent(HWND parentWindow) { return TheListRegistry().FindByParent(parentWindow); }
 
 FlashList& TheFlashList() {
   static FlashList flashList;

@@ -5,16 +5,35 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "listbox/core/ListState.h"
 
 // Every list ever created, in creation order; records are never removed
-// before program exit, and a destroyed window keeps its record.
-using ListRegistry = std::vector<std::unique_ptr<ListState>>;
+// before program exit, and a destroyed window keeps its record. A window
+// handle finds the first record made for it, as a walk from the first
+// record would, but through an index rather than a walk.
+class ListRegistry {
+ public:
+  void Add(std::unique_ptr<ListState> state);
+  ListState* Find(HWND listWindow) const;
+  ListState* FindByParent(HWND parentWindow) const;
+  void clear();
+
+  std::size_t size() const { return states_.size(); }
+  bool empty() const { return states_.empty(); }
+  auto begin() const { return states_.begin(); }
+  auto end() const { return states_.end(); }
+
+ private:
+  std::vector<std::unique_ptr<ListState>> states_;
+  std::unordered_map<HWND, ListState*> byList_;
+  std::unordered_map<HWND, ListState*> byParent_;
+};
 ListRegistry& TheListRegistry();
 
-// The first record whose list window is `listWindow` (first match wins).
+// The first record whose list window is `listWindow`.
 ListState* FindListState(HWND listWindow);
 // The first record whose parent window is `parentWindow`.
 ListState* FindListStateByParent(HWND parentWindow);

@@ -1,30 +1,18 @@
 #include "listbox/core/Rows.h"
 
-#include "listbox/core/ListRegistry.h"
+#include "listbox/core/Item.h"
 #include "platform/controls/ListBox.h"
 
-bool IsGroupHandle(ItemDocument* document, std::int32_t handle) {
-  if (!document) return false;
-  XmlElement element = document->Element(handle);
-  return element && GetRawAttribute(element, attr::kKind) == std::string_view("分组");
+bool IsGroupHandle(const ListState& state, std::int32_t handle) { return Item::Of(state, handle).isGroup(); }
+
+std::int32_t RowHandle(const ListState& state, std::int32_t row) {
+  return static_cast<std::int32_t>(SendMessageA(state.listWindow, LB_GETITEMDATA, row, 0));
 }
 
 void RenumberRowsAfter(ListState& state, std::int32_t row) {
   if (!state.itemDocument) return;
   const auto count = static_cast<std::int32_t>(SendMessageA(state.listWindow, LB_GETCOUNT, 0, 0));
-  for (std::int32_t i = row + 1; i < count; ++i) {
-    const auto handle = static_cast<std::int32_t>(SendMessageA(state.listWindow, LB_GETITEMDATA, i, 0));
-    SetAttribute(state.itemDocument->Element(handle), attr::kRowIndex, i);
-  }
-}
-
-std::string JoinNumbers(const std::vector<std::int32_t>& numbers) {
-  std::string text;
-  for (std::size_t i = 0; i < numbers.size(); ++i) {
-    if (i) text += ',';
-    text += std::to_string(numbers[i]);
-  }
-  return text;
+  for (std::int32_t i = row + 1; i < count; ++i) Item::Of(state, RowHandle(state, i)).setRow(i);
 }
 
 namespace {
@@ -32,7 +20,7 @@ namespace {
 void Describe(ListState& state, std::int32_t row, std::int32_t handle, std::int32_t height) {
   SendMessageA(state.listWindow, LB_SETITEMHEIGHT, row, height);
   SendMessageA(state.listWindow, LB_SETITEMDATA, row, handle);
-  if (state.itemDocument) SetAttribute(state.itemDocument->Element(handle), attr::kRowIndex, row);
+  Item::Of(state, handle).setRow(row);
 }
 
 }  // namespace

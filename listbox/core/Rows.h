@@ -10,17 +10,14 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
-#include <vector>
-
 #include "listbox/core/ListState.h"
 
 // True when the handle's element is a group ("分组", byte for byte).
-bool IsGroupHandle(ItemDocument* document, std::int32_t handle);
+bool IsGroupHandle(const ListState& state, std::int32_t handle);
+// The handle a row shows: its item data.
+std::int32_t RowHandle(const ListState& state, std::int32_t row);
 // Rewrites 项目索引 of every row after `row` from the list-box order.
 void RenumberRowsAfter(ListState& state, std::int32_t row);
-// "3,7,12" for {3, 7, 12}; empty for none.
-std::string JoinNumbers(const std::vector<std::int32_t>& numbers);
 
 // A row for `handle` at the end; answers its index. No renumbering is
 // needed below it.

@@ -1,3 +1,5 @@
+// The parent window's procedure: it draws the list's rows, keeps the list
+// as large as itself and erases the list's background.
 #include <unordered_map>
 
 #include "listbox/core/ListRegistry.h"
@@ -30,6 +32,14 @@ HBRUSH BrushOf(const ListState& state) {
   return brush;
 }
 
+// A record whose saved procedure is this one (its parent was already
+// subclassed when it was made) must not call itself for ever.
+LRESULT PassToParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (ListState* state = FindListStateByParent(hwnd); state && state->savedParentProc != ParentWindowProc)
+    return CallWindowProcA(state->savedParentProc, hwnd, message, wParam, lParam);
+  return DefWindowProcA(hwnd, message, wParam, lParam);
+}
+
 }  // namespace
 
 void ForgetListBackground(HWND listWindow) {
@@ -37,14 +47,6 @@ void ForgetListBackground(HWND listWindow) {
   if (it == Brushes().end()) return;
   DeleteObject(it->second.brush);
   Brushes().erase(it);
-}
-
-LRESULT PassToParentProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  // A record whose saved procedure is this one (its parent was already
-  // subclassed when it was made) must not call itself for ever.
-  if (ListState* state = FindListStateByParent(hwnd); state && state->savedParentProc != ParentWindowProc)
-    return CallWindowProcA(state->savedParentProc, hwnd, message, wParam, lParam);
-  return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
 LRESULT CALLBACK ParentWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

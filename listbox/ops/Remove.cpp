@@ -1,34 +1,58 @@
 // Removing items and groups, with their rows and avatar bitmaps.
 #include "listbox/QQListBox.h"
+#include "listbox/core/Item.h"
 #include "listbox/core/ListRegistry.h"
 #include "listbox/core/Rows.h"
 #include "listbox/ops/Operations.h"
-#include "listbox/render/RowRecord.h"
 
 namespace {
 
-void DeleteBitmap(std::int32_t handle) {
-  if (handle) DeleteObject(reinterpret_cast<HGDIOBJ>(static_cast<std::intptr_t>(handle)));
+// An item's two bitmaps belong to its element and go with it.
+void DeleteAvatars(HBITMAP avatar, HBITMAP grey) {
+  if (avatar) DeleteObject(avatar);
+  if (grey) DeleteObject(grey);
 }
 
 // Renumbering from row r rewrites row r and every row after it.
 void RenumberFrom(ListState& state, std::int32_t row) { RenumberRowsAfter(state, row - 1); }
 
+// Takes a group's element and row out; its items are gone already.
+void RemoveGroupElement(ListState& state, const Item& group) {
+  const std::int32_t row = group.row();
+  state.itemDocument->Remove(group.element());
+  DeleteRow(state, row);
+}
+
 }  // namespace
 
+bool ClearGroupItems(ListState& state, std::int32_t groupHandle, bool renumber) {
+  const Item group = Item::Of(state, groupHandle);
+  if (!group) return false;
+  // The last child first, so the rows still to go keep their numbers.
+  for (XmlElement child = group.element().last_child(); child;) {
+    const XmlElement previous = child.previous_sibling();
+    const Item item(child);
+    const std::int32_t row = item.row();
+    if (row >= 0) DeleteRow(state, row);
+    DeleteAvatars(item.avatar(), item.greyAvatar());
+    state.itemDocument->Remove(child);
+    child = previous;
+  }
+  if (renumber) RenumberFrom(state, group.row() + 1);
+  return true;
+}
+
 bool QQListBox::RemoveItem(std::int32_t handle) {
-  // 1-2
-  ListState* state = FindListState(listWindow_);
+  ListState* state = State();
   RowRecord record;
-  if (!state || !ReadRowRecord(listWindow_, handle, record)) return false;
+  Item item;
+  if (!state || !ReadRowRecord(*state, handle, record, &item)) return false;
   // A group's handle is refused: removing its element here would leave
   // the rows of its items behind.
   if (record.IsGroup()) return false;
-  // 3-4
-  state->itemDocument->Remove(state->itemDocument->Element(handle));
-  DeleteBitmap(record.avatarBitmap);
-  DeleteBitmap(record.greyAvatarBitmap);
-  // 5: the row goes, and the hovered and selected rows with it or after it.
+  state->itemDocument->Remove(item.element());
+  DeleteAvatars(record.avatarBitmap, record.greyAvatarBitmap);
+  // The row goes, and the hovered and selected rows with it or after it.
   if (record.rowIndex >= 0) {
     DeleteRow(*state, record.rowIndex);
     RenumberFrom(*state, record.rowIndex);
@@ -36,72 +60,46 @@ bool QQListBox::RemoveItem(std::int32_t handle) {
   return true;
 }
 
-bool ClearGroupItems(ListState& state, std::int32_t groupHandle, bool renumber) {
-  // 1-2
-  if (!state.itemDocument) return false;
-  ItemDocument& document = *state.itemDocument;
-  XmlElement group = document.Element(groupHandle);
-  if (!group) return false;
-  // 3: the last child first, so the rows still to go keep their numbers.
-  for (XmlElement child = group.last_child(); child;) {
-    XmlElement previous = child.previous_sibling();
-    const std::int32_t row = NumberAttribute(child, attr::kRowIndex);
-    if (row >= 0) DeleteRow(state, row);
-    DeleteBitmap(NumberAttribute(child, attr::kAvatarBitmap));
-    DeleteBitmap(NumberAttribute(child, attr::kGreyAvatarBitmap));
-    document.Remove(child);
-    child = previous;
-  }
-  // 4
-  if (renumber) RenumberFrom(state, NumberAttribute(group, attr::kRowIndex) + 1);
-  return true;
-}
-
-bool QQListBox::ClearGroupItems(ListState& state, std::int32_t groupHandle, bool renumber) {
-  return ::ClearGroupItems(state, groupHandle, renumber);
-}
-
 bool QQListBox::ClearItems(std::optional<std::int32_t> groupHandle) {
-  ListState* state = FindListState(listWindow_);
+  ListState* state = State();
   if (!state) return false;
   if (groupHandle) {
     const bool result = ClearGroupItems(*state, *groupHandle, false);
-    if (result) RenumberFrom(*state, NumberAttribute(state->itemDocument->Element(*groupHandle), attr::kRowIndex));
+    if (result) RenumberFrom(*state, Item::Of(*state, *groupHandle).row());
     return result;
   }
   if (!state->itemDocument) return true;
   const XmlElement root = state->itemDocument->Root();
-  for (XmlElement group = root.last_child(); group; group = group.previous_sibling()) {
-    ClearGroupItems(*state, NumberAttribute(group, attr::kHandle), false);
-    RenumberFrom(*state, NumberAttribute(group, attr::kRowIndex));
+  for (XmlElement element = root.last_child(); element; element = element.previous_sibling()) {
+    const Item group(element);
+    ClearGroupItems(*state, group.handle(), false);
+    RenumberFrom(*state, group.row());
   }
   return true;
 }
 
 bool QQListBox::DeleteGroup(std::optional<std::int32_t> groupHandle) {
-  ListState* state = FindListState(listWindow_);
+  ListState* state = State();
   if (!state) return false;
   if (groupHandle) {
     // An item's handle is refused: its row would go and its element stay.
-    if (!IsGroupHandle(state->itemDocument.get(), *groupHandle)) return false;
+    if (!IsGroupHandle(*state, *groupHandle)) return false;
     const bool result = ClearGroupItems(*state, *groupHandle, false);
     if (result) {
-      ItemDocument& document = *state->itemDocument;
-      const std::int32_t row = NumberAttribute(document.Element(*groupHandle), attr::kRowIndex);
-      document.Remove(document.Element(*groupHandle));
-      DeleteRow(*state, row);
+      const Item group = Item::Of(*state, *groupHandle);
+      const std::int32_t row = group.row();
+      RemoveGroupElement(*state, group);
       RenumberFrom(*state, row);
     }
     return result;
   }
   if (!state->itemDocument) return true;
-  ItemDocument& document = *state->itemDocument;
-  for (XmlElement group = document.Root().last_child(); group;) {
-    XmlElement previous = group.previous_sibling();
-    ClearGroupItems(*state, NumberAttribute(group, attr::kHandle), false);
-    DeleteRow(*state, NumberAttribute(group, attr::kRowIndex));
-    document.Remove(group);
-    group = previous;
+  for (XmlElement element = state->itemDocument->Root().last_child(); element;) {
+    const XmlElement previous = element.previous_sibling();
+    const Item group(element);
+    ClearGroupItems(*state, group.handle(), false);
+    RemoveGroupElement(*state, group);
+    element = previous;
   }
   return true;
 }

@@ -8,6 +8,9 @@
 
 #include "platform/gdi/Gdi.h"
 
+// The side of an icon's cell in the strip and in a row.
+constexpr int kServiceIconSide = 16;
+
 // Where an item's icons go in its row (0, 0 at the row's top left): 16 x 16
 // cells from x 50, 19 pixels above the row's bottom, 18 apart. Numbers
 // outside 1..listIconCount are passed over without a gap; an item whose

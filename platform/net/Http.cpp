@@ -21,11 +21,11 @@ std::size_t Receive(char* data, std::size_t size, std::size_t count, void* user)
   return n;
 }
 
+}  // namespace
+
 bool IsWebAddress(const std::string& url) {
   return strncasecmp(url.c_str(), "http://", 7) == 0 || strncasecmp(url.c_str(), "https://", 8) == 0;
 }
-
-}  // namespace
 
 std::optional<std::vector<std::uint8_t>> HttpGet(const std::string& url, const HttpOptions& options) {
   if (!IsWebAddress(url)) return std::nullopt;

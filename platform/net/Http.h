@@ -20,4 +20,8 @@ struct HttpOptions {
   long maxRedirects = 5;
 };
 
+// True for an http:// or https:// address, in any case: the only
+// addresses fetched, and the only ones the program hands to a browser.
+bool IsWebAddress(const std::string& url);
+
 std::optional<std::vector<std::uint8_t>> HttpGet(const std::string& url, const HttpOptions& options = {});

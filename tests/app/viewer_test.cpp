@@ -43,8 +43,8 @@ TEST_F(Channels, the_window_gets_a_small_list_and_a_double_click_plays_the_chann
   ASSERT_TRUE(IsWindow(list.listWindow()));
   EXPECT_EQ(State(list).viewMode, 2);
   EXPECT_EQ(State(list).itemRowHeight, 20);
-  EXPECT_FALSE(State(list).onItemClick);
-  EXPECT_TRUE(State(list).onItemDoubleClick);
+  EXPECT_FALSE(State(list).handlers.onItemClick);
+  EXPECT_TRUE(State(list).handlers.onItemDoubleClick);
 
   HandleCounter() = 10000;
   SetDirectorySiteRoot("http://tv.example/");

@@ -3,8 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "listbox/core/Rows.h"
-#include "listbox/render/RowRecord.h"
+#include "listbox/core/Values.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

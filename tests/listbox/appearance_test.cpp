@@ -1,4 +1,5 @@
 // Styles and view modes.
+#include "listbox/ops/Operations.h"
 #include "tests/support/ListTest.h"
 
 namespace {
@@ -27,16 +28,16 @@ TEST_F(Appearance, style_setters_take_what_is_given_and_default_the_rest) {
   QQListBox list = MakeList({}, {});
   ListState& state = State(list);
   list.SetGroupStyle({.frameStyle = 2, .hoveredFill = RGB(1, 1, 1)});
-  EXPECT_EQ(state.groupFrameStyle, 0);  // only 1 means square
-  EXPECT_EQ(state.groupHoveredFill, RGB(1, 1, 1));
+  EXPECT_EQ(state.groupColours.frameStyle, 0);  // only 1 means square
+  EXPECT_EQ(state.groupColours.hoveredFill, RGB(1, 1, 1));
   list.SetGroupStyle({.frameStyle = 1});
-  EXPECT_EQ(state.groupFrameStyle, 1);
-  EXPECT_EQ(state.groupHoveredFill, RGB(220, 240, 255));  // back to its default
+  EXPECT_EQ(state.groupColours.frameStyle, 1);
+  EXPECT_EQ(state.groupColours.hoveredFill, RGB(220, 240, 255));  // back to its default
 
   list.SetItemStyle({.normalFill = RGB(5, 5, 5), .avatarFrame = RGB(6, 6, 6)});
   list.SetItemStyle({.selectedBorder = RGB(9, 9, 9)});
-  EXPECT_EQ(state.itemSelectedBorder, RGB(9, 9, 9));
-  EXPECT_EQ(state.itemNormalFill, RGB(255, 255, 255));
+  EXPECT_EQ(state.itemColours.selectedBorder, RGB(9, 9, 9));
+  EXPECT_EQ(state.itemColours.normalFill, RGB(255, 255, 255));
   EXPECT_EQ(state.avatarFrameColour, RGB(215, 227, 233));
   EXPECT_EQ(state.spareItemColour, RGB(96, 96, 96));
 
@@ -64,7 +65,7 @@ TEST_F(Appearance, views_resize_item_rows_and_never_group_rows) {
   EXPECT_EQ(state.enlargeSelected, 1);
   EXPECT_EQ(state.viewMode, 0);
 
-  list.ApplyRowHeight(state.itemDocument.get(), 33, 2);
+  ApplyRowHeight(state, 33, 2);
   EXPECT_EQ(Heights(list), (std::vector<int>{24, 33, 54, 33, 33, 24}));
 }
 

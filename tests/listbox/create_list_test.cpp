@@ -35,12 +35,12 @@ TEST_F(CreateList, makes_a_subclassed_list_box_as_large_as_the_parent) {
   EXPECT_EQ(state.backgroundColour, RGB(255, 255, 255));
   EXPECT_EQ(state.serviceIconKeyColours, std::vector<COLORREF>{0});
   // The default look.
-  EXPECT_EQ(state.groupFrameStyle, 0);
-  EXPECT_EQ(state.groupNormalBorder, RGB(255, 255, 255));
-  EXPECT_EQ(state.groupHoveredBorder, RGB(166, 222, 255));
-  EXPECT_EQ(state.itemHoveredFill, RGB(220, 240, 255));
-  EXPECT_EQ(state.itemSelectedBorder, RGB(253, 200, 38));
-  EXPECT_EQ(state.itemSelectedFill, RGB(255, 231, 169));
+  EXPECT_EQ(state.groupColours.frameStyle, 0);
+  EXPECT_EQ(state.groupColours.normalBorder, RGB(255, 255, 255));
+  EXPECT_EQ(state.groupColours.hoveredBorder, RGB(166, 222, 255));
+  EXPECT_EQ(state.itemColours.hoveredFill, RGB(220, 240, 255));
+  EXPECT_EQ(state.itemColours.selectedBorder, RGB(253, 200, 38));
+  EXPECT_EQ(state.itemColours.selectedFill, RGB(255, 231, 169));
   EXPECT_EQ(state.avatarFrameColour, RGB(215, 227, 233));
   EXPECT_EQ(state.iconHoverFillColour, RGB(252, 232, 190));
   EXPECT_EQ(state.iconHoverFrameColour, RGB(206, 138, 67));
@@ -94,7 +94,7 @@ TEST_F(CreateList, options_give_borders_views_and_colours) {
     EXPECT_EQ(State(list).itemRowHeight, c.rowHeight);
     EXPECT_EQ(State(list).viewMode, c.viewMode);
     EXPECT_EQ(State(list).backgroundColour, c.backgroundColour);
-    EXPECT_EQ(State(list).itemNormalFill, c.backgroundColour);  // the defaults copy the background
+    EXPECT_EQ(State(list).itemColours.normalFill, c.backgroundColour);  // the defaults copy the background
   }
 }
 

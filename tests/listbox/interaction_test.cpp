@@ -1,8 +1,9 @@
 // The list in a live window, driven by injected input: hover, clicks,
 // double clicks, right clicks, service icons, groups opening and closing,
 // the selection with its enlarged row, and the events a program hears.
+#include "listbox/core/Rows.h"
 #include "listbox/input/Interaction.h"
-#include "listbox/render/RowRecord.h"
+#include "listbox/core/Values.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/ListTest.h"
 

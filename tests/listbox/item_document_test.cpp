@@ -8,7 +8,7 @@
 
 #include "listbox/core/Chunked.h"
 #include "listbox/core/ItemDocument.h"
-#include "listbox/render/RowRecord.h"
+#include "listbox/core/Values.h"
 
 namespace {
 

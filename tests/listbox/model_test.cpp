@@ -6,7 +6,7 @@
 #include <random>
 
 #include "listbox/core/Rows.h"
-#include "listbox/render/RowRecord.h"
+#include "listbox/core/Values.h"
 #include "tests/support/ListTest.h"
 
 namespace {

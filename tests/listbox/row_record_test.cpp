@@ -1,6 +1,7 @@
 // Reading elements into row records: numbers, flags, icon lists, and
 // which fields a group or an item fills.
-#include "listbox/render/RowRecord.h"
+#include "listbox/core/Item.h"
+#include "listbox/core/Values.h"
 #include "tests/support/ListTest.h"
 
 namespace {
@@ -38,9 +39,9 @@ TEST_F(ReadRecords, a_group_fills_only_its_own_fields) {
   QQListBox list = MakeList();
   const std::int32_t group = list.AddGroup("A", 1, RGB(1, 2, 3));
   RowRecord record;
-  XmlElement element;
-  ASSERT_TRUE(ReadRowRecord(list.listWindow(), group, record, &element));
-  EXPECT_EQ(element, State(list).itemDocument->Element(group));
+  Item item;
+  ASSERT_TRUE(ReadRowRecord(list.listWindow(), group, record, &item));
+  EXPECT_EQ(item.element(), State(list).itemDocument->Element(group));
   EXPECT_EQ(record.handle, group);
   EXPECT_TRUE(record.IsGroup());
   EXPECT_EQ(record.name, "A");

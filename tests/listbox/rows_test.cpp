@@ -1,6 +1,7 @@
 // The row routines: renumbering, and the hovered and selected rows that
 // follow their rows through insertions and deletions.
 #include "listbox/core/Rows.h"
+#include "listbox/core/Values.h"
 #include "tests/support/ListTest.h"
 
 namespace {
