@@ -15,78 +15,17 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "listbox/core/ItemInfo.h"
+#include "listbox/core/ListTypes.h"
+#include "listbox/render/Font.h"
 #include "platform/win/WinUser.h"
 
 struct ListState;
-
-// The view modes and their item row heights.
-constexpr std::int32_t kLargeView = 0;
-constexpr std::int32_t kMediumView = 1;
-constexpr std::int32_t kSmallView = 2;
-constexpr std::int32_t kLargeRowHeight = 54;
-constexpr std::int32_t kMediumRowHeight = 30;
-constexpr std::int32_t kSmallRowHeight = 20;
-constexpr std::int32_t kGroupRowHeight = 24;
-
-// A colour that means no highlight at all.
-constexpr COLORREF kNoColour = 0xFFFFFFFF;
-
-// An event handler gets (handle, x, y); what each event passes is given
-// with ListEventHandlers.
-using ListEventHandler = std::function<void(std::int32_t, std::int32_t, std::int32_t)>;
-
-// Colours of group header rows; an omitted colour takes its default.
-struct GroupStyle {
-  std::optional<std::int32_t> frameStyle{};  // 1: square frame; anything else: rounded
-  std::optional<COLORREF> normalBorder{};    // default: the list's background colour
-  std::optional<COLORREF> normalFill{};      // default: the list's background colour
-  std::optional<COLORREF> hoveredBorder{};   // default: RGB(166, 222, 255)
-  std::optional<COLORREF> hoveredFill{};     // default: RGB(220, 240, 255)
-  std::optional<COLORREF> selectedBorder{};  // default: RGB(253, 200, 38)
-  std::optional<COLORREF> selectedFill{};    // default: RGB(255, 231, 169)
-};
-
-// Colours of item rows: the group colours' roles and defaults, and two more.
-struct ItemStyle {
-  std::optional<std::int32_t> frameStyle{};
-  std::optional<COLORREF> normalBorder{};
-  std::optional<COLORREF> normalFill{};
-  std::optional<COLORREF> hoveredBorder{};
-  std::optional<COLORREF> hoveredFill{};
-  std::optional<COLORREF> selectedBorder{};
-  std::optional<COLORREF> selectedFill{};
-  std::optional<COLORREF> avatarFrame{};  // default: RGB(215, 227, 233)
-  std::optional<COLORREF> spareItem{};    // default: RGB(96, 96, 96); stored only
-};
-
-// The nine events, in the order SetEventHandlers takes them. Each handler
-// gets (handle, x, y): x and y are the mouse position in the list's client
-// coordinates, except for OnItemClick on an item with service icons (the
-// position in its row) and OnServiceIconClick (the icon's number, 0).
-struct ListEventHandlers {
-  ListEventHandler onItemClick{};         // left button released on an item
-  ListEventHandler onItemDoubleClick{};   // double click on an item
-  ListEventHandler onItemRightDown{};     // right button pressed on an item
-  ListEventHandler onRowEnter{};          // the mouse moved onto a row
-  ListEventHandler onRowLeave{};          // the row stopped being hovered (0, 0 when the mouse left)
-  ListEventHandler onGroupClick{};        // left button released on a header, after it opened or closed
-  ListEventHandler onGroupDoubleClick{};  // double click on a header
-  ListEventHandler onGroupRightDown{};    // right button pressed on a header
-  ListEventHandler onServiceIconClick{};  // left button released on a service icon
-};
-
-// The highlight of the service icon under the mouse; 0xFFFFFFFF for none.
-struct IconHoverStyle {
-  std::optional<COLORREF> hoverFill{};   // default: RGB(252, 232, 190)
-  std::optional<COLORREF> hoverFrame{};  // default: RGB(206, 138, 67)
-};
 
 class QQListBox {
  public:
@@ -222,8 +161,3 @@ class QQListBox {
   HWND listWindow_ = nullptr;
   HWND parentWindow_ = nullptr;
 };
-
-// The font of the list and of its rows (weight 600 when bold), owned by
-// the caller.
-HFONT MakeFont(int height, int width, int escapement, int orientation, bool bold, bool italic, bool underline,
-               bool strikeOut, const std::string& faceName);

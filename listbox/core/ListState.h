@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "listbox/QQListBox.h"
 #include "listbox/core/ItemDocument.h"
+#include "listbox/core/ListTypes.h"
 #include "platform/win/WinUser.h"
 
 // The colours of one kind of row (group headers, or items) in its three

@@ -1,5 +1,4 @@
-#include "listbox/QQListBox.h"
-#include "platform/gdi/Gdi.h"
+#include "listbox/render/Font.h"
 
 HFONT MakeFont(int height, int width, int escapement, int orientation, bool bold, bool italic, bool underline,
                bool strikeOut, const std::string& faceName) {

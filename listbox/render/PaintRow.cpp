@@ -3,6 +3,7 @@
 #include "listbox/core/Item.h"
 #include "listbox/core/ListRegistry.h"
 #include "listbox/core/Rows.h"
+#include "listbox/render/Font.h"
 #include "listbox/render/Pictures.h"
 #include "listbox/render/ServiceIcons.h"
 #include "platform/controls/ListBox.h"
