@@ -109,7 +109,7 @@ Item Item::Of(const ListState& state, std::int32_t handle) {
 }
 
 std::int32_t Item::handle() const { return NumberAttribute(element_, attr::kHandle); }
-bool Item::isGroup() const { return element_ && GetRawAttribute(element_, attr::kKind) == std::string_view("分组"); }
+bool Item::isGroup() const { return element_ && GetRawAttribute(element_, attr::kKind) == std::string_view(kGroupKind); }
 std::int32_t Item::row() const { return NumberAttribute(element_, attr::kRowIndex); }
 void Item::setRow(std::int32_t row) const { SetAttribute(element_, attr::kRowIndex, row); }
 

@@ -46,6 +46,7 @@ struct RowRecord {
   bool flashing = false;
   std::int32_t avatarOffset = 0;
 
+  // The kind read back: the same bytes as Item::isGroup tests.
   bool IsGroup() const { return kind == kGroupKindGbk; }
 };
 

@@ -88,7 +88,9 @@ static_assert([] {
 }  // namespace attr
 
 inline constexpr char kRootTag[] = "QQ列表";
-// The kind texts, in the program's GBK.
+// The kind of a group as the document keeps it, and the kind texts in the
+// program's GBK.
+inline constexpr char kGroupKind[] = "分组";
 inline constexpr char kGroupKindGbk[] = "\xB7\xD6\xD7\xE9";  // 分组
 inline constexpr char kItemKindGbk[] = "\xCF\xEE\xC4\xBF";   // 项目
 
