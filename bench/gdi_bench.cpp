@@ -3,6 +3,7 @@
 
 #include "platform/gdi/Gdi.h"
 #include "platform/text/Gbk.h"
+#include "platform/win/WinUser.h"
 
 namespace {
 

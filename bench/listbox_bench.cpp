@@ -24,6 +24,7 @@ LRESULT CALLBACK OwnerProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam
 // middle, as a channel list would be.
 struct Fixture {
   explicit Fixture(int rows) {
+    StartWindowSystem();
     static const bool registered = [] {
       WNDCLASSA wc{};
       wc.lpfnWndProc = OwnerProc;

@@ -10,6 +10,7 @@
 #include "platform/gdi/Snapshot.h"
 #include "platform/picture/Picture.h"
 #include "platform/text/Gbk.h"
+#include "platform/win/WinUser.h"
 #include "resources/Resources.h"
 
 namespace {

@@ -6,7 +6,6 @@
 #include <cstring>
 
 #include "platform/controls/detail/RowTree.h"
-#include "platform/win/detail/Windows.h"
 
 namespace {
 
@@ -227,7 +226,7 @@ void DrawRow(HWND hwnd, ListBox& lb, int index, const RECT& paint, UINT action) 
   const RECT row = RowRect(hwnd, lb, index);
   RECT clip;
   if (!IntersectRect(&clip, &row, &paint)) return;
-  HDC dc = win::ClippedDC(hwnd, clip);
+  HDC dc = GetClippedDC(hwnd, &clip);
   UINT state = 0;
   if (index == lb.selection) state |= ODS_SELECTED;
   if (index == lb.selection && GetFocus() == hwnd) state |= ODS_FOCUS;
@@ -277,7 +276,7 @@ void Paint(HWND hwnd, ListBox& lb) {
 void DrawEmptyFocus(HWND hwnd, ListBox& lb) {
   if (lb.rows.Count() != 0 || !lb.OwnerDrawn()) return;
   const RECT rc{0, 0, ClientWidth(hwnd), lb.fixedHeight};
-  HDC dc = win::ClippedDC(hwnd, rc);
+  HDC dc = GetClippedDC(hwnd, &rc);
   DRAWITEMSTRUCT dis{ODT_LISTBOX, lb.id, static_cast<UINT>(-1), ODA_FOCUS, GetFocus() == hwnd ? ODS_FOCUS : 0u,
                      hwnd, dc, rc, 0};
   SendMessageA(lb.parent, WM_DRAWITEM, lb.id, reinterpret_cast<LPARAM>(&dis));
@@ -352,34 +351,51 @@ void SelectAtPointer(HWND hwnd, ListBox& lb, int y) {
   Select(hwnd, lb, std::clamp(index, 0, count - 1), true);
 }
 
-LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
-    ListBox& lb = Boxes()[hwnd];
-    lb.style = static_cast<DWORD>(cs->style);
-    lb.parent = cs->hwndParent;
-    lb.id = static_cast<UINT>(reinterpret_cast<std::uintptr_t>(cs->hMenu));
-    return DefWindowProcA(hwnd, message, wParam, lParam);
+// The box is made at WM_NCCREATE, before anything else can reach it.
+LRESULT OnNcCreate(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+  const auto* cs = reinterpret_cast<const CREATESTRUCTA*>(lParam);
+  ListBox& lb = Boxes()[hwnd];
+  lb.style = static_cast<DWORD>(cs->style);
+  lb.parent = cs->hwndParent;
+  lb.id = static_cast<UINT>(reinterpret_cast<std::uintptr_t>(cs->hMenu));
+  return DefWindowProcA(hwnd, WM_NCCREATE, wParam, lParam);
+}
+
+LRESULT OnCreate(HWND hwnd, ListBox& lb) {
+  SetFont(hwnd, lb, nullptr);
+  if (lb.style & LBS_OWNERDRAWFIXED) {
+    MEASUREITEMSTRUCT mis{ODT_LISTBOX, lb.id, 0, static_cast<UINT>(ClientWidth(hwnd)),
+                          static_cast<UINT>(lb.fontHeight), 0};
+    SendMessageA(lb.parent, WM_MEASUREITEM, lb.id, reinterpret_cast<LPARAM>(&mis));
+    lb.fixedHeight = std::clamp<int>(static_cast<int>(mis.itemHeight), 1, kMaxListBoxItemHeight);
+  } else if (lb.Variable()) {
+    lb.fixedHeight = lb.fontHeight;
   }
-  ListBox* found = Find(hwnd);
-  if (!found) return DefWindowProcA(hwnd, message, wParam, lParam);
-  ListBox& lb = *found;
+  return 0;
+}
+
+LRESULT OnNcDestroy(HWND hwnd, WPARAM wParam, LPARAM lParam) {
+  Boxes().erase(hwnd);
+  return DefWindowProcA(hwnd, WM_NCDESTROY, wParam, lParam);
+}
+
+void SetRedraw(HWND hwnd, ListBox& lb, bool on) {
+  if (on && !lb.redraw) {
+    lb.redraw = true;
+    UpdateScrollBar(hwnd, lb);
+    // A changed top row moves every row in view.
+    if (lb.top != lb.topWhenHeld) lb.staleFrom = 0;
+    if (lb.staleFrom >= 0) InvalidateFrom(hwnd, lb, std::min(lb.staleFrom, lb.rows.Count()));
+    lb.staleFrom = -1;
+  } else if (!on && lb.redraw) {
+    lb.redraw = false;
+    lb.topWhenHeld = lb.top;
+  }
+}
+
+// Size, font, painting and redrawing.
+LRESULT OnDisplay(HWND hwnd, ListBox& lb, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case WM_CREATE: {
-      SetFont(hwnd, lb, nullptr);
-      if (lb.style & LBS_OWNERDRAWFIXED) {
-        MEASUREITEMSTRUCT mis{ODT_LISTBOX, lb.id, 0, static_cast<UINT>(ClientWidth(hwnd)),
-                              static_cast<UINT>(lb.fontHeight), 0};
-        SendMessageA(lb.parent, WM_MEASUREITEM, lb.id, reinterpret_cast<LPARAM>(&mis));
-        lb.fixedHeight = std::clamp<int>(static_cast<int>(mis.itemHeight), 1, kMaxListBoxItemHeight);
-      } else if (lb.Variable()) {
-        lb.fixedHeight = lb.fontHeight;
-      }
-      return 0;
-    }
-    case WM_NCDESTROY:
-      Boxes().erase(hwnd);
-      return DefWindowProcA(hwnd, message, wParam, lParam);
     case WM_SIZE:
       UpdateScrollBar(hwnd, lb);
       InvalidateRect(hwnd, nullptr, TRUE);
@@ -396,19 +412,44 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     case WM_GETFONT:
       return reinterpret_cast<LRESULT>(lb.font);
     case WM_SETREDRAW:
-      if (wParam && !lb.redraw) {
-        lb.redraw = true;
-        UpdateScrollBar(hwnd, lb);
-        // A changed top row moves every row in view.
-        if (lb.top != lb.topWhenHeld) lb.staleFrom = 0;
-        if (lb.staleFrom >= 0) InvalidateFrom(hwnd, lb, std::min(lb.staleFrom, lb.rows.Count()));
-        lb.staleFrom = -1;
-      } else if (!wParam && lb.redraw) {
-        lb.redraw = false;
-        lb.topWhenHeld = lb.top;
-      }
+      SetRedraw(hwnd, lb, wParam != 0);
       return 0;
+    default:
+      return DefWindowProcA(hwnd, message, wParam, lParam);
+  }
+}
 
+LRESULT ResetContent(HWND hwnd, ListBox& lb) {
+  lb.rows.Clear();
+  lb.top = 0;
+  lb.selection = -1;
+  InvalidateRect(hwnd, nullptr, TRUE);
+  UpdateScrollBar(hwnd, lb);
+  return LB_OKAY;
+}
+
+LRESULT SetItemHeight(HWND hwnd, ListBox& lb, WPARAM index, LPARAM lParam) {
+  const int height = LOWORD(static_cast<DWORD_PTR>(lParam));
+  if (height <= 0 || height > kMaxListBoxItemHeight) return LB_ERR;
+  if (!lb.Variable()) {
+    lb.fixedHeight = height;
+    for (int i = 0; i < lb.rows.Count(); ++i) lb.rows.SetHeight(i, height);
+    InvalidateRect(hwnd, nullptr, TRUE);
+    UpdateScrollBar(hwnd, lb);
+    return LB_OKAY;
+  }
+  if (!lb.Valid(index)) return LB_ERR;
+  const int i = static_cast<int>(index);
+  if (lb.rows.Height(i) == height) return LB_OKAY;
+  InvalidateFrom(hwnd, lb, i);
+  lb.rows.SetHeight(i, height);
+  UpdateScrollBar(hwnd, lb);
+  return LB_OKAY;
+}
+
+// Rows added, removed, or given new data or heights.
+LRESULT OnRowChange(HWND hwnd, ListBox& lb, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
     case LB_ADDSTRING:
       return InsertRow(hwnd, lb, -1, lParam);
     case LB_INSERTSTRING:
@@ -416,12 +457,35 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     case LB_DELETESTRING:
       return DeleteRow(hwnd, lb, wParam);
     case LB_RESETCONTENT:
-      lb.rows.Clear();
-      lb.top = 0;
-      lb.selection = -1;
-      InvalidateRect(hwnd, nullptr, TRUE);
-      UpdateScrollBar(hwnd, lb);
-      return LB_OKAY;
+      return ResetContent(hwnd, lb);
+    case LB_SETITEMDATA:
+      if (!lb.Valid(wParam)) return LB_ERR;
+      lb.rows.SetData(static_cast<int>(wParam), lParam);
+      return TRUE;
+    case LB_SETITEMHEIGHT:
+      return SetItemHeight(hwnd, lb, wParam, lParam);
+    default:
+      return DefWindowProcA(hwnd, message, wParam, lParam);
+  }
+}
+
+LRESULT GetText(const ListBox& lb, WPARAM index, LPARAM lParam) {
+  auto* buffer = reinterpret_cast<char*>(lParam);
+  if (!lb.Valid(index) || !buffer) return LB_ERR;
+  const int i = static_cast<int>(index);
+  if (!lb.KeepsTexts()) {  // owner-drawn rows without texts give their item data
+    const LPARAM data = lb.rows.Data(i);
+    std::memcpy(buffer, &data, sizeof data);
+    return sizeof data;
+  }
+  const std::string& text = *lb.rows.Text(i);
+  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  return static_cast<LRESULT>(text.size());
+}
+
+// What the rows are and where they lie; nothing changes.
+LRESULT OnRowQuery(HWND hwnd, const ListBox& lb, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
     case LB_GETCOUNT:
       return lb.rows.Count();
     case LB_GETITEMRECT: {
@@ -432,39 +496,24 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     }
     case LB_GETITEMDATA:
       return lb.Valid(wParam) ? lb.rows.Data(static_cast<int>(wParam)) : LB_ERR;
-    case LB_SETITEMDATA:
-      if (!lb.Valid(wParam)) return LB_ERR;
-      lb.rows.SetData(static_cast<int>(wParam), lParam);
-      return TRUE;
     case LB_GETITEMHEIGHT:
       if (!lb.Variable()) return lb.fixedHeight;
       return lb.Valid(wParam) ? lb.rows.Height(static_cast<int>(wParam)) : LB_ERR;
-    case LB_SETITEMHEIGHT: {
-      const int height = LOWORD(static_cast<DWORD_PTR>(lParam));
-      if (height <= 0 || height > kMaxListBoxItemHeight) return LB_ERR;
-      if (!lb.Variable()) {
-        lb.fixedHeight = height;
-        for (int i = 0; i < lb.rows.Count(); ++i) lb.rows.SetHeight(i, height);
-        InvalidateRect(hwnd, nullptr, TRUE);
-        UpdateScrollBar(hwnd, lb);
-        return LB_OKAY;
-      }
-      if (!lb.Valid(wParam)) return LB_ERR;
-      const int index = static_cast<int>(wParam);
-      if (lb.rows.Height(index) == height) return LB_OKAY;
-      InvalidateFrom(hwnd, lb, index);
-      lb.rows.SetHeight(index, height);
-      UpdateScrollBar(hwnd, lb);
-      return LB_OKAY;
-    }
     case LB_ITEMFROMPOINT:
       return ItemFromPoint(hwnd, lb, lParam);
-    case LB_GETTOPINDEX:
-      return lb.top;
-    case LB_SETTOPINDEX:
-      if (!lb.Valid(wParam) && !(wParam == 0 && lb.rows.Count() == 0)) return LB_ERR;
-      SetTop(hwnd, lb, static_cast<int>(wParam));
-      return LB_OKAY;
+    case LB_GETTEXTLEN:
+      if (!lb.Valid(wParam)) return LB_ERR;
+      if (!lb.KeepsTexts()) return sizeof(LPARAM);
+      return static_cast<LRESULT>(lb.rows.Text(static_cast<int>(wParam))->size());
+    case LB_GETTEXT:
+      return GetText(lb, wParam, lParam);
+    default:
+      return DefWindowProcA(hwnd, message, wParam, lParam);
+  }
+}
+
+LRESULT OnSelection(HWND hwnd, ListBox& lb, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
     case LB_GETCURSEL:
       return lb.selection;
     case LB_SETCURSEL:
@@ -474,37 +523,56 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
       }
       Select(hwnd, lb, static_cast<int>(wParam), false);
       return lb.selection == -1 ? LB_ERR : lb.selection;
-    case LB_GETTEXTLEN:
-      if (!lb.Valid(wParam)) return LB_ERR;
-      if (!lb.KeepsTexts()) return sizeof(LPARAM);
-      return static_cast<LRESULT>(lb.rows.Text(static_cast<int>(wParam))->size());
-    case LB_GETTEXT: {
-      auto* buffer = reinterpret_cast<char*>(lParam);
-      if (!lb.Valid(wParam) || !buffer) return LB_ERR;
-      const int index = static_cast<int>(wParam);
-      if (!lb.KeepsTexts()) {  // owner-drawn rows without texts give their item data
-        const LPARAM data = lb.rows.Data(index);
-        std::memcpy(buffer, &data, sizeof data);
-        return sizeof data;
-      }
-      const std::string& text = *lb.rows.Text(index);
-      std::memcpy(buffer, text.c_str(), text.size() + 1);
-      return static_cast<LRESULT>(text.size());
-    }
+    default:
+      return DefWindowProcA(hwnd, message, wParam, lParam);
+  }
+}
 
-    case WM_LBUTTONDOWN:
-    case WM_LBUTTONDBLCLK: {
-      if (GetFocus() != hwnd) SetFocus(hwnd);
-      SetCapture(hwnd);
-      lb.selecting = true;
-      const int y = GET_Y_LPARAM(lParam);
-      const int index = RowAt(lb, y);
-      if (index < lb.rows.Count()) {
-        Select(hwnd, lb, index, true);
-        if (message == WM_LBUTTONDBLCLK) Notify(hwnd, lb, LBN_DBLCLK);
-      }
+void Wheel(HWND hwnd, ListBox& lb, short delta) {
+  lb.wheel += delta;
+  const int notches = lb.wheel / WHEEL_DELTA;
+  lb.wheel -= notches * WHEEL_DELTA;
+  if (notches) SetTop(hwnd, lb, lb.top - notches * kWheelRows);
+}
+
+// The top row: asked for, set, scrolled by the bar or the wheel.
+LRESULT OnScrolling(HWND hwnd, ListBox& lb, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case LB_GETTOPINDEX:
+      return lb.top;
+    case LB_SETTOPINDEX:
+      if (!lb.Valid(wParam) && !(wParam == 0 && lb.rows.Count() == 0)) return LB_ERR;
+      SetTop(hwnd, lb, static_cast<int>(wParam));
+      return LB_OKAY;
+    case WM_VSCROLL:
+      Scroll(hwnd, lb, LOWORD(wParam));
       return 0;
-    }
+    case WM_MOUSEWHEEL:
+      Wheel(hwnd, lb, GET_WHEEL_DELTA_WPARAM(wParam));
+      return 0;
+    default:
+      return DefWindowProcA(hwnd, message, wParam, lParam);
+  }
+}
+
+void ButtonDown(HWND hwnd, ListBox& lb, int y, bool doubleClick) {
+  if (GetFocus() != hwnd) SetFocus(hwnd);
+  SetCapture(hwnd);
+  lb.selecting = true;
+  const int index = RowAt(lb, y);
+  if (index < lb.rows.Count()) {
+    Select(hwnd, lb, index, true);
+    if (doubleClick) Notify(hwnd, lb, LBN_DBLCLK);
+  }
+}
+
+// The left button selects, and dragging with it held moves the selection.
+LRESULT OnMouse(HWND hwnd, ListBox& lb, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+      ButtonDown(hwnd, lb, GET_Y_LPARAM(lParam), message == WM_LBUTTONDBLCLK);
+      return 0;
     case WM_MOUSEMOVE:
       if (lb.selecting && GetCapture() == hwnd) SelectAtPointer(hwnd, lb, GET_Y_LPARAM(lParam));
       return 0;
@@ -517,6 +585,14 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     case WM_CAPTURECHANGED:
       lb.selecting = false;
       return 0;
+    default:
+      return DefWindowProcA(hwnd, message, wParam, lParam);
+  }
+}
+
+// Keys move the selection; the focus redraws it and tells the owner.
+LRESULT OnKeyboard(HWND hwnd, ListBox& lb, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
       InvalidateRow(hwnd, lb, lb.selection);
@@ -526,16 +602,61 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     case WM_KEYDOWN:
       MoveSelectionByKey(hwnd, lb, static_cast<UINT>(wParam));
       return 0;
-    case WM_MOUSEWHEEL: {
-      lb.wheel += GET_WHEEL_DELTA_WPARAM(wParam);
-      const int notches = lb.wheel / WHEEL_DELTA;
-      lb.wheel -= notches * WHEEL_DELTA;
-      if (notches) SetTop(hwnd, lb, lb.top - notches * kWheelRows);
-      return 0;
-    }
+    default:
+      return DefWindowProcA(hwnd, message, wParam, lParam);
+  }
+}
+
+LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) return OnNcCreate(hwnd, wParam, lParam);
+  ListBox* found = Find(hwnd);
+  if (!found) return DefWindowProcA(hwnd, message, wParam, lParam);
+  ListBox& lb = *found;
+  switch (message) {
+    case WM_CREATE:
+      return OnCreate(hwnd, lb);
+    case WM_NCDESTROY:
+      return OnNcDestroy(hwnd, wParam, lParam);
+    case WM_SIZE:
+    case WM_PAINT:
+    case WM_ERASEBKGND:
+    case WM_SETFONT:
+    case WM_GETFONT:
+    case WM_SETREDRAW:
+      return OnDisplay(hwnd, lb, message, wParam, lParam);
+    case LB_ADDSTRING:
+    case LB_INSERTSTRING:
+    case LB_DELETESTRING:
+    case LB_RESETCONTENT:
+    case LB_SETITEMDATA:
+    case LB_SETITEMHEIGHT:
+      return OnRowChange(hwnd, lb, message, wParam, lParam);
+    case LB_GETCOUNT:
+    case LB_GETITEMRECT:
+    case LB_GETITEMDATA:
+    case LB_GETITEMHEIGHT:
+    case LB_ITEMFROMPOINT:
+    case LB_GETTEXTLEN:
+    case LB_GETTEXT:
+      return OnRowQuery(hwnd, lb, message, wParam, lParam);
+    case LB_GETCURSEL:
+    case LB_SETCURSEL:
+      return OnSelection(hwnd, lb, message, wParam, lParam);
+    case LB_GETTOPINDEX:
+    case LB_SETTOPINDEX:
     case WM_VSCROLL:
-      Scroll(hwnd, lb, LOWORD(wParam));
-      return 0;
+    case WM_MOUSEWHEEL:
+      return OnScrolling(hwnd, lb, message, wParam, lParam);
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONUP:
+    case WM_CAPTURECHANGED:
+      return OnMouse(hwnd, lb, message, wParam, lParam);
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_KEYDOWN:
+      return OnKeyboard(hwnd, lb, message, wParam, lParam);
     default:
       return DefWindowProcA(hwnd, message, wParam, lParam);
   }

@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "platform/win/WinDef.h"
 
@@ -186,11 +187,8 @@ struct TEXTMETRICA {
 };
 
 // [SECTION] Device contexts
-
-// GetDC(NULL) is the screen DC: it has no pixels of its own and serves
-// as the DC that memory DCs and bitmaps are made compatible with.
-HDC GetDC(HWND hwnd);
-int ReleaseDC(HWND hwnd, HDC hdc);
+// A display DC comes from the window system: GetDC and ReleaseDC are
+// declared in platform/win/WinUser.h.
 
 // A memory DC starts with a 1 x 1 bitmap selected; select a bitmap of
 // your own before drawing, and the original back before DeleteDC.
@@ -292,3 +290,23 @@ GdiLiveCounts GetGdiLiveCounts();
 HBITMAP CreateBitmapFromPixels(int width, int height, const std::uint32_t* pixels);
 // Copies a bitmap's top-down 0x00RRGGBB pixels out (width * height of them).
 BOOL GetBitmapPixels(HBITMAP bitmap, std::uint32_t* pixels, std::size_t count);
+
+// Bitmaps made by CreateBitmapFromPixels from equal pixels share one
+// buffer, which none of them writes (a bitmap drawn into copies it first).
+// Held apart from any bitmap, the buffer outlives them, so that a program
+// making many bitmaps of one picture (a list of 100,000 channels with one
+// avatar) makes each next one without copying or comparing a pixel.
+namespace gdi {
+struct PixelBuffer;  // opaque
+}
+struct SharedBitmapPixels {
+  int width = 0;
+  int height = 0;
+  std::shared_ptr<gdi::PixelBuffer> buffer;  // empty: no pixels
+};
+// The buffer a bitmap shares; empty for a bitmap with pixels of its own
+// (made by CreateCompatibleBitmap, or drawn into).
+SharedBitmapPixels GetSharedBitmapPixels(HBITMAP bitmap);
+// A new bitmap over the shared buffer, copying nothing; NULL when the
+// buffer is empty or does not hold width * height pixels.
+HBITMAP CreateBitmapFromSharedPixels(const SharedBitmapPixels& pixels);

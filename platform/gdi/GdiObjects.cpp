@@ -34,6 +34,21 @@ HBITMAP CreateBitmapFromPixels(int width, int height, const std::uint32_t* pixel
   return static_cast<HBITMAP>(Add(std::make_unique<Bitmap>(width, height, SharedPixels(width, height, pixels))));
 }
 
+SharedBitmapPixels GetSharedBitmapPixels(HBITMAP handle) {
+  auto lock = Lock();
+  const Bitmap* bitmap = FindBitmap(handle);
+  if (!bitmap || !bitmap->pixels->shared) return {};
+  return {bitmap->width, bitmap->height, bitmap->pixels};
+}
+
+HBITMAP CreateBitmapFromSharedPixels(const SharedBitmapPixels& pixels) {
+  if (!pixels.buffer || !SaneSize(pixels.width, pixels.height) ||
+      pixels.buffer->data.size() != std::size_t(pixels.width) * pixels.height)
+    return nullptr;
+  auto lock = Lock();
+  return static_cast<HBITMAP>(Add(std::make_unique<Bitmap>(pixels.width, pixels.height, pixels.buffer)));
+}
+
 BOOL GetBitmapPixels(HBITMAP handle, std::uint32_t* pixels, std::size_t count) {
   auto lock = Lock();
   Bitmap* bitmap = FindBitmap(handle);

@@ -182,6 +182,7 @@ void StartGtkHost() {
   static bool started = false;
   if (started) return;
   started = true;
+  StartWindowSystem();
 
   gint time = 400, distance = 5;
   g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &time, "gtk-double-click-distance", &distance,

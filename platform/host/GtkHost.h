@@ -13,8 +13,8 @@
 
 #include "platform/win/WinUser.h"
 
-// Call once, after gtk_init. The desktop's double-click time and distance
-// come from GtkSettings.
+// Call once, after gtk_init; it starts the window system too. The
+// desktop's double-click time and distance come from GtkSettings.
 void StartGtkHost();
 
 // A widget showing `topLevel` (a window without a parent). The platform's

@@ -1,6 +1,8 @@
 // The headless host: windows with no desktop, for tests and snapshots.
 // Input goes in through the injection calls of the window system; this
 // adds running the loop until nothing is left and reading what was drawn.
+// A program without the GTK host calls StartWindowSystem() before its
+// windows paint.
 #pragma once
 
 #include <string>

@@ -6,7 +6,6 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/gdi/detail/Objects.h"
 #include "platform/picture/detail/IcoReader.h"
 #include "platform/picture/detail/LittleEndian.h"
 
@@ -158,19 +157,16 @@ HBITMAP LoadBitmapFromMemory(std::span<const std::uint8_t> bytes, int* width, in
   constexpr std::size_t kKeptPixels = 256 * 256;
   struct Kept {
     std::vector<std::uint8_t> bytes;
-    int width = 0;
-    int height = 0;
-    std::shared_ptr<gdi::PixelBuffer> pixels;
+    SharedBitmapPixels pixels;
   };
   thread_local Kept kept;
   HBITMAP bitmap = nullptr;
   int w = 0, h = 0;
-  if (kept.pixels && std::equal(bytes.begin(), bytes.end(), kept.bytes.begin(), kept.bytes.end())) {
-    auto lock = gdi::Lock();
-    bitmap = static_cast<HBITMAP>(gdi::Add(std::make_unique<gdi::Bitmap>(kept.width, kept.height, kept.pixels)));
+  if (kept.pixels.buffer && std::equal(bytes.begin(), bytes.end(), kept.bytes.begin(), kept.bytes.end())) {
+    bitmap = CreateBitmapFromSharedPixels(kept.pixels);
     if (bitmap) {
-      w = kept.width;
-      h = kept.height;
+      w = kept.pixels.width;
+      h = kept.pixels.height;
     }
   } else if (std::optional<Image> image = Decode(bytes)) {
     bitmap = CreateBitmapFromPixels(image->width, image->height, image->pixels.data());
@@ -179,9 +175,8 @@ HBITMAP LoadBitmapFromMemory(std::span<const std::uint8_t> bytes, int* width, in
       h = image->height;
     }
     if (bitmap && image->pixels.size() <= kKeptPixels) {
-      auto lock = gdi::Lock();
-      const gdi::Bitmap* made = gdi::FindBitmap(bitmap);
-      if (made->pixels->shared) kept = {std::vector<std::uint8_t>(bytes.begin(), bytes.end()), w, h, made->pixels};
+      if (SharedBitmapPixels made = GetSharedBitmapPixels(bitmap); made.buffer)
+        kept = {std::vector<std::uint8_t>(bytes.begin(), bytes.end()), std::move(made)};
     }
   }
   if (width) *width = w;

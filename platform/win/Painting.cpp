@@ -1,5 +1,6 @@
 // Painting: update regions, WM_PAINT, window DCs, the non-client frame.
 #include <algorithm>
+#include <mutex>
 
 #include "platform/gdi/detail/Objects.h"
 #include "platform/gdi/detail/Raster.h"
@@ -33,11 +34,6 @@ gdi::Surface WindowSurface(HWND hwnd) {
     if (Window* c = Find(child); c && c->Visible()) s.excluded.push_back(WindowRectInSurface(*c));
   return s;
 }
-
-const bool providerInstalled = [] {
-  gdi::SetWindowSurfaceProvider(WindowSurface);
-  return true;
-}();
 
 HDC NewWindowDC(HWND hwnd, const RECT* paintClip) {
   auto lock = gdi::Lock();
@@ -86,8 +82,6 @@ struct FramePainter {
 };
 
 }  // namespace
-
-HDC ClippedDC(HWND hwnd, const RECT& clip) { return Find(hwnd) ? NewWindowDC(hwnd, &clip) : nullptr; }
 
 void NotifySurfaceChanged(const Window& w, const RECT& inSurface) {
   if (IsRectEmpty(&inSurface) || !Host().surfaceChanged) return;
@@ -244,6 +238,8 @@ HDC GetDC(HWND hwnd) {
   return NewWindowDC(hwnd, nullptr);
 }
 
+HDC GetClippedDC(HWND hwnd, const RECT* clip) { return Find(hwnd) ? NewWindowDC(hwnd, clip) : nullptr; }
+
 int ReleaseDC(HWND hwnd, HDC hdc) {
   RECT drawn{};
   {
@@ -256,6 +252,11 @@ int ReleaseDC(HWND hwnd, HDC hdc) {
   // The host repaints just what this DC touched.
   if (Window* w = Find(hwnd)) NotifySurfaceChanged(*w, drawn);
   return 1;
+}
+
+void StartWindowSystem() {
+  static std::once_flag started;
+  std::call_once(started, [] { gdi::SetWindowSurfaceProvider(WindowSurface); });
 }
 
 SurfaceView GetWindowSurface(HWND topLevel) {

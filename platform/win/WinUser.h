@@ -354,8 +354,14 @@ HDC BeginPaint(HWND hwnd, PAINTSTRUCT* ps);
 BOOL EndPaint(HWND hwnd, const PAINTSTRUCT* ps);
 BOOL UpdateWindow(HWND hwnd);
 // A DC for the window's client area, clipped to it, to its ancestors and
-// around its visible children; NULL gives the screen DC.
+// around its visible children. GetDC(NULL) is the screen DC: it has no
+// pixels of its own and serves as the DC that memory DCs and bitmaps are
+// made compatible with.
 HDC GetDC(HWND hwnd);
+// GetDC's DC further limited to `clip` (client coordinates; NULL: no
+// further limit), as a list box hands its owner for drawing one row; NULL
+// for a window that does not exist. Released with ReleaseDC.
+HDC GetClippedDC(HWND hwnd, const RECT* clip);
 int ReleaseDC(HWND hwnd, HDC hdc);
 
 // [SECTION] Mouse, keyboard and focus
@@ -386,6 +392,11 @@ BOOL GetScrollInfo(HWND hwnd, int bar, SCROLLINFO* info);
 BOOL ShowScrollBar(HWND hwnd, int bar, BOOL show);
 
 // [SECTION] Beyond Win32: input injection and surfaces for hosts
+
+// Lets GDI draw into windows: until it is called, a window's DC draws
+// nothing. Every program calls it before its first paint (StartGtkHost()
+// does); calling it again does nothing.
+void StartWindowSystem();
 
 // A clock that only moves when told to, for tests; the system clock is
 // the default.

@@ -11,6 +11,7 @@ namespace {
 
 QQListBox& List() {
   static QQListBox list = [] {
+    StartWindowSystem();
     WNDCLASSA wc{};
     wc.lpfnWndProc = DefWindowProcA;
     wc.lpszClassName = "FuzzHolder";

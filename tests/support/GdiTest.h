@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/gdi/Gdi.h"
+#include "platform/win/WinUser.h"
 
 // Every test ends with as many live GDI objects of each kind as it began.
 class GdiTest : public ::testing::Test {

@@ -14,6 +14,7 @@ class WinTest : public GdiTest {
  protected:
   void SetUp() override {
     GdiTest::SetUp();
+    StartWindowSystem();
     static const bool registered = [] {
       WNDCLASSA wc{};
       wc.lpfnWndProc = RecordingProc;

@@ -158,7 +158,12 @@ namespace {
 WindowSurfaceProvider windowSurfaceProvider = nullptr;
 }  // namespace
 
-void SetWindowSurfaceProvider(WindowSurfaceProvider provider) { windowSurfaceProvider = provider; }
+void SetWindowSurfaceProvider(WindowSurfaceProvider provider) {
+  // Under the lock every drawing call holds, so a DC drawing on another
+  // thread sees the provider whole.
+  auto lock = Lock();
+  windowSurfaceProvider = provider;
+}
 
 HDC NewDC(bool memory, HWND window, const RECT* paintClip) {
   auto dc = std::make_unique<DeviceContext>(memory);

@@ -77,10 +77,6 @@ RECT VisibleClientInSurface(const Window& w);
 POINT SurfaceOriginOnScreen(const Window& w);
 bool IsAncestorOrSelf(HWND ancestor, HWND hwnd);
 
-// A DC of the window's client area limited to `clip` (client
-// coordinates), as a list box hands its owner for drawing one row.
-HDC ClippedDC(HWND hwnd, const RECT& clip);
-
 // Tells the host that pixels of a top-level window changed.
 void NotifySurfaceChanged(const Window& w, const RECT& inSurface);
 // Draws border, client edge and scroll bar.

@@ -174,6 +174,32 @@ TEST_F(Objects, bitmaps_of_the_same_pixels_share_them_until_one_is_drawn_into) {
   DeleteDC(dc);
 }
 
+TEST_F(Objects, a_bitmap_over_shared_pixels_copies_none_and_refuses_a_wrong_size) {
+  const std::uint32_t pixels[] = {0x102030, 0x405060, 0x708090, 0xA0B0C0};
+  HBITMAP first = CreateBitmapFromPixels(2, 2, pixels);
+  SharedBitmapPixels shared = GetSharedBitmapPixels(first);
+  ASSERT_TRUE(shared.buffer);
+  HBITMAP second = CreateBitmapFromSharedPixels(shared);
+  ASSERT_NE(second, nullptr);
+  EXPECT_EQ(GetSharedBitmapPixels(second).buffer, shared.buffer);
+  // Drawing into one gives it pixels of its own; the other keeps the old.
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, second);
+  SetPixel(dc, 0, 0, RGB(1, 2, 3));
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  std::uint32_t out[4];
+  ASSERT_TRUE(GetBitmapPixels(first, out, 4));
+  EXPECT_EQ(out[0], 0x102030u);
+  EXPECT_FALSE(GetSharedBitmapPixels(second).buffer);
+  SharedBitmapPixels wrong = shared;
+  wrong.width = 3;
+  EXPECT_EQ(CreateBitmapFromSharedPixels(wrong), nullptr);
+  EXPECT_EQ(CreateBitmapFromSharedPixels(SharedBitmapPixels{}), nullptr);
+  DeleteObject(first);
+  DeleteObject(second);
+}
+
 TEST_F(Objects, screen_dc_reports_96_dpi) {
   HDC screen = GetDC(nullptr);
   EXPECT_EQ(GetDeviceCaps(screen, LOGPIXELSX), 96);
