@@ -1,6 +1,8 @@
 #include "listbox/core/Item.h"
 
-#include <variant>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 
 #include "listbox/core/ListRegistry.h"
 #include "listbox/core/Values.h"
@@ -12,94 +14,115 @@ namespace {
 HBITMAP BitmapOf(std::int32_t number) { return reinterpret_cast<HBITMAP>(static_cast<std::intptr_t>(number)); }
 std::int32_t NumberOf(HBITMAP bitmap) { return static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(bitmap)); }
 
-// A field of RowRecord, by its type: a number, a flag (1 or 0), a GBK
-// text, a bitmap, or the list of service icon numbers.
-using Field = std::variant<std::int32_t RowRecord::*, bool RowRecord::*, std::string RowRecord::*,
-                           HBITMAP RowRecord::*, std::vector<std::int32_t> RowRecord::*>;
-
+// A field of RowRecord and the attribute that keeps it. The field's type
+// says how: a number, a flag (1 or 0), a GBK text, a bitmap, or the list
+// of service icon numbers. The tables below are tuples of these, so every
+// read and write is resolved at compile time, as if written out by hand.
+template <auto Field>
 struct Binding {
   AttributeName attribute;
-  Field field;
   bool setOnNew = true;  // false: a new element gets it later
 };
 
 // The attributes of a group, in the order a new group sets them; its row
 // is set when its row is made.
-const Binding kGroupFields[] = {
-    {attr::kKind, &RowRecord::kind},
-    {attr::kGroupName, &RowRecord::name},
-    {attr::kHandle, &RowRecord::handle},
-    {attr::kNameColour, &RowRecord::nameColour},
-    {attr::kExpanded, &RowRecord::expanded},
-    {attr::kRowIndex, &RowRecord::rowIndex, false},
+constexpr std::tuple kGroupFields{
+    Binding<&RowRecord::kind>{attr::kKind},
+    Binding<&RowRecord::name>{attr::kGroupName},
+    Binding<&RowRecord::handle>{attr::kHandle},
+    Binding<&RowRecord::nameColour>{attr::kNameColour},
+    Binding<&RowRecord::expanded>{attr::kExpanded},
+    Binding<&RowRecord::rowIndex>{attr::kRowIndex, false},
 };
 
 // The attributes of an item, in the order adding and rewriting set them.
 // 业务图标数组 is written and read only when the count is above 0; the
 // flash and the offset are absent until first written.
-const Binding kItemFields[] = {
-    {attr::kHandle, &RowRecord::handle},
-    {attr::kKind, &RowRecord::kind},
-    {attr::kGroupHandle, &RowRecord::groupHandle},
-    {attr::kName, &RowRecord::name},
-    {attr::kNumber, &RowRecord::number},
-    {attr::kSignature, &RowRecord::signature},
-    {attr::kNameColour, &RowRecord::nameColour},
-    {attr::kServiceIconCount, &RowRecord::serviceIconCount},
-    {attr::kServiceIcons, &RowRecord::serviceIcons},
-    {attr::kRemark, &RowRecord::remark},
-    {attr::kAvatarBitmap, &RowRecord::avatarBitmap},
-    {attr::kGreyAvatarBitmap, &RowRecord::greyAvatarBitmap},
-    {attr::kAvatarWidth, &RowRecord::avatarWidth},
-    {attr::kAvatarHeight, &RowRecord::avatarHeight},
-    {attr::kAvatarOffset, &RowRecord::avatarOffset, false},
-    {attr::kOnline, &RowRecord::online},
-    {attr::kRowIndex, &RowRecord::rowIndex},
-    {attr::kFlashing, &RowRecord::flashing, false},
+constexpr std::tuple kItemFields{
+    Binding<&RowRecord::handle>{attr::kHandle},
+    Binding<&RowRecord::kind>{attr::kKind},
+    Binding<&RowRecord::groupHandle>{attr::kGroupHandle},
+    Binding<&RowRecord::name>{attr::kName},
+    Binding<&RowRecord::number>{attr::kNumber},
+    Binding<&RowRecord::signature>{attr::kSignature},
+    Binding<&RowRecord::nameColour>{attr::kNameColour},
+    Binding<&RowRecord::serviceIconCount>{attr::kServiceIconCount},
+    Binding<&RowRecord::serviceIcons>{attr::kServiceIcons},
+    Binding<&RowRecord::remark>{attr::kRemark},
+    Binding<&RowRecord::avatarBitmap>{attr::kAvatarBitmap},
+    Binding<&RowRecord::greyAvatarBitmap>{attr::kGreyAvatarBitmap},
+    Binding<&RowRecord::avatarWidth>{attr::kAvatarWidth},
+    Binding<&RowRecord::avatarHeight>{attr::kAvatarHeight},
+    Binding<&RowRecord::avatarOffset>{attr::kAvatarOffset, false},
+    Binding<&RowRecord::online>{attr::kOnline},
+    Binding<&RowRecord::rowIndex>{attr::kRowIndex},
+    Binding<&RowRecord::flashing>{attr::kFlashing, false},
 };
 
-template <class... Handlers>
-struct Overloaded : Handlers... {
-  using Handlers::operator()...;
-};
+// The two fields every reading takes first, to know what it reads.
+template <auto Field>
+constexpr bool kReadFirst = false;
+template <>
+constexpr bool kReadFirst<&RowRecord::handle> = true;
+template <>
+constexpr bool kReadFirst<&RowRecord::kind> = true;
 
-void ReadField(XmlElement element, const Binding& binding, RowRecord& record) {
+template <auto Field>
+using FieldType = std::remove_cvref_t<decltype(std::declval<RowRecord&>().*Field)>;
+
+template <auto Field>
+void ReadField(XmlElement element, const Binding<Field>& binding, RowRecord& record) {
+  using T = FieldType<Field>;
   const AttributeName name = binding.attribute;
-  std::visit(Overloaded{
-                 [&](std::int32_t RowRecord::*f) { record.*f = NumberAttribute(element, name); },
-                 [&](bool RowRecord::*f) { record.*f = FlagAttribute(element, name); },
-                 [&](std::string RowRecord::*f) { record.*f = GetTextAttribute(element, name); },
-                 [&](HBITMAP RowRecord::*f) { record.*f = BitmapOf(NumberAttribute(element, name)); },
-                 [&](std::vector<std::int32_t> RowRecord::*f) {
-                   if (record.serviceIconCount > 0) record.*f = ParseIconNumbers(GetRawAttribute(element, name));
-                 },
-             },
-             binding.field);
+  if constexpr (std::is_same_v<T, std::int32_t>)
+    record.*Field = NumberAttribute(element, name);
+  else if constexpr (std::is_same_v<T, bool>)
+    record.*Field = FlagAttribute(element, name);
+  else if constexpr (std::is_same_v<T, std::string>)
+    record.*Field = GetTextAttribute(element, name);
+  else if constexpr (std::is_same_v<T, HBITMAP>)
+    record.*Field = BitmapOf(NumberAttribute(element, name));
+  else if (record.serviceIconCount > 0)
+    record.*Field = ParseIconNumbers(GetRawAttribute(element, name));
 }
 
-void WriteField(XmlElement element, const Binding& binding, const RowRecord& record) {
+template <auto Field>
+void WriteField(XmlElement element, const Binding<Field>& binding, const RowRecord& record) {
+  using T = FieldType<Field>;
   const AttributeName name = binding.attribute;
-  std::visit(Overloaded{
-                 [&](std::int32_t RowRecord::*f) { SetAttribute(element, name, record.*f); },
-                 [&](bool RowRecord::*f) { SetAttribute(element, name, record.*f ? 1 : 0); },
-                 [&](std::string RowRecord::*f) { SetTextAttribute(element, name, record.*f); },
-                 [&](HBITMAP RowRecord::*f) { SetAttribute(element, name, NumberOf(record.*f)); },
-                 [&](std::vector<std::int32_t> RowRecord::*f) {
-                   if (record.serviceIconCount > 0) SetTextAttribute(element, name, JoinNumbers(record.*f));
-                 },
-             },
-             binding.field);
+  if constexpr (std::is_same_v<T, std::int32_t>)
+    SetAttribute(element, name, record.*Field);
+  else if constexpr (std::is_same_v<T, bool>)
+    SetAttribute(element, name, record.*Field ? 1 : 0);
+  else if constexpr (std::is_same_v<T, std::string>)
+    SetTextAttribute(element, name, record.*Field);
+  else if constexpr (std::is_same_v<T, HBITMAP>)
+    SetAttribute(element, name, NumberOf(record.*Field));
+  else if (record.serviceIconCount > 0)
+    SetTextAttribute(element, name, JoinNumbers(record.*Field));
 }
 
-template <std::size_t N>
-void Write(XmlElement element, const Binding (&table)[N], const RowRecord& record, Item::Writing writing) {
-  for (const Binding& binding : table)
-    if (binding.setOnNew || writing == Item::Writing::kRewrite) WriteField(element, binding, record);
+template <class Table>
+void Write(XmlElement element, const Table& table, const RowRecord& record, Item::Writing writing) {
+  std::apply(
+      [&](const auto&... binding) {
+        ((binding.setOnNew || writing == Item::Writing::kRewrite ? WriteField(element, binding, record) : void()),
+         ...);
+      },
+      table);
 }
 
-template <std::size_t N>
-void Read(XmlElement element, const Binding (&table)[N], RowRecord& record) {
-  for (const Binding& binding : table) ReadField(element, binding, record);
+// Every field but the two read first.
+template <class Table>
+void ReadRest(XmlElement element, const Table& table, RowRecord& record) {
+  std::apply(
+      [&](const auto&... binding) {
+        auto readOne = [&]<auto Field>(const Binding<Field>& b) {
+          if constexpr (!kReadFirst<Field>) ReadField(element, b, record);
+        };
+        (readOne(binding), ...);
+      },
+      table);
 }
 
 }  // namespace
@@ -140,16 +163,17 @@ bool Item::Read(RowRecord& record) const {
   if (record.handle == 0) return false;
   record.kind = GetTextAttribute(element_, attr::kKind);
   if (record.IsGroup())
-    ::Read(element_, kGroupFields, record);
+    ReadRest(element_, kGroupFields, record);
   else
-    ::Read(element_, kItemFields, record);
+    ReadRest(element_, kItemFields, record);
   return true;
 }
 
 bool Item::ReadItemFields(RowRecord& record) const {
   record.handle = handle();
   if (record.handle == 0) return false;
-  ::Read(element_, kItemFields, record);
+  record.kind = GetTextAttribute(element_, attr::kKind);
+  ReadRest(element_, kItemFields, record);
   return true;
 }
 

@@ -8,8 +8,12 @@ void ListRegistry::Add(std::unique_ptr<ListState> state) {
 }
 
 ListState* ListRegistry::Find(HWND listWindow) const {
+  if (listWindow && listWindow == lastWindow_) return lastState_;
   const auto it = byList_.find(listWindow);
-  return it == byList_.end() ? nullptr : it->second;
+  if (it == byList_.end()) return nullptr;
+  lastWindow_ = listWindow;
+  lastState_ = it->second;
+  return lastState_;
 }
 
 ListState* ListRegistry::FindByParent(HWND parentWindow) const {
@@ -18,6 +22,8 @@ ListState* ListRegistry::FindByParent(HWND parentWindow) const {
 }
 
 void ListRegistry::clear() {
+  lastWindow_ = nullptr;
+  lastState_ = nullptr;
   byList_.clear();
   byParent_.clear();
   states_.clear();

@@ -28,6 +28,10 @@ class ListRegistry {
 
  private:
   std::vector<std::unique_ptr<ListState>> states_;
+  // Most operations follow one another on one list: the last one found
+  // skips the hash.
+  mutable HWND lastWindow_ = nullptr;
+  mutable ListState* lastState_ = nullptr;
   std::unordered_map<HWND, ListState*> byList_;
   std::unordered_map<HWND, ListState*> byParent_;
 };
