@@ -195,7 +195,7 @@ std::pair<std::int32_t, std::int32_t> Selected(QQListBox& list) {
 const std::vector<std::string>& PageOperations() {
   static const std::vector<std::string> names = {
       "Remove item",  "Clear group",  "Delete group", "Expand all", "Collapse all", "Online",
-      "Blink online", "Offline",      "Flash",        "Stop flash", "Sort",         "Save"};
+      "Blink online", "Offline",      "Flash",        "Stop flash", "Sort",         "Mark playing", "Save"};
   return names;
 }
 
@@ -214,6 +214,7 @@ void RunOnPage(const std::string& operation) {
     else if (operation == "Flash") list.StartAvatarFlash(item);
     else if (operation == "Stop flash") list.StopAvatarFlash(item);
     else if (operation == "Sort") list.SortAllGroups();
+    else if (operation == "Mark playing") list.SetMarkedItem(item);
     else if (operation == "Save" && n == 0) {
       const std::string path = "/tmp/qqlistbox-gallery.xml";
       list.SaveToFile(path);

@@ -51,7 +51,8 @@ class QQListBox {
   // ---- ops/AddServiceIcon.cpp ----
   // Appends a picture (any size, scaled to 16 x 16) to the list's service
   // icons; answers its number from 1 on, 0 on failure. Pixels of the
-  // transparent colour (magenta when omitted) are not drawn.
+  // transparent colour (magenta when omitted) are not drawn, and scaling
+  // never blends them into the edges of the picture.
   std::int32_t AddServiceIcon(std::span<const std::uint8_t> picture, std::optional<COLORREF> transparent = {});
 
   // ---- ops/ItemInfo.cpp ----
@@ -145,6 +146,13 @@ class QQListBox {
   // ---- ops/ItemInfo.cpp ----
   // The handle shown on a row; -1 for a row the list does not have.
   std::int32_t GetRowHandle(std::int32_t row);
+
+  // ---- ops/SetMarkedItem.cpp ----
+  // Marks the item that is playing: its name bold and a play triangle at
+  // its row's right end, in every view, selected or not. One item at a
+  // time; 0, or a handle that names no item, clears the mark. The rows
+  // losing and gaining it are repainted at once.
+  void SetMarkedItem(std::int32_t handle);
 
   HWND listWindow() const { return listWindow_; }
   HWND parentWindow() const { return parentWindow_; }

@@ -39,6 +39,9 @@ struct ListState {
   std::int32_t selectedRow = 0;
   std::int32_t hoveredServiceIcon = 0;  // its place in the hovered row, from 1; 0 for none
   bool flashTimerStarted = false;
+  // The item shown as playing, 0 for none. It may outlive its item: handles
+  // are never given twice, so a stale one marks nothing.
+  std::int32_t markedItem = 0;
 
   // The view.
   std::int32_t itemRowHeight = 0;

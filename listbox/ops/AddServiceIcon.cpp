@@ -9,6 +9,11 @@ namespace {
 
 constexpr COLORREF kMagenta = RGB(255, 0, 255);
 
+void BitBltIcon(HDC strip, HBITMAP icon, int left) {
+  const MemoryDC memory(strip, icon);
+  BitBlt(strip, left, 0, kServiceIconSide, kServiceIconSide, memory, 0, 0, SRCCOPY);
+}
+
 }  // namespace
 
 std::int32_t QQListBox::AddServiceIcon(std::span<const std::uint8_t> picture, std::optional<COLORREF> transparent) {
@@ -25,7 +30,8 @@ std::int32_t QQListBox::AddServiceIcon(std::span<const std::uint8_t> picture, st
   state->serviceIconKeyColours.resize(count, 0);
   state->serviceIconKeyColours[count - 1] = colour;
   // A new strip one cell wider: the icons so far, unchanged, on the left,
-  // and the new picture scaled into the last cell.
+  // and the new picture scaled into the last cell, its key kept apart
+  // from its ink.
   HDC dc = GetDC(listWindow_);
   {
     HDC memory = CreateCompatibleDC(dc);
@@ -37,7 +43,11 @@ std::int32_t QQListBox::AddServiceIcon(std::span<const std::uint8_t> picture, st
         StretchPicture(memory, state->serviceIconStrip, 0, 0, left, kServiceIconSide, left, kServiceIconSide);
         DeleteObject(state->serviceIconStrip);
       }
-      StretchPicture(memory, decoded, left, 0, kServiceIconSide, kServiceIconSide, width, height);
+      // Made after the old strip goes and gone before the picture, so the
+      // handles of later pictures are what they were with a plain stretch.
+      HBITMAP icon = ScaleServiceIcon(decoded, width, height, colour);
+      if (icon) BitBltIcon(memory, icon, left);
+      DeleteObject(icon);
       DeleteObject(decoded);
     }
     DeleteDC(memory);

@@ -16,6 +16,9 @@ constexpr COLORREF kWhite = RGB(255, 255, 255);
 constexpr COLORREF kBlack = RGB(0, 0, 0);
 constexpr COLORREF kSignatureGrey = RGB(96, 96, 96);
 constexpr COLORREF kMagenta = RGB(255, 0, 255);
+constexpr int kFontHeight = 12;
+
+HFONT RowFont(bool bold) { return MakeFont(kFontHeight, 0, 0, 0, bold, false, false, false, "宋体"_gbk); }
 
 void FillWith(HDC dc, const RECT& rc, COLORREF colour) {
   HBRUSH brush = CreateSolidBrush(colour);
@@ -31,6 +34,51 @@ void FrameWith(HDC dc, const RECT& rc, COLORREF colour) {
 
 void Text(HDC dc, const std::string& text, RECT rc, UINT format) {
   DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &rc, format);
+}
+
+// A long name or signature ends in "…" rather than being cut off mid-glyph
+// at the row's edge.
+constexpr UINT kTopLine = DT_LEFT | DT_TOP | DT_END_ELLIPSIS;
+constexpr UINT kCentredLine = DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS;
+
+// The row font in bold, made only for the one marked row a paint may draw.
+void BoldText(HDC dc, const std::string& text, const RECT& rc, UINT format) {
+  HFONT bold = RowFont(true);
+  {
+    const SelectedObject withBold(dc, bold);
+    Text(dc, text, rc, format);
+  }
+  DeleteObject(bold);
+}
+
+// The marked item's play triangle: kPlayMarkWidth columns pointing right,
+// each two pixels shorter than the one before, in the name's colour.
+constexpr int kPlayMarkWidth = 5;
+// Room kept between the name and the mark, so the two never touch.
+constexpr int kPlayMarkGap = 3;
+
+void DrawPlayMark(HDC dc, int left, int centreY) {
+  HBRUSH brush = CreateSolidBrush(GetTextColor(dc));
+  for (int column = 0; column < kPlayMarkWidth; ++column) {
+    const int reach = kPlayMarkWidth - 1 - column;
+    const RECT line{left + column, centreY - reach, left + column + 1, centreY + reach + 1};
+    FillRect(dc, &line, brush);
+  }
+  DeleteObject(brush);
+}
+
+// The name in its rectangle; a marked name is bold and gives up the row's
+// right end to the play mark, centred on the name's line.
+void DrawName(HDC dc, const std::string& name, RECT rc, UINT format, bool marked) {
+  if (!marked) {
+    Text(dc, name, rc, format);
+    return;
+  }
+  const int markLeft = rc.right - kPlayMarkWidth;
+  rc.right = markLeft - kPlayMarkGap;
+  BoldText(dc, name, rc, format);
+  const int lineTop = (format & DT_VCENTER) ? rc.top + (rc.bottom - rc.top - kFontHeight) / 2 : rc.top;
+  DrawPlayMark(dc, markLeft, lineTop + kFontHeight / 2);
 }
 
 struct Frame {
@@ -67,7 +115,7 @@ void DrawFrame(HDC dc, const Frame& frame, int width, int height) {
 void DrawGroupHeader(HDC dc, const RowRecord& record, int width, int height) {
   DrawGroupArrow(dc, 5, static_cast<int>(height - 11) / 2, record.expanded ? 2 : 1);
   SetTextColor(dc, static_cast<COLORREF>(record.nameColour));
-  Text(dc, record.name, {25, 6, width - 4, height - 2}, DT_LEFT | DT_TOP);
+  Text(dc, record.name, {25, 6, width - 4, height - 2}, kTopLine);
 }
 
 // Icons reaching the row's right edge are left out but still count, so
@@ -98,6 +146,7 @@ void DrawServiceIcons(HDC dc, const ListState& state, const RowRecord& record, c
 // avatar and the name; small rows the name alone.
 void DrawItem(HDC dc, const ListState& state, const RowRecord& record, std::int32_t row, const RECT& rect, int width,
               int height, std::int32_t hoveredIcon) {
+  const bool marked = state.markedItem != 0 && record.handle == state.markedItem;
   const int side = height == kLargeRowHeight ? 44 : 24;
   const int left = 4;
   const int top = (height - side) / 2;
@@ -112,10 +161,10 @@ void DrawItem(HDC dc, const ListState& state, const RowRecord& record, std::int3
   if (height == kLargeRowHeight) {
     StretchPicture(dc, picture, left + offset + 2, top + offset + 2, 40, 40, record.avatarWidth, record.avatarHeight);
     SetTextColor(dc, record.online ? static_cast<COLORREF>(record.nameColour) : kBlack);
-    Text(dc, record.name, {50, top, width - 4, height - 2}, DT_LEFT | DT_TOP);
+    DrawName(dc, record.name, {50, top, width - 4, height - 2}, kTopLine, marked);
     if (!record.signature.empty()) {
       SetTextColor(dc, kSignatureGrey);
-      Text(dc, record.signature, {50, top + 16, width - 4, top + 28}, DT_LEFT | DT_TOP);
+      Text(dc, record.signature, {50, top + 16, width - 4, top + 28}, kTopLine);
     }
     if (row == state.hoveredRow && record.serviceIconCount != 0)
       DrawServiceIcons(dc, state, record, rect, width, hoveredIcon);
@@ -123,10 +172,10 @@ void DrawItem(HDC dc, const ListState& state, const RowRecord& record, std::int3
     StretchPicture(dc, picture, left + offset + 2, top + offset + 2, side - 4, side - 4, record.avatarWidth,
                    record.avatarHeight);
     SetTextColor(dc, record.online ? static_cast<COLORREF>(record.nameColour) : kBlack);
-    Text(dc, record.name, {side + 6, 0, width - 4, height}, DT_VCENTER | DT_SINGLELINE);
+    DrawName(dc, record.name, {side + 6, 0, width - 4, height}, kCentredLine, marked);
   } else if (height == kSmallRowHeight) {
     // The name alone, in the black of a new DC, whatever its colour.
-    Text(dc, record.name, {5, 0, width - 4, height}, DT_VCENTER | DT_SINGLELINE);
+    DrawName(dc, record.name, {5, 0, width - 4, height}, kCentredLine, marked);
   }
 }
 
@@ -177,7 +226,7 @@ void PaintRow(ListState& state, std::int32_t row, const RECT* givenRect, HDC giv
   // freed first, so the order decides the handles of the next pictures.
   HDC memory = CreateCompatibleDC(target);
   HBITMAP surface = CreateCompatibleBitmap(target, width, height);
-  HFONT font = MakeFont(12, 0, 0, 0, false, false, false, false, "宋体"_gbk);
+  HFONT font = RowFont(false);
   {
     const SelectedObject withSurface(memory, surface);
     const SelectedObject withFont(memory, font);

@@ -19,5 +19,13 @@ void LayoutServiceIcons(std::int32_t listIconCount, std::int32_t itemIconCount,
                         const std::vector<std::int32_t>& itemIcons, const RECT& row, std::vector<RECT>& rectangles,
                         std::vector<std::int32_t>& numbers);
 
+// A new kServiceIconSide-square bitmap of the whole picture (width x
+// height), area-averaged over its opaque pixels alone: pixels of the
+// `transparent` key take no part in any average, and a cell less than
+// half of whose area is opaque becomes the key. So no pixel of an icon is
+// a blend with its key, which TransparentBlt would draw as a fringe of the
+// key's colour. NULL when the picture's pixels cannot be read.
+HBITMAP ScaleServiceIcon(HBITMAP picture, int width, int height, COLORREF transparent);
+
 // Draws icon `number` of the strip at (x, y), leaving its key colour out.
 void DrawServiceIcon(HDC target, HBITMAP strip, int x, int y, std::int32_t number, COLORREF transparent);

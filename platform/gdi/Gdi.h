@@ -265,6 +265,11 @@ BOOL TransparentBlt(HDC dst, int x, int y, int width, int height, HDC src, int s
 // one "&". DT_VCENTER and DT_BOTTOM need DT_SINGLELINE. Returns the height
 // of the text (for DT_VCENTER and DT_BOTTOM, the offset of its bottom from
 // the rectangle's top); DT_CALCRECT measures into `rc` and draws nothing.
+// DT_END_ELLIPSIS shortens each line wider than the rectangle to whole
+// characters followed by the font's "…" (three dots in a font without
+// one), the whole no wider than the rectangle; a rectangle narrower than
+// the "…" keeps the characters that fit and no mark. Measuring with
+// DT_CALCRECT gives the shortened width.
 
 int DrawTextA(HDC hdc, LPCSTR text, int count, RECT* rc, UINT format);
 BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int count);

@@ -99,16 +99,38 @@ std::vector<Line> Wrap(const FontInstance& font, const Line& line, int width) {
   return lines;
 }
 
-// Shortens a line that does not fit and ends it with "...".
+// The mark of a shortened line: the font's own "…" (GBK A1AD), or three
+// dots where the font cannot draw it.
+std::u32string EllipsisOf(const FontInstance& font) {
+  return font.HasGlyph(U'\u2026') ? std::u32string(U"\u2026") : std::u32string(U"...");
+}
+
+// How many leading characters fit in `width` pixels.
+std::size_t CharactersThatFit(const FontInstance& font, std::u32string_view chars, int width) {
+  std::size_t count = 0;
+  for (int used = 0; count < chars.size(); ++count) {
+    used += Advance(font, chars[count]);
+    if (used > width) break;
+  }
+  return count;
+}
+
+void Append(Line& line, std::u32string_view chars) {
+  line.chars += chars;
+  line.marked.insert(line.marked.end(), chars.size(), false);
+}
+
+// Shortens a line that does not fit: whole characters (never half of a
+// double-byte one, as the text is cut after decoding) come off its end
+// until the rest and the ellipsis fit. Where not even the ellipsis fits,
+// the characters that fit stay without it, so a line is never wider
+// than its rectangle.
 void EndEllipsis(const FontInstance& font, Line& line, int width) {
   if (Width(font, line.chars) <= width) return;
-  const int dots = 3 * Advance(font, U'.');
-  while (!line.chars.empty() && Width(font, line.chars) + dots > width) {
-    line.chars.pop_back();
-    line.marked.pop_back();
-  }
-  line.chars += U"...";
-  line.marked.insert(line.marked.end(), 3, false);
+  const std::u32string ellipsis = EllipsisOf(font);
+  const int room = width - Width(font, ellipsis);
+  line = Slice(line, 0, CharactersThatFit(font, line.chars, room >= 0 ? room : width));
+  if (room >= 0) Append(line, ellipsis);
 }
 
 std::vector<Line> Layout(const FontInstance& font, std::string_view bytes, UINT format, int width) {

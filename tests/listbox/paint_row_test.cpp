@@ -60,6 +60,15 @@ class Paint : public ListTest {
     return colours;
   }
 
+  // Rewrites an item's name and signature, keeping the rest.
+  void Rename(std::int32_t handle, const std::string& name, const std::string& signature) {
+    ItemInfo info;
+    list.GetItemInfo(handle, info);
+    info.name = name;
+    info.signature = signature;
+    list.SetItemInfo(info);
+  }
+
   QQListBox list;
   std::int32_t group = 0, collapsed = 0;
   // Rows: 0 the expanded group, 1 the online item, 2 the offline item, 3 the collapsed group.
@@ -213,6 +222,171 @@ TEST_F(Paint, service_icons_on_the_hovered_large_row) {
   EXPECT_EQ(GetPixel(narrow->dc(), 94, 43), RGB(220, 240, 255));  // icon 3 (86..102) is left out
 }
 
+// A red disc on magenta, four times an icon's side, scaled into the strip
+// and shown on a white row: each pixel of its cell is pure red where at
+// least half of the 4 x 4 source pixels it covers are red, and the white
+// row elsewhere. Nothing is a blend of red and the key.
+TEST_F(Paint, scaled_service_icons_keep_no_fringe_of_their_key) {
+  auto inDisc = [](int x, int y) { return (x - 32) * (x - 32) + (y - 32) * (y - 32) < 28 * 28; };
+  Image disc{64, 64, {}};
+  for (int y = 0; y < 64; ++y)
+    for (int x = 0; x < 64; ++x) disc.pixels.push_back(inDisc(x, y) ? 0xFF0000 : 0xFF00FF);
+  ASSERT_EQ(list.AddServiceIcon(test_images::Bmp(disc, 24)), 4);
+  ItemInfo info = Channel(group, "disc");
+  ASSERT_TRUE(list.AddItem(info, std::vector<std::int32_t>{4}));
+  list.SetItemStyle({.hoveredBorder = kWhite, .hoveredFill = kWhite});
+  State(list).hoveredRow = 3;
+  const auto canvas = Painted(3, 54);
+  const COLORREF red = RGB(255, 0, 0);
+  int wrong = 0, tinted = 0;
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      int covered = 0;
+      for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) covered += inDisc(4 * x + i, 4 * y + j);
+      const COLORREF pixel = GetPixel(canvas->dc(), 50 + x, 35 + y);
+      wrong += pixel != (2 * covered >= 16 ? red : kWhite);
+      // Red and blue both well above green: magenta showing through.
+      tinted += GetRValue(pixel) > GetGValue(pixel) + 32 && GetBValue(pixel) > GetGValue(pixel) + 32;
+    }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(tinted, 0);
+  EXPECT_EQ(GetPixel(canvas->dc(), 58, 43), red);
+}
+
+// Names in a 128-pixel row have 74 pixels in the large layout, 94 in the
+// medium, 119 in the small and 99 in a group header; Chinese characters
+// and "…" take 12. A longer name is drawn as its shortened form would be.
+TEST_F(Paint, long_names_end_with_an_ellipsis_in_every_layout) {
+  const std::string longName = "中央电视台综合频道高清"_gbk;  // 132 pixels
+  const struct {
+    const char* name;
+    int height;
+    bool signature;
+    std::string shown;
+  } cases[] = {
+      {"large", 54, false, "中央电视台…"_gbk},
+      {"large, the signature", 54, true, "中央电视台…"_gbk},
+      {"medium", 30, false, "中央电视台综…"_gbk},
+      {"small", 20, false, "中央电视台综合频…"_gbk},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto paintWith = [&](const std::string& text) {
+      Rename(10002, c.signature ? "CCTV-1" : text, c.signature ? text : "sig");
+      return Painted(1, c.height);
+    };
+    const auto shortened = paintWith(c.shown);
+    const auto cut = paintWith(longName);
+    int different = 0;
+    for (int y = 0; y < c.height; ++y)
+      for (int x = 0; x < kWidth; ++x) different += GetPixel(cut->dc(), x, y) != GetPixel(shortened->dc(), x, y);
+    EXPECT_EQ(different, 0);
+    EXPECT_EQ(InkColours(*cut, {kWidth - 4, 1, kWidth - 1, c.height - 1}, kWhite), std::set<COLORREF>{});
+  }
+  {
+    SCOPED_TRACE("group");
+    list.AddGroup(longName);
+    list.AddGroup("中央电视台综合…"_gbk);
+    const auto cut = Painted(4, 24), shortened = Painted(5, 24);
+    int different = 0;
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < kWidth; ++x) different += GetPixel(cut->dc(), x, y) != GetPixel(shortened->dc(), x, y);
+    EXPECT_EQ(different, 0);
+  }
+}
+
+// The marked item's play triangle: five columns from x W - 9, each two
+// pixels shorter than the one before, centred on the name's line.
+bool InPlayMark(int x, int y, int centre) {
+  const int column = x - (kWidth - 9);
+  return column >= 0 && column < 5 && std::abs(y - centre) <= 4 - column;
+}
+
+TEST_F(Paint, the_marked_item_is_bold_with_a_play_mark_in_every_layout) {
+  const COLORREF black = RGB(0, 0, 0);
+  const struct {
+    const char* name;
+    int height;
+    std::int32_t selected;
+    int nameLeft, centre;
+    COLORREF ink;
+  } cases[] = {
+      {"large", 54, -1, 50, 11, kRed},          {"large, selected", 54, 1, 50, 11, kRed},
+      {"medium", 30, -1, 30, 15, kRed},         {"medium, another row selected", 30, 2, 30, 15, kRed},
+      {"small, name always black", 20, -1, 5, 10, black},
+  };
+  auto inkSpan = [](const Canvas& canvas, int left, int height, COLORREF ink) {
+    std::pair<int, int> span{kWidth, -1};
+    for (int y = 0; y < height; ++y)
+      for (int x = left; x < kWidth - 12; ++x)
+        if (GetPixel(canvas.dc(), x, y) == ink) span = {std::min(span.first, x), std::max(span.second, x)};
+    return span;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    State(list).selectedRow = c.selected;
+    list.SetMarkedItem(0);
+    const auto plain = Painted(1, c.height);
+    list.SetMarkedItem(10002);
+    const auto marked = Painted(1, c.height);
+    // Bold ink reaches further right from where the name always starts.
+    const auto plainName = inkSpan(*plain, c.nameLeft, c.height, c.ink);
+    const auto boldName = inkSpan(*marked, c.nameLeft, c.height, c.ink);
+    EXPECT_EQ(boldName.first, plainName.first);
+    EXPECT_GT(boldName.second, plainName.second);
+    int wrong = 0;
+    for (int y = 0; y < c.height; ++y)
+      for (int x = kWidth - 10; x < kWidth - 3; ++x) {
+        wrong += (GetPixel(marked->dc(), x, y) == c.ink) != InPlayMark(x, y, c.centre);
+        wrong += GetPixel(plain->dc(), x, y) == c.ink;
+      }
+    EXPECT_EQ(wrong, 0);
+  }
+}
+
+// In the list's own window: marking repaints the rows losing and gaining
+// the mark at once, without waiting for a paint message.
+TEST_F(Paint, the_mark_follows_to_a_new_item_and_clears) {
+  RunUntilIdle();
+  const int onlineCentre = 24 + 11, offlineCentre = 24 + 54 + 11;
+  auto markedOnline = [&] { return SurfacePixel(parent, kWidth - 9, onlineCentre) == kRed; };
+  auto markedOffline = [&] { return SurfacePixel(parent, kWidth - 9, offlineCentre) == RGB(0, 0, 0); };
+  EXPECT_FALSE(markedOnline());
+  EXPECT_FALSE(markedOffline());
+  list.SetMarkedItem(10002);
+  EXPECT_EQ(State(list).markedItem, 10002);
+  EXPECT_TRUE(markedOnline());
+  EXPECT_FALSE(markedOffline());
+  list.SetMarkedItem(10003);
+  EXPECT_FALSE(markedOnline());
+  EXPECT_TRUE(markedOffline());
+
+  const struct {
+    const char* name;
+    std::int32_t handle;
+  } clearing[] = {{"zero", 0}, {"an unknown handle", 99999}, {"a negative handle", -3}, {"a group", group}};
+  for (const auto& c : clearing) {
+    SCOPED_TRACE(c.name);
+    list.SetMarkedItem(10003);
+    list.SetMarkedItem(c.handle);
+    EXPECT_EQ(State(list).markedItem, 0);
+    EXPECT_FALSE(markedOffline());
+    EXPECT_FALSE(markedOnline());
+  }
+
+  // An item of a closed group has no row to paint; it shows the mark when
+  // its group opens.
+  ItemInfo hidden = Channel(collapsed, "CCTV-3");
+  hidden.nameColour = kRed;
+  ASSERT_TRUE(list.AddItem(hidden));
+  list.SetMarkedItem(hidden.itemHandle);
+  EXPECT_EQ(State(list).markedItem, hidden.itemHandle);
+  list.ExpandGroup(collapsed);
+  RunUntilIdle();
+  EXPECT_EQ(SurfacePixel(parent, kWidth - 9, 24 + 54 + 54 + 24 + 11), kRed);
+}
+
 TEST_F(Paint, rows_without_an_element_draw_nothing_and_take_no_dc) {
   Canvas canvas(kWidth, 24, RGB(1, 2, 3));
   const RECT rc{0, 0, kWidth, 24};
@@ -268,6 +442,8 @@ TEST_F(Paint, goldens) {
     std::int32_t row;
     int height;
     std::int32_t hovered, selected, icon;
+    std::int32_t marked = 0;
+    const char* longName = nullptr;  // UTF-8, for the online item
   } cases[] = {
       {"group_expanded", 0, 24, -1, -1, 0},
       {"group_collapsed_hovered", 3, 24, 3, -1, 0},
@@ -276,13 +452,18 @@ TEST_F(Paint, goldens) {
       {"item_large_offline", 2, 54, -1, -1, 0},
       {"item_medium", 1, 30, -1, -1, 0},
       {"item_small_hovered", 1, 20, 1, -1, 0},
+      {"item_large_marked_long_name", 1, 54, -1, -1, 0, 10002, "中央电视台综合频道高清"},
+      {"item_small_marked_selected", 1, 20, -1, 1, 0, 10002},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file);
     State(list).hoveredRow = c.hovered;
     State(list).selectedRow = c.selected;
     State(list).hoveredServiceIcon = c.icon;
+    list.SetMarkedItem(c.marked);
+    if (c.longName) Rename(10002, Utf8ToGbk(c.longName), Utf8ToGbk(c.longName));
     const auto canvas = Painted(c.row, c.height);
+    if (c.longName) Rename(10002, "CCTV-1", "sig");
     const std::string path = std::string(TEST_SOURCE_DIR "/listbox/golden/") + c.file + ".png";
     if (update) {
       ASSERT_TRUE(WriteBitmapPng(canvas->bitmap(), path));

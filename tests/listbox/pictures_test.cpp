@@ -1,5 +1,6 @@
 // The control's pictures: decoding, grey variants, stretching, arrows.
 #include "listbox/render/Pictures.h"
+#include "listbox/render/ServiceIcons.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/ListTest.h"
 
@@ -87,6 +88,50 @@ TEST_F(Pictures, stretch_averages_and_leaves_the_target_in_halftone) {
   SetBrushOrgEx(canvas.dc(), 0, 0, &origin);
   EXPECT_EQ(origin.x, 0);
   DeleteObject(picture);
+}
+
+// A 32 x 32 picture of the key but for one 2 x 2 block in its top left
+// corner, halved: that block makes the icon's top left pixel, and every
+// other pixel is the key.
+TEST_F(Pictures, service_icons_scale_over_their_opaque_pixels_only) {
+  constexpr std::uint32_t kMagenta = 0xFF00FF, kWhite = 0xFFFFFF;
+  const struct {
+    const char* name;
+    std::uint32_t key;
+    std::uint32_t block[4];
+    std::uint32_t pixel;
+  } cases[] = {
+      // (0 + 255 + 100 + 200) / 4 = 138.75
+      {"no key: the mean of four", kMagenta, {0x000000, 0xFFFFFF, 0x646464, 0xC8C8C8}, 0x8B8B8B},
+      {"one key pixel: the mean of three", kMagenta, {0x300000, 0x600000, 0x900000, kMagenta}, 0x600000},
+      {"half opaque: the mean of two", kMagenta, {0x0000FF, kMagenta, 0x000080, kMagenta}, 0x0000C0},
+      {"less than half opaque: the key", kMagenta, {0x00FF00, kMagenta, kMagenta, kMagenta}, kMagenta},
+      {"all key", kMagenta, {kMagenta, kMagenta, kMagenta, kMagenta}, kMagenta},
+      // (254 + 255) / 2 and (255 + 254) / 2 both round to 255.
+      {"a mean landing on the key steps off it", kMagenta, {0xFE00FF, 0xFF00FE, kMagenta, kMagenta}, 0xFF00FE},
+      {"another key", kWhite, {0xFF0000, kWhite, kWhite, 0x0000FF}, 0x800080},
+      {"magenta is ink under another key", kWhite, {kMagenta, kMagenta, 0x000000, kWhite}, 0xAA00AA},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::uint32_t> pixels(32 * 32, c.key);
+    pixels[0] = c.block[0];
+    pixels[1] = c.block[1];
+    pixels[32] = c.block[2];
+    pixels[33] = c.block[3];
+    HBITMAP picture = CreateBitmapFromPixels(32, 32, pixels.data());
+    const COLORREF key = RGB((c.key >> 16) & 0xFF, (c.key >> 8) & 0xFF, c.key & 0xFF);
+    HBITMAP icon = ScaleServiceIcon(picture, 32, 32, key);
+    ASSERT_NE(icon, nullptr);
+    std::vector<std::uint32_t> scaled(16 * 16);
+    ASSERT_TRUE(GetBitmapPixels(icon, scaled.data(), scaled.size()));
+    EXPECT_EQ(scaled[0], c.pixel);
+    EXPECT_EQ(std::count(scaled.begin() + 1, scaled.end(), c.key), 16 * 16 - 1);
+    DeleteObject(icon);
+    DeleteObject(picture);
+  }
+  // Pixels that cannot be read give no icon.
+  EXPECT_EQ(ScaleServiceIcon(nullptr, 32, 32, RGB(255, 0, 255)), nullptr);
 }
 
 TEST(MakeFont, asks_for_the_weight_of_bold_or_normal) {

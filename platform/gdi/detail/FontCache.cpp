@@ -198,6 +198,10 @@ struct FontInstance::Impl {
     if (fallback) FT_Done_Face(fallback);
   }
 
+  bool Has(char32_t c) const {
+    return (primary && FT_Get_Char_Index(primary, c)) || (fallback && FT_Get_Char_Index(fallback, c));
+  }
+
   Glyph Render(char32_t c) const {
     Glyph g;
     FT_Face face = primary;
@@ -266,6 +270,8 @@ const Glyph& FontInstance::GlyphFor(char32_t c) const {
   if (it == glyphs_.end()) it = glyphs_.emplace(c, impl_->Render(c)).first;
   return it->second;
 }
+
+bool FontInstance::HasGlyph(char32_t c) const { return impl_->Has(c); }
 
 namespace {
 

@@ -36,6 +36,9 @@ class FontInstance {
   int Ascent() const { return ascent_; }
   int Descent() const { return descent_; }
   const Glyph& GlyphFor(char32_t c) const;
+  // Whether the face or its fallback draws `c` itself: GlyphFor gives
+  // every character something, an empty box at worst.
+  bool HasGlyph(char32_t c) const;
 
  private:
   std::unique_ptr<Impl> impl_;

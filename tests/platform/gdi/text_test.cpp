@@ -116,11 +116,62 @@ TEST_F(Text, prefixes_and_ellipsis) {
   EXPECT_EQ(marked.bottom, 12);  // the underline sits on the cell's last row
   EXPECT_EQ(marked.right, InkOf("ab", {0, 0, 100, 20}, DT_LEFT).right);
 
-  // Two characters and "..." fit in 50 pixels, three would not.
+  // Three characters and the font's "…" fit in 50 pixels, four would not.
   const RECT cut = InkOf("中央电视台综合频道"_gbk, {0, 0, 50, 20}, DT_SINGLELINE | DT_END_ELLIPSIS);
-  const RECT expected = InkOf("中央..."_gbk, {0, 0, 50, 20}, DT_SINGLELINE);
+  const RECT expected = InkOf("中央电…"_gbk, {0, 0, 50, 20}, DT_SINGLELINE);
   EXPECT_EQ(cut.right, expected.right);
   EXPECT_EQ(cut.bottom, expected.bottom);
+}
+
+// Widths in the Song font: a, b and n 6 pixels, Chinese characters and
+// "…" 12.
+TEST_F(Text, end_ellipsis_cuts_whole_characters_and_fits_the_rectangle) {
+  const struct {
+    const char* name;
+    std::string text;
+    int width;
+    std::string shown;
+  } cases[] = {
+      {"fits exactly", "abab", 24, "abab"},
+      {"one pixel short", "abab", 23, "a…"_gbk},
+      {"a double-byte character at the cut", "ab中央"_gbk, 35, "ab…"_gbk},
+      {"the ellipsis fills the rest exactly", "中央电视台"_gbk, 48, "中央电…"_gbk},
+      {"one pixel short of room for three", "中央电视台"_gbk, 47, "中央…"_gbk},
+      {"Latin before Chinese", "nn中文国际"_gbk, 40, "nn中…"_gbk},
+      {"room for the ellipsis alone", "中央"_gbk, 23, "…"_gbk},
+      {"narrower than the ellipsis: what fits, unmarked", "abab", 11, "a"},
+      {"narrower than any character", "中央"_gbk, 11, ""},
+  };
+  Canvas canvas(120, 20), expected(120, 20);
+  HFONT font = SongFont();
+  HGDIOBJ old = SelectObject(canvas.dc(), font);
+  HGDIOBJ oldExpected = SelectObject(expected.dc(), font);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const UINT format = DT_SINGLELINE | DT_END_ELLIPSIS;
+    SIZE shown{};
+    GetTextExtentPoint32A(canvas.dc(), c.shown.c_str(), static_cast<int>(c.shown.size()), &shown);
+    RECT measured{10, 0, 10 + c.width, 20};
+    DrawTextA(canvas.dc(), c.text.c_str(), -1, &measured, format | DT_CALCRECT);
+    EXPECT_LE(measured.right - measured.left, c.width);
+    EXPECT_EQ(measured.right - measured.left, shown.cx);
+    // Drawn, it is the shown text to the pixel: the cut falls between
+    // whole characters and the mark is the font's "…".
+    canvas.Fill(kWhite);
+    expected.Fill(kWhite);
+    RECT rc{10, 0, 10 + c.width, 20};
+    DrawTextA(canvas.dc(), c.text.c_str(), -1, &rc, format);
+    RECT free{10, 0, 110, 20};
+    DrawTextA(expected.dc(), c.shown.c_str(), -1, &free, DT_SINGLELINE);
+    int different = 0;
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 120; ++x) different += GetPixel(canvas.dc(), x, y) != GetPixel(expected.dc(), x, y);
+    EXPECT_EQ(different, 0);
+    EXPECT_LE(canvas.Ink().right, 10 + c.width);
+  }
+  SelectObject(canvas.dc(), old);
+  SelectObject(expected.dc(), oldExpected);
+  DeleteObject(font);
 }
 
 TEST_F(Text, font_styles_change_the_ink) {
