@@ -1,6 +1,8 @@
 #include "app/commands/Commands.h"
 
+#include "app/channels/Channels.h"
 #include "app/desktop/Desktop.h"
+#include "app/update/Update.h"
 #include "listbox/core/ListRegistry.h"
 #include "platform/text/Gbk.h"
 
@@ -25,9 +27,12 @@ QQListBox& TheChannelList() {
 void StartViewer() {
   TheChannelList();
   StartListControl();
+  StartUpdateWork();
 }
 
 void ExitViewer() {
+  StopLoadingChannels();
+  StopUpdateWork();
   delete channelList;
   channelList = nullptr;
   ExitListControl();

@@ -1,9 +1,11 @@
 // What the viewer asks of the desktop: message boxes, opening addresses in
-// the user's browser, the embedded browser, and running something on the
-// window's thread. The GTK window installs the real ones; tests install
-// recorders.
+// the user's browser, the embedded browser, what the window says of itself,
+// and running something on the window's thread. The GTK window installs the
+// real ones; tests install recorders. All but runOnWindowThread are called
+// on the window's thread.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -25,8 +27,19 @@ struct DesktopServices {
   std::function<void(const std::string& url)> openUrl;
   // Shows an address in the embedded browser.
   std::function<void(const std::string& url)> showInBrowser;
-  // Runs `task` on the window's thread soon, without waiting for it.
+  // Runs `task` on the window's thread soon, without waiting for it. Safe
+  // to call from any thread.
   std::function<void(std::function<void()> task)> runOnWindowThread;
+  // A message that does not wait for an answer: shown, and the caller goes on.
+  std::function<void(const std::string& title, const std::string& text, UINT flags)> notify;
+  // A short text (UTF-8) centred over the channel list; empty hides it.
+  std::function<void(const std::string& hint)> showListHint;
+  // The window's title (UTF-8).
+  std::function<void(const std::string& title)> setTitle;
+  // A download's progress (total 0 when unknown); `finished` closes its
+  // window. The window's cancel button calls CancelDownload (Update.h).
+  std::function<void(const std::string& name, std::uint64_t received, std::uint64_t total, bool finished)>
+      downloadProgress;
 };
 
 DesktopServices& TheDesktop();

@@ -107,3 +107,49 @@ void LoadChannelDirectory(QQListBox& list, const HttpOptions& options) {
   const std::string page(body->begin(), body->end());
   AddCategories(list, BoxText(page));
 }
+
+namespace {
+
+std::string Seconds(long milliseconds) { return std::to_string((milliseconds + 999) / 1000); }
+
+std::string FailureInWords(const HttpResult& result, const HttpOptions& options) {
+  switch (result.failure) {
+    case HttpFailure::kRefused:
+      return "无法连接频道服务器：连接被拒绝";
+    case HttpFailure::kUnresolved:
+      return "找不到频道服务器";
+    case HttpFailure::kTimedOut:
+      return "频道服务器 " + Seconds(options.totalTimeoutMs) + " 秒内没有应答";
+    case HttpFailure::kHttpStatus:
+      return "频道列表页面打不开：HTTP " + std::to_string(result.status);
+    case HttpFailure::kTooLarge:
+      return "频道列表页面太大";
+    case HttpFailure::kNotWebAddress:
+      return "频道服务器的地址不是网址";
+    default:
+      return "读取频道列表页面失败";
+  }
+}
+
+}  // namespace
+
+ListingPage FetchListingPage(const HttpOptions& options) {
+  const HttpResult result = HttpFetch(ListingPageAddress(), options);
+  ListingPage listing;
+  listing.fetched = static_cast<bool>(result);
+  if (listing.fetched)
+    listing.page.assign(result.body.begin(), result.body.end());
+  else
+    listing.failure = FailureInWords(result, options);
+  return listing;
+}
+
+bool AddListingPage(QQListBox& list, std::string_view page, std::string& failure) {
+  const std::string box = BoxText(page);
+  if (box.empty()) {
+    failure = "频道列表页面中没有频道";
+    return false;
+  }
+  AddCategories(list, box);
+  return true;
+}

@@ -17,8 +17,22 @@ void SetDirectorySiteRoot(std::string root);
 std::string ListingPageAddress();
 
 // Fetches the listing page and adds its categories and channels to the
-// list. A failed fetch leaves the list as it was.
+// list. A failed fetch leaves the list as it was. Blocks: the window
+// loads through StartLoadingChannels (Channels.h) instead.
 void LoadChannelDirectory(QQListBox& list, const HttpOptions& options = {});
+
+// The listing page, or what went wrong in the user's words (UTF-8).
+// Blocks; safe on any thread.
+struct ListingPage {
+  bool fetched = false;
+  std::string page;     // GBK, as the site sends it
+  std::string failure;  // when not fetched
+};
+ListingPage FetchListingPage(const HttpOptions& options = {});
+
+// Adds the page's categories and channels; false, with the reason in the
+// user's words, when the page has no channel box.
+bool AddListingPage(QQListBox& list, std::string_view page, std::string& failure);
 
 // The page's channel box: the text between the first "<div class='box'>"
 // and the first "</div>\r\n</div>" after it; empty when there is none.

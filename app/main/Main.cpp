@@ -1,7 +1,9 @@
 // znv: the television channel viewer.
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -15,16 +17,19 @@
 namespace {
 
 constexpr char kHelp[] =
-    "Usage: znv [--demo] [--directory URL] [--notice URL] [--screenshot FILE.png]\n"
+    "Usage: znv [--demo] [--directory URL] [--notice URL] [--timeout SECONDS]\n"
+    "           [--screenshot FILE.png]\n"
     "\n"
     "Shows the channels of a directory site's listing page; double-click a channel\n"
-    "to watch it in the window.\n"
+    "(or select it with the arrow keys and press Enter) to watch it in the window.\n"
+    "F5 loads the list again, F11 shows the picture alone, Esc comes back.\n"
     "\n"
     "  --demo             run a channel directory inside the program, on 127.0.0.1,\n"
     "                     with a dozen categories, test-picture channel pages and a\n"
     "                     notice of a newer version to download: no network needed\n"
     "  --directory URL    the directory site's root address (ending in \"/\")\n"
     "  --notice URL       the address of the update notice page\n"
+    "  --timeout SECONDS  how long the listing and the notice pages may take (30)\n"
     "  --screenshot FILE  open the first category, write the window to FILE, end\n";
 
 }  // namespace
@@ -45,6 +50,14 @@ int main(int argc, char** argv) {
       directory = argv[++i];
     } else if (arg == "--notice" && hasValue) {
       notice = argv[++i];
+    } else if (arg == "--timeout" && hasValue) {
+      const int seconds = std::atoi(argv[++i]);
+      if (seconds <= 0) {
+        std::fprintf(stderr, "znv: --timeout takes a number of seconds\n");
+        return 2;
+      }
+      options.pageOptions.totalTimeoutMs = seconds * 1000L;
+      options.pageOptions.connectTimeoutMs = std::min(options.pageOptions.connectTimeoutMs, seconds * 1000L);
     } else if (arg == "--screenshot" && hasValue) {
       options.screenshot = argv[++i];
     } else {
@@ -56,7 +69,7 @@ int main(int argc, char** argv) {
     std::fputs("znv: no display: set DISPLAY, or run it under xvfb-run\n", stderr);
     return 1;
   }
-  // 1-3: the program-wide objects, released at the end whatever happened.
+  // The program-wide objects, released at the end whatever happened.
   StartViewer();
   std::unique_ptr<DemoDirectory> demoDirectory;
   if (demo) {
@@ -66,7 +79,6 @@ int main(int argc, char** argv) {
   }
   if (!directory.empty()) SetDirectorySiteRoot(directory);
   if (!notice.empty()) SetUpdateNoticeUrl(notice);
-  // 4-5
   const int status = RunMainWindow(options);
   ExitViewer();
   return status;

@@ -1,8 +1,13 @@
 #include "app/update/Update.h"
 
+#include <fcntl.h>
+#include <glib.h>
+#include <unistd.h>
+
+#include <atomic>
 #include <charconv>
+#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <mutex>
 #include <thread>
@@ -15,20 +20,25 @@
 
 namespace {
 
-std::mutex stateMutex;  // the download address is read by the download thread
+// The download thread reads the address and the folders; the window's
+// thread writes them.
+std::mutex stateMutex;
 std::string noticeUrl = "http://blog.vardo.example/vardo/blog/item/6cc96ddfe665f03d11df9b82.html";
 std::string downloadAddress;
-std::string programDirectory;
+std::string programDirectory = ".";
+std::string userDownloadDirectory;
+
+// One check and one download at a time.
+std::atomic<bool> checking{false};
+std::atomic<bool> downloading{false};
+std::atomic<bool> downloadCancelled{false};
+// Workers still running, waited for at exit.
+std::atomic<int> workers{0};
+std::atomic<bool> exiting{false};
 
 std::string RemoveAll(std::string text, std::string_view what) {
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at)) text.erase(at, what.size());
   return text;
-}
-
-std::string Page(const std::optional<std::vector<std::uint8_t>>& body) {
-  if (!body) return {};
-  std::string page(body->begin(), body->end());
-  return page.substr(0, page.find('\0'));
 }
 
 // The last piece of the address after its last "/", or the one before a
@@ -48,13 +58,45 @@ bool SafeName(const std::string& name) {
   return true;
 }
 
+// The download's result, which must not hold up the window.
 void Tell(const std::string& title, const std::string& text, UINT flags) {
-  DesktopServices& desktop = TheDesktop();
-  if (desktop.runOnWindowThread)
-    desktop.runOnWindowThread([title, text, flags] {
-      if (TheDesktop().messageBox) TheDesktop().messageBox(title, text, flags);
-    });
+  if (TheDesktop().notify) TheDesktop().notify(title, text, flags);
 }
+
+void Say(const std::string& title, const std::string& text, UINT flags) {
+  if (TheDesktop().messageBox) TheDesktop().messageBox(title, text, flags);
+}
+
+void Progress(const std::string& name, std::uint64_t received, std::uint64_t total, bool finished) {
+  if (TheDesktop().downloadProgress) TheDesktop().downloadProgress(name, received, total, finished);
+}
+
+// A folder a file can be created in, tried by creating one.
+bool Writable(const std::string& folder) {
+  if (folder.empty()) return false;
+  const std::filesystem::path probe =
+      std::filesystem::path(folder) / (".znv-probe-" + std::to_string(getpid()));
+  const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (fd < 0) return false;
+  close(fd);
+  unlink(probe.c_str());
+  return true;
+}
+
+std::string NoticeFailure(const HttpResult& result) {
+  switch (result.failure) {
+    case HttpFailure::kRefused: return "连接被拒绝";
+    case HttpFailure::kUnresolved: return "找不到服务器";
+    case HttpFailure::kTimedOut: return "服务器没有应答";
+    case HttpFailure::kHttpStatus: return "HTTP " + std::to_string(result.status);
+    default: return "网络错误";
+  }
+}
+
+struct Worker {
+  Worker() { ++workers; }
+  ~Worker() { --workers; }
+};
 
 }  // namespace
 
@@ -71,16 +113,43 @@ std::string DownloadAddress() {
   return downloadAddress;
 }
 
-const std::string& ProgramDirectory() {
-  if (programDirectory.empty()) {
-    std::error_code error;
-    programDirectory = std::filesystem::read_symlink("/proc/self/exe", error).parent_path().string();
-    if (programDirectory.empty()) programDirectory = ".";
-  }
+void StartUpdateWork() {
+  exiting = false;
+  std::error_code error;
+  std::string program = std::filesystem::read_symlink("/proc/self/exe", error).parent_path().string();
+  if (program.empty()) program = ".";
+  const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  std::lock_guard lock(stateMutex);
+  programDirectory = program;
+  userDownloadDirectory = downloads ? downloads : g_get_home_dir();
+}
+
+std::string ProgramDirectory() {
+  std::lock_guard lock(stateMutex);
   return programDirectory;
 }
 
-void SetProgramDirectory(std::string directory) { programDirectory = std::move(directory); }
+void SetProgramDirectory(std::string directory) {
+  std::lock_guard lock(stateMutex);
+  programDirectory = std::move(directory);
+}
+
+void SetUserDownloadDirectory(std::string directory) {
+  std::lock_guard lock(stateMutex);
+  userDownloadDirectory = std::move(directory);
+}
+
+std::string DownloadDirectory() {
+  std::string program, user;
+  {
+    std::lock_guard lock(stateMutex);
+    program = programDirectory;
+    user = userDownloadDirectory;
+  }
+  if (Writable(program)) return program;
+  if (Writable(user)) return user;
+  return {};
+}
 
 std::string TextBetween(std::string_view text, std::string_view startMarker, std::string_view endMarker) {
   // Byte positions from 1, as the markers' searches give them; -1 for none.
@@ -124,16 +193,34 @@ double VersionNumber(std::string_view gbk) {
   return result.ec == std::errc() && std::isfinite(value) ? value : 0;
 }
 
-void CheckForUpdate(const HttpOptions& options) {
-  // 1: the menu closes and the window repaints before the wait.
-  ProcessPendingMessages();
-  // 2-4
-  const std::string page = Page(HttpGet(UpdateNoticeUrl(), options));
-  const std::string pageText = TextBetween(page, "////开始"_gbk, "////结束"_gbk);
+NoticePage FetchNotice(const HttpOptions& options) {
+  const HttpResult result = HttpFetch(UpdateNoticeUrl(), options);
+  NoticePage notice;
+  notice.fetched = static_cast<bool>(result);
+  if (notice.fetched) {
+    notice.page.assign(result.body.begin(), result.body.end());
+    notice.page = notice.page.substr(0, notice.page.find('\0'));
+  } else {
+    notice.failure = NoticeFailure(result);
+  }
+  return notice;
+}
+
+void OfferUpdate(const NoticePage& notice, const HttpOptions& options) {
+  if (!notice.fetched) {
+    Say("检查更新"_gbk, "无法读取更新公告："_gbk + Utf8ToGbk(notice.failure), MB_ICONHAND);
+    return;
+  }
+  const std::string pageText = TextBetween(notice.page, "////开始"_gbk, "////结束"_gbk);
   const std::string latest = TextBetween(pageText, "最新版="_gbk, "</p>");
-  // 5
-  if (!(VersionNumber(latest) - VersionNumber(CurrentVersion()) > 1e-7)) return;
-  // 6-8
+  if (latest.empty()) {
+    Say("检查更新"_gbk, "更新公告中没有版本信息。"_gbk, MB_ICONHAND);
+    return;
+  }
+  if (!(VersionNumber(latest) - VersionNumber(CurrentVersion()) > 1e-7)) {
+    Say("检查更新"_gbk, "已是最新版本（"_gbk + CurrentVersion() + "）。"_gbk, MB_ICONINFORMATION);
+    return;
+  }
   const std::string address = TextBetween(pageText, "下载地址="_gbk, "</p>");
   {
     std::lock_guard lock(stateMutex);
@@ -141,33 +228,98 @@ void CheckForUpdate(const HttpOptions& options) {
   }
   const std::string method = TextBetween(pageText, "下载方式="_gbk, "</p>");
   const std::string notes = RemoveAll(RemoveAll(TextBetween(pageText, "更新说明="_gbk, "更新说明结束</p>"_gbk), "<p>"), "</p>");
-  // 9
   DesktopServices& desktop = TheDesktop();
   if (!desktop.messageBox) return;
   const int answer = desktop.messageBox("是否要下载最新版本？"_gbk,
                                         "当前版本："_gbk + CurrentVersion() + "\r\n" + "最新版本："_gbk + latest +
                                             "\r\n" + "详细信息："_gbk + "\r\n" + notes,
                                         MB_YESNO);
-  // 10: only web addresses are opened or fetched, whatever the page says.
+  // Only web addresses are opened or fetched, whatever the page says.
   if (answer != IDYES) return;
   if (method == "打开网页"_gbk) {
     if (IsWebAddress(address) && desktop.openUrl) desktop.openUrl(address);
   }
-  if (method == "下载文件"_gbk) std::thread(DownloadNewVersion, address, options).detach();
+  if (method == "下载文件"_gbk) StartDownload(address, options);
+}
+
+void CheckForUpdate(const HttpOptions& options) {
+  // The menu closes and the window repaints before the wait.
+  ProcessPendingMessages();
+  OfferUpdate(FetchNotice(options), options);
+}
+
+void StartUpdateCheck(const HttpOptions& options) {
+  if (checking.exchange(true)) return;
+  std::thread([options] {
+    const Worker worker;
+    NoticePage notice = FetchNotice(options);
+    if (exiting) return;
+    TheDesktop().runOnWindowThread([notice = std::move(notice), options] {
+      checking = false;
+      OfferUpdate(notice, options);
+    });
+  }).detach();
+}
+
+void StartDownload(const std::string& address, const HttpOptions& options) {
+  if (downloading.exchange(true)) return;
+  std::thread([address, options] {
+    const Worker worker;
+    DownloadNewVersion(address, options);
+  }).detach();
+}
+
+void CancelDownload() { downloadCancelled = true; }
+
+void StopUpdateWork() {
+  exiting = true;
+  downloadCancelled = true;
+  // Each worker notices within a second or so (the fetch's progress).
+  for (int i = 0; i < 50 && workers > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+HttpOptions DownloadOptions(HttpOptions options) {
+  options.maxBytes = std::uint64_t{2} << 30;
+  options.totalTimeoutMs = 0;
+  if (options.stallTimeoutMs == 0) options.stallTimeoutMs = 30000;
+  return options;
 }
 
 void DownloadNewVersion(std::string address, const HttpOptions& options) {
-  // 1-3
+  downloading = true;
+  downloadCancelled = false;
   const std::string name = FileName(address);
-  // Names on the page are GBK; the file system's are UTF-8.
-  const std::filesystem::path path = std::filesystem::path(ProgramDirectory()) / GbkToUtf8(name);
-  // 4-5: a failed fetch, an empty answer or a bad name writes nothing.
-  std::optional<std::vector<std::uint8_t>> bytes;
-  if (SafeName(name) && IsWebAddress(address)) bytes = HttpGet(address, options);
-  const bool written = bytes && !bytes->empty() && WriteFileAtomically(path, *bytes);
-  // 6-7
+  const std::string folder = DownloadDirectory();
+  bool written = false;
+  if (SafeName(name) && IsWebAddress(address) && !folder.empty()) {
+    // Names on the page are GBK; the file system's are UTF-8.
+    AtomicFile file(std::filesystem::path(folder) / GbkToUtf8(name));
+    HttpOptions fetching = DownloadOptions(options);
+    auto lastShown = std::chrono::steady_clock::now() - std::chrono::seconds(1);
+    fetching.progress = [&](std::uint64_t received, std::uint64_t total) {
+      // A few updates a second are enough for a progress bar.
+      const auto now = std::chrono::steady_clock::now();
+      if (now - lastShown >= std::chrono::milliseconds(200)) {
+        lastShown = now;
+        Progress(name, received, total, false);
+      }
+      return !downloadCancelled;
+    };
+    std::uint64_t received = 0;
+    fetching.sink = [&](std::span<const std::uint8_t> piece) {
+      received += piece.size();
+      return file.Write(piece);
+    };
+    const HttpResult result = file.good() ? HttpFetch(address, fetching) : HttpResult{HttpFailure::kOther};
+    // An empty answer is no new version.
+    written = result && received > 0 && file.Commit();
+  }
+  Progress(name, 0, 0, true);
+  const bool cancelled = downloadCancelled;
+  downloading = false;
+  if (cancelled) return;
   if (written)
-    Tell("下载成功"_gbk, "新版本已下载到："_gbk + "\r\n" + Utf8ToGbk(ProgramDirectory()) + "/" + name, MB_OK);
+    Tell("下载成功"_gbk, "新版本已下载到："_gbk + "\r\n" + Utf8ToGbk(folder) + "/" + name, MB_OK);
   else
     Tell("下载失败"_gbk, "很抱歉，下载失败。请稍候下载！"_gbk, MB_ICONHAND);
 }

@@ -1,5 +1,6 @@
 // The update check: a notice page cut with text markers, a newer version
-// offered, its page opened or its file downloaded next to the program.
+// offered, its page opened or its file downloaded. The network work runs
+// on threads of its own; what the user sees runs on the window's thread.
 #pragma once
 
 #include <string>
@@ -16,9 +17,14 @@ const std::string& CurrentVersion();
 // The download address of the last check that found a newer version.
 std::string DownloadAddress();
 
-// Where downloads go: the program's own folder unless set otherwise.
-const std::string& ProgramDirectory();
+// Where downloads go: the program's own folder when a file can be made
+// there, else the user's download folder (XDG). Both are found once, at
+// start, before any thread (StartUpdateWork); tests set them.
+std::string ProgramDirectory();
 void SetProgramDirectory(std::string directory);
+void SetUserDownloadDirectory(std::string directory);
+// The folder a download goes to now; empty when neither can be written.
+std::string DownloadDirectory();
 
 // The bytes between the first start marker (found on a character
 // boundary) and the first end marker after it; empty when the end marker
@@ -31,10 +37,39 @@ std::string TextBetween(std::string_view text, std::string_view startMarker, std
 // "1.0.0.2" reads as 1.0.
 double VersionNumber(std::string_view gbk);
 
-// The menu command: processes pending messages, reads the notice page and
-// offers a newer version.
-void CheckForUpdate(const HttpOptions& options = {});
+// The notice page, or what went wrong in the user's words (UTF-8). Blocks;
+// safe on any thread.
+struct NoticePage {
+  bool fetched = false;
+  std::string page;  // GBK, up to its first zero byte
+  std::string failure;
+};
+NoticePage FetchNotice(const HttpOptions& options = {});
 
-// Fetches the download address into the program's folder, on the thread
-// it is called on; its message box goes through the window's thread.
+// On the window's thread: says that the page could not be read, or that
+// the program is up to date, or offers the newer version and opens its
+// page or starts its download.
+void OfferUpdate(const NoticePage& notice, const HttpOptions& options = {});
+
+// The check in one go, on the calling thread: processes pending messages,
+// reads the notice page and offers a newer version.
+void CheckForUpdate(const HttpOptions& options = {});
+// The menu command: the page is read on a thread of its own and the offer
+// made on the window's thread. A check already running is not doubled.
+void StartUpdateCheck(const HttpOptions& options = {});
+
+// Fetches the download address into the download folder on a thread of
+// its own, with a progress window; one download at a time.
+void StartDownload(const std::string& address, const HttpOptions& options = {});
+// The download on the calling thread. It has its own limits: up to 2 GiB,
+// no limit on the whole time, but a stall of 30 s (the options' stall
+// time-out when set) fails it. The body goes straight to a temporary file
+// beside the target; a failed or cancelled download leaves neither. The
+// result is told without waiting for the user; a cancelled one says nothing.
 void DownloadNewVersion(std::string address, const HttpOptions& options = {});
+// The progress window's cancel button: the download stops within a second.
+void CancelDownload();
+// At start, before any thread: finds the download folders.
+void StartUpdateWork();
+// At exit: cancels the download and waits a little for the threads.
+void StopUpdateWork();

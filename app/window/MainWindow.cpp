@@ -16,12 +16,21 @@
 
 namespace {
 
-// Positions of the client area, in pixels.
+// The client area at its smallest, and the list's column on the right.
 constexpr int kClientWidth = 584;
 constexpr int kClientHeight = 400;
+constexpr int kListWidth = 128;
+constexpr int kLabelHeight = 16;
+constexpr int kGap = 3;
 
 GtkWidget* mainWindow = nullptr;
 WebKitWebView* browser = nullptr;
+GtkWidget* menuBar = nullptr;
+GtkWidget* listColumn = nullptr;
+GtkWidget* listHint = nullptr;
+bool fullScreen = false;
+// How long pages may take: the directory's listing and the notice.
+HttpOptions pageOptions;
 
 // Texts of the program are GBK with Windows line breaks; GTK's are UTF-8.
 std::string ForGtk(const std::string& gbk) {
@@ -30,9 +39,9 @@ std::string ForGtk(const std::string& gbk) {
   return text;
 }
 
-int MessageBoxGtk(const std::string& title, const std::string& text, UINT flags) {
-  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s",
-                                             ForGtk(text).c_str());
+GtkWidget* MessageDialog(const std::string& title, const std::string& text, UINT flags, GtkDialogFlags modality) {
+  GtkWidget* dialog = gtk_message_dialog_new(mainWindow ? GTK_WINDOW(mainWindow) : nullptr, modality,
+                                             GTK_MESSAGE_OTHER, GTK_BUTTONS_NONE, "%s", ForGtk(text).c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), ForGtk(title).c_str());
   // Buttons carry the program's own labels whatever the locale; GTK draws
   // no icon for a message type, so the icon is set where the flags ask.
@@ -52,9 +61,73 @@ int MessageBoxGtk(const std::string& title, const std::string& text, UINT flags)
     G_GNUC_END_IGNORE_DEPRECATIONS
     gtk_widget_show(image);
   }
+  return dialog;
+}
+
+int MessageBoxGtk(const std::string& title, const std::string& text, UINT flags) {
+  GtkWidget* dialog = MessageDialog(title, text, flags, GTK_DIALOG_MODAL);
   const int response = gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);
   return response == IDYES || response == IDNO ? response : IDOK;
+}
+
+// A message the window goes on working under.
+void NotifyGtk(const std::string& title, const std::string& text, UINT flags) {
+  GtkWidget* dialog = MessageDialog(title, text, flags, GTK_DIALOG_DESTROY_WITH_PARENT);
+  g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+  gtk_widget_show(dialog);
+}
+
+void ShowListHint(const std::string& hint) {
+  if (!listHint) return;
+  gtk_label_set_text(GTK_LABEL(listHint), hint.c_str());
+  gtk_widget_set_visible(listHint, !hint.empty());
+}
+
+// The download's window: its name, a bar and a cancel button; it goes
+// away when the download ends, whatever the end.
+struct ProgressWindow {
+  GtkWidget* window = nullptr;
+  GtkWidget* bar = nullptr;
+};
+ProgressWindow progressWindow;
+
+void ShowDownloadProgress(const std::string& name, std::uint64_t received, std::uint64_t total, bool finished) {
+  ProgressWindow& p = progressWindow;
+  if (finished) {
+    if (p.window) gtk_widget_destroy(p.window);
+    p = {};
+    return;
+  }
+  if (!p.window) {
+    p.window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(p.window), "正在下载新版本");
+    gtk_window_set_transient_for(GTK_WINDOW(p.window), GTK_WINDOW(mainWindow));
+    gtk_window_set_default_size(GTK_WINDOW(p.window), 320, -1);
+    gtk_window_set_deletable(GTK_WINDOW(p.window), FALSE);
+    GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
+    gtk_container_set_border_width(GTK_CONTAINER(column), 12);
+    gtk_box_pack_start(GTK_BOX(column), gtk_label_new(ForGtk(name).c_str()), FALSE, FALSE, 0);
+    p.bar = gtk_progress_bar_new();
+    gtk_progress_bar_set_show_text(GTK_PROGRESS_BAR(p.bar), TRUE);
+    gtk_box_pack_start(GTK_BOX(column), p.bar, FALSE, FALSE, 0);
+    GtkWidget* cancel = gtk_button_new_with_label("取消");
+    g_signal_connect(cancel, "clicked", G_CALLBACK(+[] { CancelDownload(); }), nullptr);
+    gtk_widget_set_halign(cancel, GTK_ALIGN_END);
+    gtk_box_pack_start(GTK_BOX(column), cancel, FALSE, FALSE, 0);
+    gtk_container_add(GTK_CONTAINER(p.window), column);
+    gtk_widget_show_all(p.window);
+  }
+  const double mib = static_cast<double>(received) / (1 << 20);
+  char text[64];
+  if (total > 0) {
+    gtk_progress_bar_set_fraction(GTK_PROGRESS_BAR(p.bar), static_cast<double>(received) / static_cast<double>(total));
+    std::snprintf(text, sizeof text, "%.1f / %.1f MB", mib, static_cast<double>(total) / (1 << 20));
+  } else {
+    gtk_progress_bar_pulse(GTK_PROGRESS_BAR(p.bar));
+    std::snprintf(text, sizeof text, "%.1f MB", mib);
+  }
+  gtk_progress_bar_set_text(GTK_PROGRESS_BAR(p.bar), text);
 }
 
 void InstallDesktop() {
@@ -67,6 +140,16 @@ void InstallDesktop() {
   desktop.showInBrowser = [](const std::string& url) {
     if (browser) webkit_web_view_load_uri(browser, GbkToUtf8(url).c_str());
   };
+  desktop.notify = NotifyGtk;
+  desktop.showListHint = ShowListHint;
+  desktop.setTitle = [](const std::string& title) {
+    if (mainWindow) gtk_window_set_title(GTK_WINDOW(mainWindow), title.c_str());
+  };
+  desktop.downloadProgress = [](const std::string& name, std::uint64_t received, std::uint64_t total, bool finished) {
+    // Called on the download's thread.
+    TheDesktop().runOnWindowThread(
+        [name, received, total, finished] { ShowDownloadProgress(name, received, total, finished); });
+  };
   desktop.runOnWindowThread = [](std::function<void()> task) {
     auto* heap = new std::function<void()>(std::move(task));
     g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer data) {
@@ -78,14 +161,15 @@ void InstallDesktop() {
   };
 }
 
-void AddItem(GtkWidget* menu, const char* label, void (*command)()) {
+GtkWidget* AddItem(GtkWidget* menu, const char* label, void (*command)()) {
   GtkWidget* item = gtk_menu_item_new_with_mnemonic(label);
   g_signal_connect_swapped(item, "activate", G_CALLBACK(+[](gpointer f) { reinterpret_cast<void (*)()>(f)(); }),
                            reinterpret_cast<gpointer>(command));
   gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+  return item;
 }
 
-GtkWidget* MenuBar() {
+GtkWidget* MenuBar(GtkAccelGroup* keys) {
   GtkWidget* bar = gtk_menu_bar_new();
   GtkWidget* links = gtk_menu_new();
   AddItem(links, "Vardo.主页", OpenHomeSite);
@@ -94,8 +178,11 @@ GtkWidget* MenuBar() {
   gtk_menu_shell_append(GTK_MENU_SHELL(links), gtk_separator_menu_item_new());
   AddItem(links, "Vardo.下载", OpenDownloadSite);
   GtkWidget* options = gtk_menu_new();
-  AddItem(options, "检查更新", +[] { CheckForUpdate(); });
+  AddItem(options, "检查更新", +[] { StartUpdateCheck(pageOptions); });
   AddItem(options, "关于", ShowAbout);
+  gtk_menu_shell_append(GTK_MENU_SHELL(options), gtk_separator_menu_item_new());
+  GtkWidget* refresh = AddItem(options, "刷新频道列表", RefreshChannels);
+  gtk_widget_add_accelerator(refresh, "activate", keys, GDK_KEY_F5, GdkModifierType(0), GTK_ACCEL_VISIBLE);
   // "&" marks a mnemonic on Windows, "_" in GTK.
   GtkWidget* linksItem = gtk_menu_item_new_with_mnemonic("链接(_M)");
   gtk_menu_item_set_submenu(GTK_MENU_ITEM(linksItem), links);
@@ -116,12 +203,14 @@ HWND CreatePictureBox() {
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   wc.lpszClassName = "PictureBox";
   RegisterClassA(&wc);
-  return CreateWindowExA(0, "PictureBox", "图片框1"_gbk.c_str(), WS_VISIBLE, 0, 0, 128, 384, nullptr, nullptr,
+  return CreateWindowExA(0, "PictureBox", "图片框1"_gbk.c_str(), WS_VISIBLE, 0, 0, kListWidth,
+                         kClientHeight - kLabelHeight, nullptr, nullptr,
                          GetModuleHandleA(nullptr), nullptr);
 }
 
-// Screenshot mode: open the first category and play its first channel as
-// the mouse would, let the page load, write the window out, end.
+// Screenshot mode: once the channels are in, open the first category and
+// play its first channel as the mouse would, let the page load, write the
+// window out, end.
 void ScheduleScreenshot(HWND pictureBox, const std::string& path) {
   static std::string target;
   static HWND box;
@@ -134,7 +223,8 @@ void ScheduleScreenshot(HWND pictureBox, const std::string& path) {
     InjectMouseButton(MouseButton::Left, false, rc.left + 20, rc.top + y, box);
   };
   static void (*clickAt)(int) = click;
-  g_timeout_add(300, [](gpointer) {
+  g_timeout_add(300, [](gpointer) -> gboolean {
+    if (ChannelsLoading()) return G_SOURCE_CONTINUE;
     clickAt(10);  // the first category's header
     g_timeout_add(300, [](gpointer) {
       clickAt(24 + 10);  // its first channel, twice
@@ -155,22 +245,87 @@ void ScheduleScreenshot(HWND pictureBox, const std::string& path) {
   }, nullptr);
 }
 
+// Full screen shows the playing picture alone.
+void SetFullScreen(bool on) {
+  if (on == fullScreen) return;
+  fullScreen = on;
+  gtk_widget_set_visible(menuBar, !on);
+  gtk_widget_set_visible(listColumn, !on);
+  if (on)
+    gtk_window_fullscreen(GTK_WINDOW(mainWindow));
+  else
+    gtk_window_unfullscreen(GTK_WINDOW(mainWindow));
+}
+
+gboolean WindowKey(GtkWidget*, GdkEventKey* e, gpointer) {
+  if (e->keyval == GDK_KEY_F11) {
+    SetFullScreen(!fullScreen);
+    return TRUE;
+  }
+  if (e->keyval == GDK_KEY_Escape && fullScreen) {
+    SetFullScreen(false);
+    return TRUE;
+  }
+  return FALSE;
+}
+
+// A double click on the picture goes full screen and back; the page
+// still gets the click.
+gboolean BrowserButton(GtkWidget*, GdkEventButton* e, gpointer) {
+  if (e->type == GDK_2BUTTON_PRESS && e->button == 1) SetFullScreen(!fullScreen);
+  return FALSE;
+}
+
+// The list's column: the label, then the list taking the height, with a
+// hint over it while the channels load or when they could not.
+GtkWidget* ListColumn(HWND pictureBox) {
+  GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  GtkWidget* label = gtk_label_new("电视列表↓双击播放");
+  gtk_widget_set_size_request(label, kListWidth - 5, kLabelHeight);
+  gtk_label_set_xalign(GTK_LABEL(label), 0);
+  gtk_widget_set_margin_start(label, 5);
+  gtk_box_pack_start(GTK_BOX(column), label, FALSE, FALSE, 0);
+
+  GtkWidget* overlay = gtk_overlay_new();
+  GtkWidget* host = CreateHostWidget(pictureBox);
+  gtk_widget_set_vexpand(host, TRUE);
+  gtk_container_add(GTK_CONTAINER(overlay), host);
+  listHint = gtk_label_new("");
+  gtk_label_set_line_wrap(GTK_LABEL(listHint), TRUE);
+  gtk_label_set_justify(GTK_LABEL(listHint), GTK_JUSTIFY_CENTER);
+  gtk_label_set_max_width_chars(GTK_LABEL(listHint), 10);
+  gtk_widget_set_halign(listHint, GTK_ALIGN_CENTER);
+  gtk_widget_set_valign(listHint, GTK_ALIGN_CENTER);
+  gtk_widget_set_margin_start(listHint, 6);
+  gtk_widget_set_margin_end(listHint, 6);
+  gtk_widget_set_no_show_all(listHint, TRUE);
+  gtk_overlay_add_overlay(GTK_OVERLAY(overlay), listHint);
+  gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), listHint, TRUE);
+  gtk_box_pack_start(GTK_BOX(column), overlay, TRUE, TRUE, 0);
+  return column;
+}
+
 }  // namespace
 
 int RunMainWindow(const MainWindowOptions& options) {
   StartGtkHost();
   InstallDesktop();
+  pageOptions = options.pageOptions;
 
   mainWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(mainWindow), "Vardo.网络电视(ZNV)");
   gtk_window_move(GTK_WINDOW(mainWindow), 50, 50);
-  gtk_window_set_resizable(GTK_WINDOW(mainWindow), FALSE);
   g_signal_connect(mainWindow, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  g_signal_connect(mainWindow, "key-press-event", G_CALLBACK(WindowKey), nullptr);
+  GtkAccelGroup* keys = gtk_accel_group_new();
+  gtk_window_add_accel_group(GTK_WINDOW(mainWindow), keys);
 
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
-  gtk_box_pack_start(GTK_BOX(column), MenuBar(), FALSE, FALSE, 0);
-  GtkWidget* client = gtk_layout_new(nullptr, nullptr);
-  gtk_widget_set_size_request(client, kClientWidth, kClientHeight);
+  menuBar = MenuBar(keys);
+  gtk_box_pack_start(GTK_BOX(column), menuBar, FALSE, FALSE, 0);
+  // The browser takes what the list's column leaves; the window is never
+  // smaller than the two side by side at their first size.
+  GtkWidget* client = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kGap);
   gtk_box_pack_start(GTK_BOX(column), client, TRUE, TRUE, 0);
   gtk_container_add(GTK_CONTAINER(mainWindow), column);
 
@@ -180,23 +335,22 @@ int RunMainWindow(const MainWindowOptions& options) {
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   browser = WEBKIT_WEB_VIEW(webkit_web_view_new_with_settings(settings));
   g_object_unref(settings);
-  gtk_widget_set_size_request(GTK_WIDGET(browser), 453, 400);
-  gtk_layout_put(GTK_LAYOUT(client), GTK_WIDGET(browser), 0, 0);
-
-  GtkWidget* label = gtk_label_new("电视列表↓双击播放");
-  gtk_widget_set_size_request(label, 144, 16);
-  gtk_label_set_xalign(GTK_LABEL(label), 0);
-  gtk_layout_put(GTK_LAYOUT(client), label, 461, 0);
+  gtk_widget_set_size_request(GTK_WIDGET(browser), kClientWidth - kGap - kListWidth, kClientHeight);
+  g_signal_connect(browser, "button-press-event", G_CALLBACK(BrowserButton), nullptr);
+  gtk_box_pack_start(GTK_BOX(client), GTK_WIDGET(browser), TRUE, TRUE, 0);
 
   const HWND pictureBox = CreatePictureBox();
-  gtk_layout_put(GTK_LAYOUT(client), CreateHostWidget(pictureBox), 456, 16);
+  listColumn = ListColumn(pictureBox);
+  gtk_box_pack_start(GTK_BOX(client), listColumn, FALSE, FALSE, 0);
 
-  // The window's creation event: the channel list is made and filled.
-  OnMainWindowCreated(pictureBox);
+  // The window's creation event: the channel list is made and starts loading.
+  OnMainWindowCreated(pictureBox, pageOptions);
   gtk_widget_show_all(mainWindow);
   if (!options.screenshot.empty()) ScheduleScreenshot(pictureBox, options.screenshot);
   gtk_main();
+  StopLoadingChannels();
   browser = nullptr;
+  listHint = nullptr;
   DestroyWindow(pictureBox);
   return 0;
 }

@@ -6,7 +6,11 @@
 
 #include <string>
 
+#include "platform/net/Http.h"
+
 struct MainWindowOptions {
+  // How long the directory's listing and the update notice may take.
+  HttpOptions pageOptions;
   // When set: open the first category, wait for the window to settle,
   // write the window to this PNG and end the program.
   std::string screenshot;

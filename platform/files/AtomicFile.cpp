@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <fstream>
 #include <string>
 #include <thread>
 
@@ -19,29 +18,42 @@ std::filesystem::path TemporaryBeside(const std::filesystem::path& path) {
 
 }  // namespace
 
-bool WriteFileAtomically(const std::filesystem::path& path, const std::function<void(std::ostream&)>& write) {
-  const std::filesystem::path temporary = TemporaryBeside(path);
-  bool written = false;
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (out) {
-      write(out);
-      out.close();
-      written = static_cast<bool>(out);
-    }
-  }
+AtomicFile::AtomicFile(std::filesystem::path target)
+    : target_(std::move(target)),
+      temporary_(TemporaryBeside(target_)),
+      out_(temporary_, std::ios::binary | std::ios::trunc) {}
+
+AtomicFile::~AtomicFile() {
+  if (done_) return;
+  out_.close();
+  std::error_code ignored;
+  std::filesystem::remove(temporary_, ignored);
+}
+
+bool AtomicFile::Write(std::span<const std::uint8_t> bytes) {
+  out_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return good();
+}
+
+bool AtomicFile::Commit() {
+  if (done_) return false;
+  out_.close();
+  if (!out_) return false;
   std::error_code error;
-  if (written) std::filesystem::rename(temporary, path, error);
-  if (!written || error) {
-    std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
-    return false;
-  }
+  std::filesystem::rename(temporary_, target_, error);
+  if (error) return false;
+  done_ = true;
   return true;
 }
 
+bool WriteFileAtomically(const std::filesystem::path& path, const std::function<void(std::ostream&)>& write) {
+  AtomicFile file(path);
+  if (!file.good()) return false;
+  write(file.stream());
+  return file.Commit();
+}
+
 bool WriteFileAtomically(const std::filesystem::path& path, std::span<const std::uint8_t> bytes) {
-  return WriteFileAtomically(path, [bytes](std::ostream& out) {
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  });
+  AtomicFile file(path);
+  return file.Write(bytes) && file.Commit();
 }

@@ -174,6 +174,17 @@ gboolean Focus(GtkWidget*, GdkEventFocus* e, gpointer data) {
   return FALSE;
 }
 
+// The window takes whatever size GTK gives the widget, so a widget that
+// grows with its container grows the window (which tells its children
+// through WM_SIZE).
+void Allocated(GtkWidget*, GdkRectangle* allocation, gpointer data) {
+  const HWND topLevel = static_cast<HWND>(data);
+  RECT rc{};
+  if (!GetWindowRect(topLevel, &rc)) return;
+  if (rc.right - rc.left == allocation->width && rc.bottom - rc.top == allocation->height) return;
+  MoveWindow(topLevel, rc.left, rc.top, allocation->width, allocation->height, TRUE);
+}
+
 void Destroyed(GtkWidget*, gpointer data) { Widgets().erase(static_cast<HWND>(data)); }
 
 }  // namespace
@@ -243,6 +254,7 @@ GtkWidget* CreateHostWidget(HWND topLevel) {
   g_signal_connect(area, "leave-notify-event", G_CALLBACK(Crossing), data);
   g_signal_connect(area, "focus-in-event", G_CALLBACK(Focus), data);
   g_signal_connect(area, "focus-out-event", G_CALLBACK(Focus), data);
+  g_signal_connect(area, "size-allocate", G_CALLBACK(Allocated), data);
   g_signal_connect(area, "destroy", G_CALLBACK(Destroyed), data);
   Widgets()[topLevel] = area;
   return area;

@@ -17,6 +17,8 @@
 // desktop's double-click time and distance come from GtkSettings.
 void StartGtkHost();
 
-// A widget showing `topLevel` (a window without a parent). The platform's
-// screen coordinates are the widget's, moved by the window's position.
+// A widget showing `topLevel` (a window without a parent), asking for the
+// window's size at least; given more by its container, the window grows
+// to it. The platform's screen coordinates are the widget's, moved by the
+// window's position.
 GtkWidget* CreateHostWidget(HWND topLevel);

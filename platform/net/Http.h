@@ -1,27 +1,59 @@
-// HTTP GET into bytes, over libcurl.
+// HTTP GET over libcurl.
 //
 // Only http and https addresses are fetched, and redirects lead only to
-// them. A fetch fails (no bytes) on any transport error, on an HTTP status
-// of 400 or more, when the body grows past its size limit (checked while
-// receiving, so a chunked body cannot slip past it) or when it takes too
-// long. An empty 200 answer is empty bytes. Safe to call from any thread.
+// them. A fetch fails on any transport error, on an HTTP status of 400 or
+// more, when the body grows past its size limit (checked while receiving,
+// so a chunked body cannot slip past it), when it takes too long as a
+// whole or stalls for too long, or when its caller cancels it. An empty
+// 200 answer is empty bytes. Safe to call from any thread.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 struct HttpOptions {
   long connectTimeoutMs = 10000;
-  long totalTimeoutMs = 30000;
-  std::size_t maxBytes = 16u << 20;
+  long totalTimeoutMs = 30000;  // 0: no limit on the whole
+  long stallTimeoutMs = 0;      // 0: none; else fail when no byte arrives for this long
+  std::uint64_t maxBytes = 16u << 20;
   long maxRedirects = 5;
+  // Called as bytes arrive (received, expected total or 0 when unknown) and
+  // at least once a second while waiting; answering false cancels.
+  std::function<bool(std::uint64_t received, std::uint64_t total)> progress;
+  // When set, the body goes here piece by piece instead of into memory;
+  // answering false fails the fetch.
+  std::function<bool(std::span<const std::uint8_t> piece)> sink;
+};
+
+// Why a fetch failed.
+enum class HttpFailure {
+  kNone,
+  kNotWebAddress,   // not http or https
+  kRefused,         // nothing listens there
+  kUnresolved,      // the host name is unknown
+  kTimedOut,        // the whole took longer than allowed, or it stalled
+  kHttpStatus,      // the server answered 400 or more
+  kTooLarge,        // the body passed its size limit
+  kCancelled,       // the caller's progress said stop, or its sink failed
+  kOther,           // any other transport error
+};
+
+struct HttpResult {
+  HttpFailure failure = HttpFailure::kNone;
+  long status = 0;  // the last HTTP status, 0 when none came
+  std::vector<std::uint8_t> body;  // empty when a sink took it
+  explicit operator bool() const { return failure == HttpFailure::kNone; }
 };
 
 // True for an http:// or https:// address, in any case: the only
 // addresses fetched, and the only ones the program hands to a browser.
 bool IsWebAddress(const std::string& url);
 
+HttpResult HttpFetch(const std::string& url, const HttpOptions& options = {});
+// The body, or nothing when the fetch failed.
 std::optional<std::vector<std::uint8_t>> HttpGet(const std::string& url, const HttpOptions& options = {});

@@ -2,6 +2,7 @@
 // desktop and the program's folder in a temporary place.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -90,14 +91,38 @@ class Update : public ::testing::Test {
   HttpOptions quick;
 };
 
-TEST_F(Update, no_newer_version_no_message) {
-  for (const char* latest : {"1.0.0.2", "1.0", "0.9", ""}) {
-    Notice(std::string("<p>最新版=") + latest + "</p>");
+TEST_F(Update, a_check_that_offers_nothing_still_says_why) {
+  const struct {
+    const char* name;
+    std::string notice;  // UTF-8 fields; empty: no page at all
+    std::string words;
+    UINT flags;
+  } cases[] = {
+      {"same version", "<p>最新版=1.0.0.2</p>", "已是最新版本（1.0.0.1）。", MB_ICONINFORMATION},
+      {"older version", "<p>最新版=0.9</p>", "已是最新版本（1.0.0.1）。", MB_ICONINFORMATION},
+      {"no version", "<p>最新版=</p>", "更新公告中没有版本信息。", MB_ICONHAND},
+      {"no markers", "", "更新公告中没有版本信息。", MB_ICONHAND},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.notice.empty())
+      notice = "<html>nothing here</html>";
+    else
+      Notice(c.notice);
+    const std::size_t before = desktop.Messages().size();
     CheckForUpdate(quick);
+    ASSERT_EQ(desktop.Messages().size(), before + 1);
+    EXPECT_EQ(desktop.Messages().back().title, "检查更新"_gbk);
+    EXPECT_EQ(desktop.Messages().back().text, Utf8ToGbk(c.words));
+    EXPECT_EQ(desktop.Messages().back().flags, c.flags);
   }
-  SetUpdateNoticeUrl("http://127.0.0.1:1/");  // no page at all
+  SetUpdateNoticeUrl("http://127.0.0.1:1/");  // no server at all
   CheckForUpdate(quick);
-  EXPECT_TRUE(desktop.Messages().empty());
+  EXPECT_EQ(desktop.Messages().back().text, "无法读取更新公告：连接被拒绝"_gbk);
+  SetUpdateNoticeUrl(server.Url("/missing"));
+  CheckForUpdate(quick);
+  EXPECT_EQ(desktop.Messages().back().text, "无法读取更新公告：HTTP 404"_gbk);
+  EXPECT_TRUE(fs::is_empty(folder));
 }
 
 TEST_F(Update, a_newer_version_is_offered_and_downloaded_next_to_the_program) {
@@ -168,14 +193,70 @@ TEST_F(Update, failed_downloads_write_nothing_and_say_so) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
-TEST_F(Update, a_folder_that_cannot_be_written_gives_the_failure_message) {
+TEST_F(Update, an_unwritable_program_folder_sends_the_file_to_the_download_folder) {
   // Root ignores permission bits: a "folder" that is a regular file cannot
   // hold anything whoever asks.
   std::ofstream(folder / "plain-file") << "x";
   SetProgramDirectory((folder / "plain-file").string());
+  const fs::path downloads = folder / "Downloads";
+  fs::create_directories(downloads);
+  SetUserDownloadDirectory(downloads.string());
   DownloadNewVersion(server.Url("/tv/setup.exe"), quick);
   ASSERT_EQ(desktop.Messages().size(), 1u);
-  EXPECT_EQ(desktop.Messages()[0].title, "下载失败"_gbk);
+  EXPECT_EQ(desktop.Messages()[0].title, "下载成功"_gbk);
+  EXPECT_EQ(desktop.Messages()[0].text, "新版本已下载到：\r\n"_gbk + Utf8ToGbk(downloads.string()) + "/setup.exe");
+  EXPECT_EQ(Read(downloads / "setup.exe"), "new version");
+  // With neither folder writable, nothing is written and the user is told.
+  SetUserDownloadDirectory((folder / "plain-file").string());
+  DownloadNewVersion(server.Url("/tv/setup.exe"), quick);
+  ASSERT_EQ(desktop.Messages().size(), 2u);
+  EXPECT_EQ(desktop.Messages()[1].title, "下载失败"_gbk);
+  SetUserDownloadDirectory("");
+}
+
+TEST_F(Update, a_large_file_arrives_whole_and_a_stalled_one_can_be_cancelled_leaving_nothing) {
+  // 40 MiB, more than any page may be, in chunks of no announced length.
+  server.server().Get("/tv/big.exe", [](const httplib::Request&, httplib::Response& r) {
+    r.set_chunked_content_provider("application/octet-stream", [](std::size_t offset, httplib::DataSink& sink) {
+      if (offset >= (40u << 20)) {
+        sink.done();
+        return true;
+      }
+      std::string chunk(1 << 20, '\0');
+      for (std::size_t i = 0; i < chunk.size(); ++i) chunk[i] = static_cast<char>((offset + i) * 7 % 251);
+      return sink.write(chunk.data(), chunk.size());
+    });
+  });
+  std::atomic<bool> release{false};
+  server.server().Get("/tv/stalled.exe", [&release](const httplib::Request&, httplib::Response& r) {
+    r.set_chunked_content_provider("application/octet-stream", [&release](std::size_t offset, httplib::DataSink& sink) {
+      if (offset == 0) return sink.write("first bytes", 11);
+      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      return false;
+    });
+  });
+  DownloadNewVersion(server.Url("/tv/big.exe"), quick);
+  ASSERT_EQ(desktop.Messages().size(), 1u);
+  EXPECT_EQ(desktop.Messages()[0].title, "下载成功"_gbk);
+  const std::string big = Read(folder / "big.exe");
+  ASSERT_EQ(big.size(), 40u << 20);
+  bool same = true;
+  for (std::size_t i = 0; i < big.size(); i += 4099) same = same && big[i] == static_cast<char>(i * 7 % 251);
+  EXPECT_TRUE(same);
+  EXPECT_FALSE(desktop.Progress().empty());
+
+  // The stalled download waits for the user, who cancels it.
+  std::thread download([this] { DownloadNewVersion(server.Url("/tv/stalled.exe"), quick); });
+  ASSERT_TRUE(Desktop::WaitFor([&] {
+    for (const auto& entry : fs::directory_iterator(folder))
+      if (entry.path().filename().string().rfind("stalled.exe.part-", 0) == 0) return true;
+    return false;
+  }, std::chrono::seconds(10)));
+  CancelDownload();
+  download.join();
+  release = true;
+  EXPECT_EQ(desktop.Messages().size(), 1u);  // a cancelled download says nothing more
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);  // big.exe alone
 }
 
 }  // namespace

@@ -1,8 +1,13 @@
 // The viewer's commands and its channel list, with a recording desktop.
+#include <atomic>
+#include <functional>
+#include <regex>
+
 #include "app/channels/Channels.h"
 #include "app/commands/Commands.h"
 #include "app/directory/ChannelDirectory.h"
 #include "tests/support/ListTest.h"
+#include "tests/support/LocalServer.h"
 #include "tests/support/RecordingDesktop.h"
 
 namespace {
@@ -83,6 +88,116 @@ TEST_F(Channels, the_window_gets_a_small_list_and_a_double_click_plays_the_chann
   // The exit routine frees no bitmaps (the program ends); a test must.
   FreeAvatars(*State(list).itemDocument);
   ExitViewer();
+}
+
+// Loading the directory while the window goes on: the fetch on a worker,
+// the channels added on the window's thread (here, the test's, when it
+// runs the desktop's queued tasks), the hint saying what happens.
+class Loading : public ListTest {
+ protected:
+  void SetUp() override {
+    ListTest::SetUp();
+    server.server().Get("/index.asp", [this](const httplib::Request&, httplib::Response& r) {
+      if (stall) {
+        while (stall && !stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+      if (status != 200) {
+        r.status = status;
+        return;
+      }
+      r.set_content(Utf8ToGbk(page), "text/html; charset=gbk");
+    });
+    SetDirectorySiteRoot(server.Url("/"));
+    quick.totalTimeoutMs = 1000;
+  }
+  void TearDown() override {
+    stop = true;
+    StopLoadingChannels();
+    if (IsWindow(TheChannelList().listWindow())) FreeAvatars(*State(TheChannelList()).itemDocument);
+    ExitViewer();
+    ListTest::TearDown();
+  }
+  bool Loaded() { return desktop.RunTasksUntil([] { return !ChannelsLoading(); }); }
+  std::string LastHint() { return desktop.Hints().empty() ? "<none>" : desktop.Hints().back(); }
+
+  static constexpr char kPage[] =
+      "<div class='box'><div class='boxtop'>央视</div><a id=1 href='p?1'>CCTV-1</a><a id=2 href='p?2'>CCTV-2</a>"
+      "<div class='boxtop'>卫视</div><a id=3 href='p?3'>湖南卫视</a></div>\r\n</div>";
+  LocalServer server;
+  RecordingDesktop desktop{true};
+  HttpOptions quick;
+  std::string page = kPage;
+  std::atomic<int> status{200};
+  std::atomic<bool> stall{false}, stop{false};
+};
+
+TEST_F(Loading, the_list_fills_as_the_blocking_load_fills_it_and_the_hint_goes) {
+  OnMainWindowCreated(parent, quick);
+  HandleCounter() = 10000;
+  EXPECT_TRUE(ChannelsLoading());
+  EXPECT_EQ(LastHint(), "正在加载频道列表…");
+  ASSERT_TRUE(Loaded());
+  EXPECT_EQ(LastHint(), "");
+  const std::string loaded = Xml(TheChannelList());
+
+  // The same page through the blocking path, into a list of its own, with
+  // handles counted from the same start.
+  parent = TopLevel("other", 0, 0, 128, 384);
+  QQListBox other = MakeList(kSmallView);
+  LoadChannelDirectory(other);
+  // The windows in the root and the bitmaps' handles differ; nothing else may.
+  auto comparable = [](const std::string& xml) {
+    const std::regex handles("(头像图标句柄|灰度头像句柄)=\"[0-9]+\"");
+    return std::regex_replace(xml.substr(xml.find('>')), handles, "$1");
+  };
+  EXPECT_EQ(comparable(loaded), comparable(Xml(other)));
+  EXPECT_NE(loaded.find("CCTV-2"), std::string::npos);
+  FreeAvatars(*State(other).itemDocument);
+}
+
+TEST_F(Loading, every_failure_says_what_failed_and_f5_after_the_server_mends_fills_the_list) {
+  const struct {
+    const char* name;
+    std::function<void()> arrange;
+    std::string words;
+  } cases[] = {
+      {"refused", [this] { SetDirectorySiteRoot("http://127.0.0.1:1/"); }, "连接被拒绝"},
+      {"404", [this] { status = 404; }, "HTTP 404"},
+      {"no box", [this] { page = "<html>维护中</html>"; }, "没有频道"},
+      {"stalled", [this] { stall = true; }, "1 秒内没有应答"},
+  };
+  OnMainWindowCreated(parent, quick);
+  ASSERT_TRUE(Loaded());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.arrange();
+    RefreshChannels();
+    EXPECT_EQ(LastHint(), "正在加载频道列表…");
+    ASSERT_TRUE(Loaded());
+    EXPECT_NE(LastHint().find(c.words), std::string::npos) << LastHint();
+    EXPECT_NE(LastHint().find("F5"), std::string::npos);
+    EXPECT_EQ(SendMessageA(TheChannelList().listWindow(), LB_GETCOUNT, 0, 0), 0);
+    // The server mends; a refresh fills the list again.
+    SetDirectorySiteRoot(server.Url("/"));
+    status = 200;
+    page = kPage;
+    stall = false;
+    RefreshChannels();
+    ASSERT_TRUE(Loaded());
+    EXPECT_EQ(LastHint(), "");
+    EXPECT_EQ(SendMessageA(TheChannelList().listWindow(), LB_GETCOUNT, 0, 0), 2);  // two closed groups
+  }
+}
+
+TEST_F(Loading, playing_names_the_channel_in_the_title) {
+  OnMainWindowCreated(parent, quick);
+  ASSERT_TRUE(Loaded());
+  QQListBox& list = TheChannelList();
+  const std::int32_t cctv2 = list.FindItemByName("CCTV-2");
+  ASSERT_NE(cctv2, 0);
+  PlayChannel(cctv2, 0, 0);
+  EXPECT_EQ(desktop.Titles(), std::vector<std::string>{"CCTV-2 - Vardo.网络电视(ZNV)"});
+  EXPECT_EQ(desktop.Browsed().back(), server.Url("/") + "p?2");
 }
 
 }  // namespace

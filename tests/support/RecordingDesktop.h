@@ -1,11 +1,18 @@
 // A desktop that records instead of showing: message boxes with their
-// answers given in advance, addresses opened, the browser's address.
-// Thread-safe, since the download thread reports through it.
+// answers given in advance, non-modal messages (recorded with the boxes),
+// addresses opened, the browser's address, the list's hints, the window's
+// titles and download progress. Thread-safe, since the download thread
+// reports through it. Tasks for the window's thread run at once on the
+// calling thread, or, for a desktop made with `queued`, wait until the test
+// runs them on its own thread (RunTasksUntil), as the window's loop would.
 #pragma once
 
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/desktop/Desktop.h"
@@ -17,7 +24,7 @@ struct RecordedMessage {
 
 class RecordingDesktop {
  public:
-  RecordingDesktop() {
+  explicit RecordingDesktop(bool queued = false) {
     DesktopServices& d = TheDesktop();
     saved_ = d;
     d.messageBox = [this](const std::string& title, const std::string& text, UINT flags) {
@@ -28,6 +35,10 @@ class RecordingDesktop {
       answers_.pop_front();
       return answer;
     };
+    d.notify = [this](const std::string& title, const std::string& text, UINT flags) {
+      std::lock_guard lock(mutex_);
+      messages_.push_back({title, text, flags});
+    };
     d.openUrl = [this](const std::string& url) {
       std::lock_guard lock(mutex_);
       opened_.push_back(url);
@@ -36,7 +47,26 @@ class RecordingDesktop {
       std::lock_guard lock(mutex_);
       browsed_.push_back(url);
     };
-    d.runOnWindowThread = [](std::function<void()> task) { task(); };
+    d.showListHint = [this](const std::string& hint) {
+      std::lock_guard lock(mutex_);
+      hints_.push_back(hint);
+    };
+    d.setTitle = [this](const std::string& title) {
+      std::lock_guard lock(mutex_);
+      titles_.push_back(title);
+    };
+    d.downloadProgress = [this](const std::string&, std::uint64_t received, std::uint64_t, bool finished) {
+      std::lock_guard lock(mutex_);
+      if (!finished) progress_.push_back(received);
+    };
+    if (queued) {
+      d.runOnWindowThread = [this](std::function<void()> task) {
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(std::move(task));
+      };
+    } else {
+      d.runOnWindowThread = [](std::function<void()> task) { task(); };
+    }
   }
   ~RecordingDesktop() { TheDesktop() = saved_; }
 
@@ -44,23 +74,41 @@ class RecordingDesktop {
     std::lock_guard lock(mutex_);
     answers_.push_back(answer);
   }
-  std::vector<RecordedMessage> Messages() {
-    std::lock_guard lock(mutex_);
-    return messages_;
+  // Runs queued tasks on this thread until `condition` holds or the time is up.
+  bool RunTasksUntil(const std::function<bool()>& condition,
+                     std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    const auto end = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::deque<std::function<void()>> now;
+      {
+        std::lock_guard lock(mutex_);
+        now.swap(tasks_);
+      }
+      if (now.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      for (auto& task : now) task();
+    }
+    return true;
   }
-  std::vector<std::string> Opened() {
-    std::lock_guard lock(mutex_);
-    return opened_;
-  }
-  std::vector<std::string> Browsed() {
-    std::lock_guard lock(mutex_);
-    return browsed_;
-  }
+  std::vector<RecordedMessage> Messages() { return Copy(messages_); }
+  std::vector<std::string> Opened() { return Copy(opened_); }
+  std::vector<std::string> Browsed() { return Copy(browsed_); }
+  std::vector<std::string> Hints() { return Copy(hints_); }
+  std::vector<std::string> Titles() { return Copy(titles_); }
+  std::vector<std::uint64_t> Progress() { return Copy(progress_); }
 
  private:
+  template <class T>
+  std::vector<T> Copy(const std::vector<T>& v) {
+    std::lock_guard lock(mutex_);
+    return v;
+  }
+
   DesktopServices saved_;
   std::mutex mutex_;
   std::deque<int> answers_;
+  std::deque<std::function<void()>> tasks_;
   std::vector<RecordedMessage> messages_;
-  std::vector<std::string> opened_, browsed_;
+  std::vector<std::string> opened_, browsed_, hints_, titles_;
+  std::vector<std::uint64_t> progress_;
 };

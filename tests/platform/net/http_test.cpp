@@ -66,32 +66,72 @@ TEST_F(Http, fetches_bodies_and_follows_redirects) {
   EXPECT_EQ(Text(HttpGet(server.Url("/empty"))), "");
 }
 
-TEST_F(Http, failures_give_no_bytes) {
+TEST_F(Http, failures_give_no_bytes_and_say_why) {
   HttpOptions quick;
   quick.totalTimeoutMs = 500;
   const struct {
     const char* name;
     std::string url;
+    HttpFailure failure;
   } cases[] = {
-      {"404", server.Url("/missing")},
-      {"500", server.Url("/broken")},
-      {"redirect loop", server.Url("/loop")},
-      {"redirect to file:", server.Url("/to-file")},
-      {"20 MiB announced", server.Url("/huge")},
-      {"20 MiB in chunks", server.Url("/huge-chunked")},
-      {"truncated body", server.Url("/truncated")},
-      {"stalled server", server.Url("/stall")},
-      {"connection refused", "http://127.0.0.1:1/"},
-      {"file: scheme", "file:///etc/hostname"},
-      {"ftp: scheme", "ftp://127.0.0.1/x"},
-      {"not an address", "index.asp"},
+      {"404", server.Url("/missing"), HttpFailure::kHttpStatus},
+      {"500", server.Url("/broken"), HttpFailure::kHttpStatus},
+      {"redirect loop", server.Url("/loop"), HttpFailure::kOther},
+      {"redirect to file:", server.Url("/to-file"), HttpFailure::kOther},
+      {"20 MiB announced", server.Url("/huge"), HttpFailure::kTooLarge},
+      {"20 MiB in chunks", server.Url("/huge-chunked"), HttpFailure::kTooLarge},
+      {"truncated body", server.Url("/truncated"), HttpFailure::kOther},
+      {"stalled server", server.Url("/stall"), HttpFailure::kTimedOut},
+      {"connection refused", "http://127.0.0.1:1/", HttpFailure::kRefused},
+      {"file: scheme", "file:///etc/hostname", HttpFailure::kNotWebAddress},
+      {"ftp: scheme", "ftp://127.0.0.1/x", HttpFailure::kNotWebAddress},
+      {"not an address", "index.asp", HttpFailure::kNotWebAddress},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto start = std::chrono::steady_clock::now();
     EXPECT_FALSE(HttpGet(c.url, quick).has_value());
+    EXPECT_EQ(HttpFetch(c.url, quick).failure, c.failure);
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   }
+  EXPECT_EQ(HttpFetch(server.Url("/missing"), quick).status, 404);
+}
+
+TEST_F(Http, a_large_body_streams_whole_to_a_sink_and_a_stall_or_the_caller_ends_it) {
+  HttpOptions streaming;
+  streaming.totalTimeoutMs = 0;
+  streaming.stallTimeoutMs = 1000;
+  streaming.maxBytes = 64u << 20;
+  std::uint64_t received = 0, last = 0;
+  bool allX = true;
+  streaming.sink = [&](std::span<const std::uint8_t> piece) {
+    for (std::uint8_t b : piece) allX = allX && b == 'x';
+    received += piece.size();
+    return true;
+  };
+  streaming.progress = [&](std::uint64_t now, std::uint64_t) {
+    last = now;
+    return true;
+  };
+  const HttpResult whole = HttpFetch(server.Url("/huge-chunked"), streaming);
+  EXPECT_TRUE(whole);
+  EXPECT_TRUE(whole.body.empty());  // the sink took it
+  EXPECT_EQ(received, 20u << 20);
+  EXPECT_TRUE(allX);
+  EXPECT_EQ(last, 20u << 20);
+
+  // Without a total limit, a stall still ends the fetch.
+  EXPECT_EQ(HttpFetch(server.Url("/stall"), streaming).failure, HttpFailure::kTimedOut);
+  // An error page never reaches the sink.
+  received = 0;
+  EXPECT_EQ(HttpFetch(server.Url("/broken"), streaming).failure, HttpFailure::kHttpStatus);
+  EXPECT_EQ(received, 0u);
+  // The caller cancels while waiting, or the sink refuses.
+  streaming.progress = [](std::uint64_t, std::uint64_t) { return false; };
+  EXPECT_EQ(HttpFetch(server.Url("/stall"), streaming).failure, HttpFailure::kCancelled);
+  streaming.progress = nullptr;
+  streaming.sink = [](std::span<const std::uint8_t>) { return false; };
+  EXPECT_EQ(HttpFetch(server.Url("/huge-chunked"), streaming).failure, HttpFailure::kCancelled);
 }
 
 TEST_F(Http, works_from_several_threads_at_once) {
