@@ -13,7 +13,8 @@ struct ListState;
 // omitted) with one BitBlt. A given hovered icon is stored as the list's
 // hovered service icon first. A row without a readable element draws
 // nothing and takes no DC, and neither does a row out of view when no DC
-// is given.
+// is given. While the list window has the keyboard focus, its selected
+// row also shows a dotted focus frame.
 void PaintRow(ListState& state, std::int32_t row, const RECT* rect = nullptr, HDC dc = nullptr,
               std::optional<std::int32_t> hoveredIcon = {});
 // The same for the list of `listWindow`; nothing for a window with no list.
