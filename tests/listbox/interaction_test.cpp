@@ -477,9 +477,15 @@ TEST_F(Interaction, the_hover_follows_the_rows_that_move_under_a_pointer_standin
        {"RowLeave k1 10 100", "RowEnter j4 10 100"}},
       // A removed row is not left: its item is gone.
       {"the hovered item removed", [&] { list.RemoveItem(Handle("j4")); }, {"RowEnter k1 10 100"}},
-      {"the pointer leaves", [&] { InjectMouseLeft(); }, {"RowLeave k1 0 0"}},
-      {"rows moved after it left", [&] {
+      {"rows moved with a leave already queued", [&] {
+         PostMessageA(list.listWindow(), WM_MOUSELEAVE, 0, 0);
          list.CollapseGroup(G1);
+       },
+       {"RowLeave k1 0 0"}},
+      {"the pointer back", [&] { Move(10, 100); }, {"RowEnter k3 10 100"}},
+      {"the pointer leaves", [&] { InjectMouseLeft(); }, {"RowLeave k3 0 0"}},
+      {"rows moved after it left", [&] {
+         list.ExpandGroup(G1);
          Press(VK_HOME);
        },
        {}},
@@ -527,8 +533,13 @@ TEST_F(Interaction, the_selected_row_of_the_focused_list_shows_a_dotted_frame) {
       for (int x = 0; x < kWidth; ++x) row.push_back(SurfacePixel(parent, x, top + y));
     return row;
   };
-  LeftClick(10, kTop + 10);  // the click gives the list the focus
+  // The click gives the list the focus, and Down moves the control's
+  // selection away from the list box's own, which the list box repaints
+  // on focus changes by itself.
+  LeftClick(10, 34);
+  Press(VK_DOWN);
   ASSERT_EQ(GetFocus(), list.listWindow());
+  ASSERT_EQ(Selected(), "a2");
   const auto focused = pixels(kTop);
   const auto above = pixels(24);
   SetFocus(nullptr);
@@ -550,7 +561,7 @@ TEST_F(Interaction, the_selected_row_of_the_focused_list_shows_a_dotted_frame) {
   SetFocus(list.listWindow());
   RunUntilIdle();
   EXPECT_EQ(pixels(kTop), focused);
-  EXPECT_EQ(Events(), (std::vector<std::string>{"ItemClick a2 10 88"}));
+  EXPECT_EQ(Events(), (std::vector<std::string>{"ItemClick a1 10 10"}));
 }
 
 }  // namespace
