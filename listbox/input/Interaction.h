@@ -12,8 +12,8 @@
 // Two selections exist, and the control's is the one that counts: the
 // selected row of ListState is what rows are painted and enlarged by and
 // what GetSelectedItemInfo reads. The list box underneath keeps its own
-// (it moves it on clicks and keys and tells the parent), which the
-// control never reads.
+// (it moves it on clicks and tells the parent; the control's keys never
+// reach it), which the control never reads.
 
 // The enlarge rule: the selected item row is 54 pixels high in the medium
 // and small views when the list's flag is set.
