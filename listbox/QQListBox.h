@@ -7,6 +7,11 @@
 // only holds the list's window, so copies address the same list and
 // destroying the object leaves the list as it is.
 //
+// The list answers the keyboard while it has the focus: arrows, Home,
+// End and the page keys move the selection, Left and Right close and open
+// groups, Enter on an item raises OnItemDoubleClick, and typing selects a
+// row by name (listbox/input/Keys.cpp).
+//
 // Texts are GBK byte strings. Failures are results (false, 0, empty);
 // nothing throws. Everything runs on the thread that owns the list window.
 //

@@ -51,14 +51,19 @@ struct ItemStyle {
 // The nine events, in the order SetEventHandlers takes them. Each handler
 // gets (handle, x, y): x and y are the mouse position in the list's client
 // coordinates, except for OnItemClick on an item with service icons (the
-// position in its row) and OnServiceIconClick (the icon's number, 0).
+// position in its row), OnServiceIconClick (the icon's number, 0) and
+// OnItemDoubleClick raised by Enter (the centre of the item's row).
+// Keys raise nothing else: the selection they move, and the groups they
+// open and close, change silently.
 struct ListEventHandlers {
   ListEventHandler onItemClick{};         // left button released on an item
-  ListEventHandler onItemDoubleClick{};   // double click on an item
+  ListEventHandler onItemDoubleClick{};   // double click on an item, or Enter on the selected item
   ListEventHandler onItemRightDown{};     // right button pressed on an item
-  ListEventHandler onRowEnter{};          // the mouse moved onto a row
+  ListEventHandler onRowEnter{};          // the mouse moved onto a row, or rows moved and put it under the mouse
   ListEventHandler onRowLeave{};          // the row stopped being hovered (0, 0 when the mouse left)
-  ListEventHandler onGroupClick{};        // left button released on a header, after it opened or closed
+  // Left button released on a header, after it opened or closed; the
+  // release that ends a double click raises it without opening or closing.
+  ListEventHandler onGroupClick{};
   ListEventHandler onGroupDoubleClick{};  // double click on a header
   ListEventHandler onGroupRightDown{};    // right button pressed on a header
   ListEventHandler onServiceIconClick{};  // left button released on a service icon

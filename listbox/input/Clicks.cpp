@@ -32,12 +32,8 @@ std::size_t IconAt(const std::vector<RECT>& rectangles, std::int32_t rx, std::in
 
 // A click on a header opens or closes the group, repaints the header's
 // arrow, and only then tells the handler.
-void ToggleGroup(ListState& state, std::int32_t handle, const RowRecord& group, std::int32_t x, std::int32_t y) {
-  if (group.expanded)
-    CollapseGroupRows(state, handle);
-  else
-    ExpandGroupRows(state, handle);
-  PaintRow(state, group.rowIndex);
+void ToggleGroup(ListState& state, std::int32_t handle, std::int32_t x, std::int32_t y) {
+  ToggleGroupRows(state, handle);
   Raise(state.handlers.onGroupClick, handle, x, y);
 }
 
@@ -71,7 +67,17 @@ void DispatchClick(ListState& state, UINT message, std::int32_t row, std::int32_
   if (message == WM_LBUTTONDBLCLK)
     Raise(record.IsGroup() ? state.handlers.onGroupDoubleClick : state.handlers.onItemDoubleClick, handle, x, y);
   else if (record.IsGroup())
-    ToggleGroup(state, handle, record, x, y);
+    ToggleGroup(state, handle, x, y);
+  else
+    ClickItem(state, handle, record, row, x, y);
+}
+
+void DispatchDoubleClickRelease(ListState& state, std::int32_t row, std::int32_t x, std::int32_t y) {
+  const std::int32_t handle = RowHandle(state, row);
+  RowRecord record;
+  if (!ReadRowRecord(state, handle, record)) return;
+  if (record.IsGroup())
+    Raise(state.handlers.onGroupClick, handle, x, y);
   else
     ClickItem(state, handle, record, row, x, y);
 }

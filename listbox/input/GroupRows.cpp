@@ -3,6 +3,7 @@
 #include "listbox/core/Item.h"
 #include "listbox/core/Rows.h"
 #include "listbox/input/Interaction.h"
+#include "listbox/render/PaintRow.h"
 #include "platform/controls/ListBox.h"
 
 std::int32_t OpenGroupRows(ListState& state, std::int32_t groupHandle) {
@@ -43,4 +44,16 @@ void CollapseGroupRows(ListState& state, std::int32_t groupHandle) {
   if (!state.itemDocument) return;
   const RedrawHeld held(state.listWindow);
   RenumberRowsAfter(state, CloseGroupRows(state, groupHandle));
+}
+
+void ToggleGroupRows(ListState& state, std::int32_t groupHandle) {
+  const Item group = Item::Of(state, groupHandle);
+  if (!group) return;
+  // A group's own row does not move when it opens or closes.
+  const std::int32_t row = group.row();
+  if (group.expanded())
+    CollapseGroupRows(state, groupHandle);
+  else
+    ExpandGroupRows(state, groupHandle);
+  PaintRow(state, row);
 }

@@ -1,6 +1,6 @@
 // The list window's procedure: hover, clicks, double clicks, right
-// clicks, leaving, and the private repaint message. Everything else goes
-// to the list box's own procedure.
+// clicks, leaving, keys, the focus, and the private repaint message.
+// Everything else goes to the list box's own procedure.
 //
 // The list's record is found once per message, and again only after
 // foreign code has run (the list box's own procedure, an event handler),
@@ -15,8 +15,19 @@
 namespace {
 
 // The list window for which a leave notification is requested; one for
-// all lists.
+// all lists. It is also the window the pointer is known to be in.
 HWND trackedListWindow = nullptr;
+
+// The list window whose last left press was a double click, until the
+// release that ends it; one mouse for all lists.
+HWND doubleClickedListWindow = nullptr;
+
+// The list window that has a hover search waiting in its queue, so that a
+// burst of row changes asks for one.
+HWND hoverSearchPosted = nullptr;
+
+// Finds the row under the pointer again; posted by the list to itself.
+constexpr UINT WM_FIND_HOVER_AGAIN = WM_USER + 2;
 
 struct Hit {
   bool onRow;
@@ -73,8 +84,9 @@ void TrackLeaving(HWND hwnd) {
   TrackMouseEvent(&tme);
 }
 
-void MouseMove(HWND hwnd, LPARAM lParam) {
-  TrackLeaving(hwnd);
+// The hover goes to the row at the point in lParam, as a mouse move there
+// would take it.
+void HoverAt(HWND hwnd, LPARAM lParam) {
   const std::int32_t x = MouseX(lParam), y = MouseY(lParam);
   const Hit hit = HitTestRow(hwnd, lParam, y);
   ListState* state = FindListState(hwnd);
@@ -91,15 +103,58 @@ void MouseMove(HWND hwnd, LPARAM lParam) {
   EnterRow(hwnd, hit.row, x, y);
 }
 
+void MouseMove(HWND hwnd, LPARAM lParam) {
+  TrackLeaving(hwnd);
+  HoverAt(hwnd, lParam);
+}
+
+// Rows that move under a pointer standing still (scrolled, opened,
+// closed, added, removed, resized) leave the hover on a row the pointer is
+// no longer over. The row under the pointer is found again once the
+// change is complete, through the queue: the operation that moved the
+// rows finishes before any handler hears of the new hover.
+void HoverFollowsRows(HWND hwnd) {
+  if (trackedListWindow != hwnd || hoverSearchPosted == hwnd) return;
+  hoverSearchPosted = hwnd;
+  PostMessageA(hwnd, WM_FIND_HOVER_AGAIN, 0, 0);
+}
+
+// Only while the pointer is in the list: after it left, nothing is hovered.
+void FindHoverAgain(HWND hwnd) {
+  if (hoverSearchPosted == hwnd) hoverSearchPosted = nullptr;
+  if (trackedListWindow != hwnd) return;
+  POINT pointer{};
+  GetCursorPos(&pointer);
+  ScreenToClient(hwnd, &pointer);
+  HoverAt(hwnd, MAKELPARAM(pointer.x, pointer.y));
+}
+
+// The list box changes or moves its rows, and then the hover follows.
+LRESULT ChangeRows(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = PassToListProc(hwnd, message, wParam, lParam);
+  HoverFollowsRows(hwnd);
+  return result;
+}
+
 void MouseLeave(HWND hwnd) {
   trackedListWindow = nullptr;
   if (ListState* state = FindListState(hwnd); state && state->hoveredRow != -1) LeaveHoveredRow(*state, 0, 0);
+}
+
+// True for the release that ends a double click in `hwnd`; any release
+// ends the double click.
+bool EndsDoubleClick(HWND hwnd, UINT message) {
+  if (message == WM_LBUTTONDBLCLK) doubleClickedListWindow = hwnd;
+  if (message != WM_LBUTTONUP || doubleClickedListWindow != hwnd) return false;
+  doubleClickedListWindow = nullptr;
+  return true;
 }
 
 // A release below the last row clears the selection; a button on a row
 // lets the list box finish its own handling (and let go of the mouse)
 // before the control selects, toggles and raises its events.
 LRESULT ButtonOnRow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  const bool secondRelease = EndsDoubleClick(hwnd, message);
   const std::int32_t x = MouseX(lParam), y = MouseY(lParam);
   const Hit hit = HitTestRow(hwnd, lParam, y);
   if (!hit.onRow) {
@@ -117,8 +172,28 @@ LRESULT ButtonOnRow(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     return result;
   }
   if (message == WM_LBUTTONUP && hit.row != state->selectedRow) MoveSelection(*state, hit.row);
-  DispatchClick(*state, message, hit.row, x, y);
+  if (secondRelease)
+    DispatchDoubleClickRelease(*state, hit.row, x, y);
+  else
+    DispatchClick(*state, message, hit.row, x, y);
   return result;
+}
+
+// The list box hears of the focus first; then the selected row is
+// repainted with or without its focus frame.
+LRESULT FocusChange(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = PassToListProc(hwnd, message, wParam, lParam);
+  if (ListState* state = FindListState(hwnd); state && state->selectedRow != -1) PaintRow(*state, state->selectedRow);
+  return result;
+}
+
+// Keys the control does not use, and characters it cannot match, go on to
+// the list box.
+LRESULT KeyPressed(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  ListState* state = FindListState(hwnd);
+  if (state && message == WM_KEYDOWN && KeyDown(*state, static_cast<UINT>(wParam))) return 0;
+  if (state && message == WM_CHAR && CharTyped(*state, static_cast<char32_t>(wParam))) return 0;
+  return PassToListProc(hwnd, message, wParam, lParam);
 }
 
 }  // namespace
@@ -138,10 +213,31 @@ LRESULT CALLBACK ListWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     case WM_LBUTTONDBLCLK:
     case WM_RBUTTONDOWN:
       return ButtonOnRow(hwnd, message, wParam, lParam);
+    case WM_KEYDOWN:
+    case WM_CHAR:
+      return KeyPressed(hwnd, message, wParam, lParam);
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+      return FocusChange(hwnd, message, wParam, lParam);
+    case LB_ADDSTRING:
+    case LB_INSERTSTRING:
+    case LB_DELETESTRING:
+    case LB_RESETCONTENT:
+    case LB_SETITEMHEIGHT:
+    case LB_SETTOPINDEX:
+    case WM_VSCROLL:
+    case WM_MOUSEWHEEL:
+    case WM_SIZE:
+      return ChangeRows(hwnd, message, wParam, lParam);
+    case WM_FIND_HOVER_AGAIN:
+      FindHoverAgain(hwnd);
+      return 0;
     case WM_NCDESTROY:
       // The list's background brush goes with the list window.
       ForgetListBackground(hwnd);
       if (trackedListWindow == hwnd) trackedListWindow = nullptr;
+      if (doubleClickedListWindow == hwnd) doubleClickedListWindow = nullptr;
+      if (hoverSearchPosted == hwnd) hoverSearchPosted = nullptr;
       break;
     default:
       break;

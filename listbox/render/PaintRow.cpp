@@ -179,6 +179,30 @@ void DrawItem(HDC dc, const ListState& state, const RowRecord& record, std::int3
   }
 }
 
+// The selected row of the list that has the keyboard focus carries a
+// dotted frame just inside its own frame, so the keys' row can be told
+// from a selection left behind in a list that is not listening. It is
+// drawn pixel by pixel: no GDI object is made for it, so painting with
+// the focus hands out the same handles as painting without.
+bool ShowsFocus(const ListState& state, std::int32_t row) {
+  return row == state.selectedRow && row != -1 && GetFocus() == state.listWindow;
+}
+
+void DrawFocusFrame(HDC dc, int width, int height) {
+  // The corners are left out: a rounded frame does not reach them.
+  auto dot = [dc](int x, int y) {
+    if ((x + y) % 2 == 0) SetPixel(dc, x, y, kBlack);
+  };
+  for (int x = 2; x <= width - 3; ++x) {
+    dot(x, 1);
+    dot(x, height - 2);
+  }
+  for (int y = 2; y <= height - 3; ++y) {
+    dot(1, y);
+    dot(width - 2, y);
+  }
+}
+
 RECT RowRectangle(const ListState& state, std::int32_t row, const RECT* given) {
   if (given) return *given;
   RECT rect{};
@@ -204,6 +228,7 @@ void DrawRow(HDC memory, const ListState& state, const RowRecord& record, std::i
     DrawGroupHeader(memory, record, width, height);
   else
     DrawItem(memory, state, record, row, rect, width, height, hoveredIcon);
+  if (ShowsFocus(state, row)) DrawFocusFrame(memory, width, height);
 }
 
 }  // namespace
