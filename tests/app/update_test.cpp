@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <thread>
 
@@ -227,11 +228,18 @@ TEST_F(Update, a_large_file_arrives_whole_and_a_stalled_one_can_be_cancelled_lea
       return sink.write(chunk.data(), chunk.size());
     });
   });
-  std::atomic<bool> release{false};
-  server.server().Get("/tv/stalled.exe", [&release](const httplib::Request&, httplib::Response& r) {
-    r.set_chunked_content_provider("application/octet-stream", [&release](std::size_t offset, httplib::DataSink& sink) {
-      if (offset == 0) return sink.write("first bytes", 11);
-      while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // Shared with the server's thread, which may call on it after the test.
+  struct Stall {
+    std::atomic<bool> started{false}, release{false};
+  };
+  const auto stall = std::make_shared<Stall>();
+  server.server().Get("/tv/stalled.exe", [stall](const httplib::Request&, httplib::Response& r) {
+    r.set_chunked_content_provider("application/octet-stream", [stall](std::size_t offset, httplib::DataSink& sink) {
+      if (offset == 0) {
+        stall->started = true;
+        return sink.write("first bytes", 11);
+      }
+      while (!stall->release) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       return false;
     });
   });
@@ -245,16 +253,19 @@ TEST_F(Update, a_large_file_arrives_whole_and_a_stalled_one_can_be_cancelled_lea
   EXPECT_TRUE(same);
   EXPECT_FALSE(desktop.Progress().empty());
 
-  // The stalled download waits for the user, who cancels it.
+  // The stalled download waits for the user, who cancels it mid-way.
   std::thread download([this] { DownloadNewVersion(server.Url("/tv/stalled.exe"), quick); });
-  ASSERT_TRUE(Desktop::WaitFor([&] {
+  const bool started = Desktop::WaitFor([&] { return stall->started.load(); }, std::chrono::seconds(10));
+  const bool partly = Desktop::WaitFor([&] {
     for (const auto& entry : fs::directory_iterator(folder))
       if (entry.path().filename().string().rfind("stalled.exe.part-", 0) == 0) return true;
     return false;
-  }, std::chrono::seconds(10)));
+  }, std::chrono::seconds(10));
   CancelDownload();
   download.join();
-  release = true;
+  stall->release = true;
+  EXPECT_TRUE(started);
+  EXPECT_TRUE(partly);
   EXPECT_EQ(desktop.Messages().size(), 1u);  // a cancelled download says nothing more
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);  // big.exe alone
 }

@@ -123,12 +123,13 @@ class Loading : public ListTest {
   static constexpr char kPage[] =
       "<div class='box'><div class='boxtop'>央视</div><a id=1 href='p?1'>CCTV-1</a><a id=2 href='p?2'>CCTV-2</a>"
       "<div class='boxtop'>卫视</div><a id=3 href='p?3'>湖南卫视</a></div>\r\n</div>";
-  LocalServer server;
-  RecordingDesktop desktop{true};
-  HttpOptions quick;
+  // What the server reads outlives it: declared first, destroyed last.
   std::string page = kPage;
   std::atomic<int> status{200};
   std::atomic<bool> stall{false}, stop{false};
+  RecordingDesktop desktop{true};
+  HttpOptions quick;
+  LocalServer server;
 };
 
 TEST_F(Loading, the_list_fills_as_the_blocking_load_fills_it_and_the_hint_goes) {

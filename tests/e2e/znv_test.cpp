@@ -3,6 +3,8 @@
 // requested from the server and shown, the about box opens from the menu
 // by keyboard.
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <sstream>
 
 #include "platform/gdi/Gdi.h"
@@ -15,7 +17,10 @@ namespace {
 class Znv : public ::testing::Test {
  protected:
   void SetUp() override {
-    server.server().Get("/index.asp", [](const httplib::Request&, httplib::Response& r) {
+    server.server().Get("/index.asp", [this](const httplib::Request&, httplib::Response& r) {
+      ++listingAsked;
+      // A stalled server accepts and answers nothing until it is mended.
+      while (stall && !stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       r.set_content(Utf8ToGbk("<html><div class='box'><div class='boxtop'>央视频道</div>"
                               "<a id=1 href='play.asp?id=1'>CCTV-1</a><a id=2 href='play.asp?id=2'>CCTV-2</a>"
                               "<div class='boxtop'>卫视频道</div><a id=3 href='play.asp?id=3'>湖南卫视</a>"
@@ -27,8 +32,14 @@ class Znv : public ::testing::Test {
       r.set_content("<html><body style='margin:0;background:#00ff00'></body></html>", "text/html");
     });
     ASSERT_TRUE(desktop.Start());
-    ASSERT_TRUE(desktop.Launch({ZNV_PATH, "--directory", server.Url("/"), "--notice", server.Url("/notice")}));
-    ASSERT_TRUE(Desktop::WaitFor([&] { return !Window("^Vardo.网络电视").empty(); })) << "no window";
+  }
+  void TearDown() override { stop = true; }
+
+  void Launch(const std::vector<std::string>& extra = {}) {
+    std::vector<std::string> argv{ZNV_PATH, "--directory", server.Url("/"), "--notice", server.Url("/notice")};
+    argv.insert(argv.end(), extra.begin(), extra.end());
+    ASSERT_TRUE(desktop.Launch(argv));
+    ASSERT_TRUE(Desktop::WaitFor([&] { return !Window("Vardo.网络电视").empty(); })) << "no window";
     std::istringstream geometry(Desktop::Output({"xdotool", "getwindowgeometry", Window("^Vardo.网络电视")}));
     std::string word;
     while (geometry >> word) {
@@ -45,23 +56,38 @@ class Znv : public ::testing::Test {
     listY = y + (height - 400) + 16;
   }
 
+  // The first header's arrow (collapsed: pointing right) at (5, 6) of the row.
+  bool CategoriesShow() {
+    const COLORREF c = desktop.Pixel(listX + 5 + 3, listY + 6 + 5);
+    return c != CLR_INVALID && GetBValue(c) > GetRValue(c) + 40;
+  }
+
+  // Opens the about box from the menu by keyboard and closes it again;
+  // false when it did not open within `wait`.
+  bool AboutBoxAnswers(std::chrono::milliseconds wait) {
+    Desktop::Xdotool({"key", "alt+h"});
+    Desktop::Xdotool({"key", "Down", "Return"});
+    if (!Desktop::WaitFor([&] { return !Window("^关于Vardo").empty(); }, wait)) return false;
+    Desktop::Xdotool({"key", "Return"});
+    return Desktop::WaitFor([&] { return Window("^关于Vardo").empty(); });
+  }
+
   static std::string Window(const std::string& name) {
     std::string id = Desktop::Output({"xdotool", "search", "--name", name});
     return id.substr(0, id.find('\n'));
   }
 
+  // What the server writes and reads outlives it: declared first.
+  std::atomic<int> played{0}, listingAsked{0};
+  std::atomic<bool> stall{false}, stop{false};
   LocalServer server;
   Desktop desktop;
-  std::atomic<int> played{0};
   int x = 0, y = 0, width = 0, height = 0, listX = 0, listY = 0;
 };
 
 TEST_F(Znv, shows_categories_opens_one_and_plays_a_channel) {
-  // The first header's arrow (collapsed: pointing right) at (5, 6) of the row.
-  ASSERT_TRUE(Desktop::WaitFor([&] {
-    const COLORREF c = desktop.Pixel(listX + 5 + 3, listY + 6 + 5);
-    return c != CLR_INVALID && GetBValue(c) > GetRValue(c) + 40;
-  })) << "no categories";
+  Launch();
+  ASSERT_TRUE(Desktop::WaitFor([&] { return CategoriesShow(); })) << "no categories";
   EXPECT_EQ(desktop.Pixel(listX + 5 + 3, listY + 24 + 6 + 5) != RGB(255, 255, 255), true);  // the second header
   ASSERT_TRUE(Desktop::Xdotool({"mousemove", std::to_string(listX + 60), std::to_string(listY + 12), "click", "1"}));
   // The group opens: CCTV-1's row (20 pixels) right below the header.
@@ -73,6 +99,7 @@ TEST_F(Znv, shows_categories_opens_one_and_plays_a_channel) {
 }
 
 TEST_F(Znv, the_about_box_opens_from_the_menu_by_keyboard) {
+  Launch();
   // GTK takes keys once the pointer is in its window.
   ASSERT_TRUE(Desktop::Xdotool({"mousemove", std::to_string(x + 200), std::to_string(y + 200)}));
   ASSERT_TRUE(Desktop::WaitFor([&] {
@@ -82,6 +109,57 @@ TEST_F(Znv, the_about_box_opens_from_the_menu_by_keyboard) {
   }, std::chrono::seconds(20)));
   ASSERT_TRUE(Desktop::Xdotool({"key", "Return"}));
   EXPECT_TRUE(Desktop::WaitFor([&] { return Window("^关于Vardo").empty(); }));
+}
+
+TEST_F(Znv, arrows_and_enter_play_a_channel_and_the_title_names_it) {
+  Launch();
+  ASSERT_TRUE(Desktop::WaitFor([&] { return CategoriesShow(); })) << "no categories";
+  // A click on the first header opens it and gives the list the keyboard.
+  ASSERT_TRUE(Desktop::Xdotool({"mousemove", std::to_string(listX + 60), std::to_string(listY + 12), "click", "1"}));
+  ASSERT_TRUE(Desktop::Xdotool({"key", "--delay", "100", "Down", "Down", "Return"}));
+  ASSERT_TRUE(Desktop::WaitFor([&] { return played == 2; })) << "CCTV-2 was not asked for";
+  EXPECT_TRUE(Desktop::WaitFor([&] { return desktop.Pixel(x + 200, y + (height - 400) + 200) == RGB(0, 255, 0); }))
+      << "the page does not show";
+  EXPECT_TRUE(Desktop::WaitFor([&] { return !Window("^CCTV-2 - Vardo.网络电视\\(ZNV\\)$").empty(); }))
+      << "the title does not name the channel";
+}
+
+TEST_F(Znv, a_stalled_server_holds_up_nothing_and_f5_loads_once_it_answers) {
+  stall = true;
+  const auto start = std::chrono::steady_clock::now();
+  Launch({"--timeout", "8"});
+  ASSERT_TRUE(Desktop::WaitFor([&] { return listingAsked > 0; }));
+  // The window is up and its menu answers while the page is pending.
+  ASSERT_TRUE(Desktop::Xdotool({"mousemove", std::to_string(x + 200), std::to_string(y + 200)}));
+  bool answered = false;
+  for (int attempt = 0; attempt < 3 && !answered; ++attempt) answered = AboutBoxAnswers(std::chrono::seconds(1));
+  EXPECT_TRUE(answered) << "the menu did not answer within a second";
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8)) << "the load was over already";
+  // Dark pixels of the hint's words in the middle of the list area.
+  auto hintInk = [&] {
+    const Desktop::Screen screen = desktop.Grab();
+    int dark = 0;
+    for (int dy = 100; dy < 260; dy += 2)
+      for (int dx = 10; dx < 118; dx += 2)
+        if (const COLORREF c = screen.Pixel(listX + dx, listY + dy); c != CLR_INVALID && GetGValue(c) < 128) ++dark;
+    return dark;
+  };
+  // The loading hint is one short line; the failure's is several.
+  const int loadingInk = hintInk();
+  EXPECT_GT(loadingInk, 20) << "no loading hint";
+  ASSERT_TRUE(Desktop::WaitFor([&] { return hintInk() > 2 * loadingInk; }, std::chrono::seconds(15)))
+      << "no failure hint";
+  EXPECT_FALSE(CategoriesShow());
+  // The server comes back; F5 fills the list and the hint goes.
+  stall = false;
+  const int asked = listingAsked;
+  ASSERT_TRUE(Desktop::Xdotool({"mousemove", std::to_string(x + 200), std::to_string(y + 200)}));
+  ASSERT_TRUE(Desktop::WaitFor([&] {
+    Desktop::Xdotool({"key", "F5"});
+    return Desktop::WaitFor([&] { return listingAsked > asked; }, std::chrono::seconds(2));
+  }));
+  ASSERT_TRUE(Desktop::WaitFor([&] { return CategoriesShow(); })) << "no categories after F5";
+  EXPECT_TRUE(Desktop::WaitFor([&] { return hintInk() == 0; }));
 }
 
 }  // namespace

@@ -114,14 +114,19 @@ bool Desktop::Xdotool(const std::vector<std::string>& args) {
   return Run(argv);
 }
 
-COLORREF Desktop::Pixel(int x, int y) const {
+Desktop::Screen Desktop::Grab() const {
   const std::string path = ::testing::TempDir() + "screen" + display_.substr(1) + ".png";
-  if (!Run({"import", "-silent", "-window", "root", path})) return CLR_INVALID;
+  if (!Run({"import", "-silent", "-window", "root", path})) return {};
   std::ifstream file(path, std::ios::binary);
   const std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(file), {}};
-  const auto image = DecodeImage(bytes);
-  if (!image || x < 0 || y < 0 || x >= image->width || y >= image->height) return CLR_INVALID;
-  const std::uint32_t p = image->pixels[static_cast<std::size_t>(y) * image->width + x];
+  auto image = DecodeImage(bytes);
+  if (!image) return {};
+  return {image->width, image->height, std::move(image->pixels)};
+}
+
+COLORREF Desktop::Screen::Pixel(int x, int y) const {
+  if (x < 0 || y < 0 || x >= width || y >= height) return CLR_INVALID;
+  const std::uint32_t p = pixels[static_cast<std::size_t>(y) * width + x];
   return RGB((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF);
 }
 

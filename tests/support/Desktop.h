@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -32,8 +33,16 @@ class Desktop {
   // xdotool with these arguments.
   static bool Xdotool(const std::vector<std::string>& args);
 
+  // The screen as it is now; read many pixels from one of these.
+  struct Screen {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;  // 0x00RRGGBB, row by row
+    // CLR_INVALID outside the screen or when it could not be read.
+    COLORREF Pixel(int x, int y) const;
+  };
+  Screen Grab() const;
   // The colour of a screen pixel, CLR_INVALID when the screen cannot be read.
-  COLORREF Pixel(int x, int y) const;
+  COLORREF Pixel(int x, int y) const { return Grab().Pixel(x, y); }
 
   // Polls `condition` until it holds or `timeout` passes.
   static bool WaitFor(const std::function<bool()>& condition,
