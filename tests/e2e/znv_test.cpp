@@ -122,6 +122,15 @@ TEST_F(Znv, arrows_and_enter_play_a_channel_and_the_title_names_it) {
       << "the page does not show";
   EXPECT_TRUE(Desktop::WaitFor([&] { return !Window("^CCTV-2 - Vardo.网络电视\\(ZNV\\)$").empty(); }))
       << "the title does not name the channel";
+  // F11 shows the picture alone, where the list was; Esc brings the list back.
+  const int belowRows = listY + 300;
+  ASSERT_EQ(desktop.Pixel(listX + 60, belowRows), RGB(255, 255, 255));
+  ASSERT_TRUE(Desktop::Xdotool({"key", "F11"}));
+  EXPECT_TRUE(Desktop::WaitFor([&] { return desktop.Pixel(listX + 60, belowRows) == RGB(0, 255, 0); }))
+      << "the picture does not take the window";
+  ASSERT_TRUE(Desktop::Xdotool({"key", "Escape"}));
+  EXPECT_TRUE(Desktop::WaitFor([&] { return desktop.Pixel(listX + 60, belowRows) == RGB(255, 255, 255); }))
+      << "the list does not come back";
 }
 
 TEST_F(Znv, a_stalled_server_holds_up_nothing_and_f5_loads_once_it_answers) {
