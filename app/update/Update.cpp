@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -58,9 +59,16 @@ bool SafeName(const std::string& name) {
   return true;
 }
 
-// The download's result, which must not hold up the window.
+// The download thread's news reach the window on its own thread. Its
+// result is a message that does not hold up the window.
+void OnWindowThread(std::function<void()> task) {
+  if (TheDesktop().runOnWindowThread) TheDesktop().runOnWindowThread(std::move(task));
+}
+
 void Tell(const std::string& title, const std::string& text, UINT flags) {
-  if (TheDesktop().notify) TheDesktop().notify(title, text, flags);
+  OnWindowThread([title, text, flags] {
+    if (TheDesktop().notify) TheDesktop().notify(title, text, flags);
+  });
 }
 
 void Say(const std::string& title, const std::string& text, UINT flags) {
@@ -68,7 +76,9 @@ void Say(const std::string& title, const std::string& text, UINT flags) {
 }
 
 void Progress(const std::string& name, std::uint64_t received, std::uint64_t total, bool finished) {
-  if (TheDesktop().downloadProgress) TheDesktop().downloadProgress(name, received, total, finished);
+  OnWindowThread([name, received, total, finished] {
+    if (TheDesktop().downloadProgress) TheDesktop().downloadProgress(name, received, total, finished);
+  });
 }
 
 // A folder a file can be created in, tried by creating one.
@@ -252,7 +262,9 @@ void StartUpdateCheck(const HttpOptions& options) {
   if (checking.exchange(true)) return;
   std::thread([options] {
     const Worker worker;
-    NoticePage notice = FetchNotice(options);
+    HttpOptions fetching = options;
+    fetching.progress = [](std::uint64_t, std::uint64_t) { return !exiting; };
+    NoticePage notice = FetchNotice(fetching);
     if (exiting) return;
     TheDesktop().runOnWindowThread([notice = std::move(notice), options] {
       checking = false;

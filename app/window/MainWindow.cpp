@@ -145,11 +145,7 @@ void InstallDesktop() {
   desktop.setTitle = [](const std::string& title) {
     if (mainWindow) gtk_window_set_title(GTK_WINDOW(mainWindow), title.c_str());
   };
-  desktop.downloadProgress = [](const std::string& name, std::uint64_t received, std::uint64_t total, bool finished) {
-    // Called on the download's thread.
-    TheDesktop().runOnWindowThread(
-        [name, received, total, finished] { ShowDownloadProgress(name, received, total, finished); });
-  };
+  desktop.downloadProgress = ShowDownloadProgress;
   desktop.runOnWindowThread = [](std::function<void()> task) {
     auto* heap = new std::function<void()>(std::move(task));
     g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer data) {
