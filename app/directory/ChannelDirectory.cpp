@@ -2,6 +2,7 @@
 
 #include <boost/regex.hpp>
 
+#include "app/net/FetchFailure.h"
 #include "resources/Resources.h"
 
 namespace {
@@ -102,36 +103,10 @@ void AddCategories(QQListBox& list, std::string_view boxText) {
 }
 
 void LoadChannelDirectory(QQListBox& list, const HttpOptions& options) {
-  const auto body = HttpGet(ListingPageAddress(), options);
-  if (!body) return;
-  const std::string page(body->begin(), body->end());
-  AddCategories(list, BoxText(page));
+  const ListingPage listing = FetchListingPage(options);
+  std::string failure;
+  if (listing.fetched) AddListingPage(list, listing.page, failure);
 }
-
-namespace {
-
-std::string Seconds(long milliseconds) { return std::to_string((milliseconds + 999) / 1000); }
-
-std::string FailureInWords(const HttpResult& result, const HttpOptions& options) {
-  switch (result.failure) {
-    case HttpFailure::kRefused:
-      return "无法连接频道服务器：连接被拒绝";
-    case HttpFailure::kUnresolved:
-      return "找不到频道服务器";
-    case HttpFailure::kTimedOut:
-      return "频道服务器 " + Seconds(options.totalTimeoutMs) + " 秒内没有应答";
-    case HttpFailure::kHttpStatus:
-      return "频道列表页面打不开：HTTP " + std::to_string(result.status);
-    case HttpFailure::kTooLarge:
-      return "频道列表页面太大";
-    case HttpFailure::kNotWebAddress:
-      return "频道服务器的地址不是网址";
-    default:
-      return "读取频道列表页面失败";
-  }
-}
-
-}  // namespace
 
 ListingPage FetchListingPage(const HttpOptions& options) {
   const HttpResult result = HttpFetch(ListingPageAddress(), options);
@@ -140,7 +115,7 @@ ListingPage FetchListingPage(const HttpOptions& options) {
   if (listing.fetched)
     listing.page.assign(result.body.begin(), result.body.end());
   else
-    listing.failure = FailureInWords(result, options);
+    listing.failure = "无法读取频道列表：" + FetchFailureInWords(result, options);
   return listing;
 }
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "app/desktop/Desktop.h"
+#include "app/net/FetchFailure.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/net/Http.h"
 #include "platform/text/Gbk.h"
@@ -91,16 +92,6 @@ bool Writable(const std::string& folder) {
   close(fd);
   unlink(probe.c_str());
   return true;
-}
-
-std::string NoticeFailure(const HttpResult& result) {
-  switch (result.failure) {
-    case HttpFailure::kRefused: return "连接被拒绝";
-    case HttpFailure::kUnresolved: return "找不到服务器";
-    case HttpFailure::kTimedOut: return "服务器没有应答";
-    case HttpFailure::kHttpStatus: return "HTTP " + std::to_string(result.status);
-    default: return "网络错误";
-  }
 }
 
 struct Worker {
@@ -211,7 +202,7 @@ NoticePage FetchNotice(const HttpOptions& options) {
     notice.page.assign(result.body.begin(), result.body.end());
     notice.page = notice.page.substr(0, notice.page.find('\0'));
   } else {
-    notice.failure = NoticeFailure(result);
+    notice.failure = FetchFailureInWords(result, options);
   }
   return notice;
 }

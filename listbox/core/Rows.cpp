@@ -9,9 +9,19 @@ std::int32_t RowHandle(const ListState& state, std::int32_t row) {
   return static_cast<std::int32_t>(SendMessageA(state.listWindow, LB_GETITEMDATA, row, 0));
 }
 
+std::int32_t RowCount(const ListState& state) {
+  return static_cast<std::int32_t>(SendMessageA(state.listWindow, LB_GETCOUNT, 0, 0));
+}
+
+RECT RowRect(const ListState& state, std::int32_t row) {
+  RECT rect{};
+  SendMessageA(state.listWindow, LB_GETITEMRECT, row, reinterpret_cast<LPARAM>(&rect));
+  return rect;
+}
+
 void RenumberRowsAfter(ListState& state, std::int32_t row) {
   if (!state.itemDocument) return;
-  const auto count = static_cast<std::int32_t>(SendMessageA(state.listWindow, LB_GETCOUNT, 0, 0));
+  const std::int32_t count = RowCount(state);
   for (std::int32_t i = row + 1; i < count; ++i) Item::Of(state, RowHandle(state, i)).setRow(i);
 }
 

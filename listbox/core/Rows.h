@@ -16,6 +16,9 @@
 bool IsGroupHandle(const ListState& state, std::int32_t handle);
 // The handle a row shows: its item data.
 std::int32_t RowHandle(const ListState& state, std::int32_t row);
+// How many rows the list box has, and where one lies in its client area.
+std::int32_t RowCount(const ListState& state);
+RECT RowRect(const ListState& state, std::int32_t row);
 // Rewrites 项目索引 of every row after `row` from the list-box order.
 void RenumberRowsAfter(ListState& state, std::int32_t row);
 

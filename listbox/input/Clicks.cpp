@@ -14,12 +14,6 @@ void Raise(const ListEventHandler& slot, std::int32_t handle, std::int32_t x, st
 
 namespace {
 
-RECT RowRect(const ListState& state, std::int32_t row) {
-  RECT rect{};
-  SendMessageA(state.listWindow, LB_GETITEMRECT, row, reinterpret_cast<LPARAM>(&rect));
-  return rect;
-}
-
 // The 1-based position, in layout order, of the first icon rectangle that
 // holds (rx, ry) strictly inside; 0 for none.
 std::size_t IconAt(const std::vector<RECT>& rectangles, std::int32_t rx, std::int32_t ry) {

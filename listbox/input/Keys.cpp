@@ -56,18 +56,8 @@ Search& TheSearch() {
   return search;
 }
 
-std::int32_t RowCount(const ListState& state) {
-  return static_cast<std::int32_t>(SendMessageA(state.listWindow, LB_GETCOUNT, 0, 0));
-}
-
 std::int32_t TopRow(const ListState& state) {
   return static_cast<std::int32_t>(SendMessageA(state.listWindow, LB_GETTOPINDEX, 0, 0));
-}
-
-RECT RowRect(const ListState& state, std::int32_t row) {
-  RECT rect{};
-  SendMessageA(state.listWindow, LB_GETITEMRECT, row, reinterpret_cast<LPARAM>(&rect));
-  return rect;
 }
 
 int RowHeight(const ListState& state, std::int32_t row) {

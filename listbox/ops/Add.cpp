@@ -32,7 +32,7 @@ bool DecodeAvatar(RowRecord& record, std::span<const std::uint8_t> picture) {
 // group's other items.
 void ShowNewItem(ListState& state, const Item& group, std::int32_t handle) {
   const std::int32_t groupRow = group.row();
-  const auto rowCount = static_cast<std::int32_t>(SendMessageA(state.listWindow, LB_GETCOUNT, 0, 0));
+  const std::int32_t rowCount = RowCount(state);
   const XmlElement::Children children = group.element().children();
   const auto items = static_cast<std::int32_t>(std::distance(children.begin(), children.end()));
   const std::int32_t place = groupRow + items;

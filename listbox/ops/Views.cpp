@@ -20,7 +20,7 @@ void ApplyView(ListState& state, std::int32_t height, std::int32_t mode, std::op
 
 void ApplyRowHeight(ListState& state, std::int32_t height, std::int32_t exceptRow) {
   // Group rows keep their 24.
-  const auto count = static_cast<std::int32_t>(SendMessageA(state.listWindow, LB_GETCOUNT, 0, 0));
+  const std::int32_t count = RowCount(state);
   for (std::int32_t i = 0; i < count; ++i) {
     if (i == exceptRow) continue;
     if (!IsGroupHandle(state, RowHandle(state, i))) SendMessageA(state.listWindow, LB_SETITEMHEIGHT, i, height);

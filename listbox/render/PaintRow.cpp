@@ -203,13 +203,6 @@ void DrawFocusFrame(HDC dc, int width, int height) {
   }
 }
 
-RECT RowRectangle(const ListState& state, std::int32_t row, const RECT* given) {
-  if (given) return *given;
-  RECT rect{};
-  SendMessageA(state.listWindow, LB_GETITEMRECT, row, reinterpret_cast<LPARAM>(&rect));
-  return rect;
-}
-
 bool InClientArea(HWND listWindow, const RECT& rect) {
   RECT client{}, visible{};
   GetClientRect(listWindow, &client);
@@ -239,7 +232,7 @@ void PaintRow(ListState& state, std::int32_t row, const RECT* givenRect, HDC giv
   const std::int32_t hoveredIcon = state.hoveredServiceIcon;
   // A row out of view would only be drawn to be clipped away whole, so it
   // is not even read.
-  const RECT rect = RowRectangle(state, row, givenRect);
+  const RECT rect = givenRect ? *givenRect : RowRect(state, row);
   if (!givenDC && !InClientArea(state.listWindow, rect)) return;
   RowRecord record;
   if (!ReadRowRecord(state, RowHandle(state, row), record)) return;
