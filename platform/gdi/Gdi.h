@@ -260,20 +260,32 @@ BOOL TransparentBlt(HDC dst, int x, int y, int width, int height, HDC src, int s
                     int srcWidth, int srcHeight, UINT transparent);
 
 // [SECTION] Text
-// Texts are GBK bytes. DrawTextA clips to its rectangle unless DT_NOCLIP;
+// Texts are GBK bytes for the A calls and UTF-8 for the Utf8 calls (broken
+// UTF-8 draws as U+FFFD); both go the same way once decoded. Every script
+// is drawn: characters the font lacks come from fontconfig's fallback
+// faces (colour ones for emoji), text that needs it is shaped, and right
+// to left text reads right to left inside the same rectangle, a line
+// taking the direction of its first strong character. The alignment
+// flags place the line as a whole whatever its direction.
+// DrawText clips to its rectangle unless DT_NOCLIP;
 // without DT_NOPREFIX an "&" underlines the next character and "&&" draws
 // one "&". DT_VCENTER and DT_BOTTOM need DT_SINGLELINE. Returns the height
 // of the text (for DT_VCENTER and DT_BOTTOM, the offset of its bottom from
 // the rectangle's top); DT_CALCRECT measures into `rc` and draws nothing.
 // DT_END_ELLIPSIS shortens each line wider than the rectangle to whole
 // characters followed by the font's "…" (three dots in a font without
-// one), the whole no wider than the rectangle; a rectangle narrower than
+// one; a right-to-left line loses its logical end, on the left, and the
+// "…" stands there), the whole no wider than the rectangle; a rectangle
+// narrower than
 // the "…" keeps the characters that fit and no mark. Measuring with
 // DT_CALCRECT gives the shortened width.
 
 int DrawTextA(HDC hdc, LPCSTR text, int count, RECT* rc, UINT format);
 BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int count);
 BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int count, SIZE* size);
+int DrawTextUtf8(HDC hdc, const char* text, int count, RECT* rc, UINT format);
+BOOL TextOutUtf8(HDC hdc, int x, int y, const char* text, int count);
+BOOL GetTextExtentPoint32Utf8(HDC hdc, const char* text, int count, SIZE* size);
 BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* metrics);
 
 // [SECTION] Beyond Win32: live counts, pixels in and out

@@ -1,4 +1,5 @@
-// Text: DrawTextA, TextOutA and measuring, over the cached fonts.
+// Text: DrawText, TextOut and measuring, for GBK and UTF-8 alike: both
+// become code points first and are laid out, shaped and drawn the same way.
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -8,18 +9,21 @@
 #include "platform/gdi/detail/FontCache.h"
 #include "platform/gdi/detail/Objects.h"
 #include "platform/gdi/detail/Raster.h"
+#include "platform/gdi/detail/Shaping.h"
 #include "platform/text/Gbk.h"
+#include "platform/text/Utf8.h"
 
 using namespace gdi;
 
 namespace {
 
 // One line of text as it will be drawn: its characters and, for each,
-// whether an "&" prefix asked for it to be underlined.
+// whether an "&" prefix asked for it to be underlined; once laid out, its
+// glyphs.
 struct Line {
   std::u32string chars;
   std::vector<bool> marked;
-  int width = 0;
+  ShapedLine shaped;
 };
 
 // The DC's font with its face resolved (once per font object).
@@ -34,16 +38,7 @@ std::string_view Bytes(LPCSTR text, int count) {
   return count < 0 ? std::string_view(text) : std::string_view(text, static_cast<std::size_t>(count));
 }
 
-// Control characters take no room and draw nothing.
-int Advance(const FontInstance& font, char32_t c) {
-  return c < 0x20 ? 0 : font.GlyphFor(c).advance;
-}
-
-int Width(const FontInstance& font, std::u32string_view chars) {
-  int width = 0;
-  for (char32_t c : chars) width += Advance(font, c);
-  return width;
-}
+int Width(const FontInstance& font, std::u32string_view chars) { return ShapeLine(font, chars).width; }
 
 // "&x" marks x, "&&" is one "&", a lone "&" at the end goes.
 Line StripPrefixes(std::u32string_view text, bool keepPrefixes) {
@@ -72,6 +67,7 @@ bool IsWide(char32_t c) { return c >= 0x2E80; }
 // Breaks a line to fit `width`: after a space, or between two wide
 // (Chinese) characters, or, when a word alone is too wide, inside it.
 std::vector<Line> Wrap(const FontInstance& font, const Line& line, int width) {
+  const std::vector<int> advances = ShapeLine(font, line.chars).advances;
   std::vector<Line> lines;
   std::size_t start = 0;
   while (start < line.chars.size()) {
@@ -81,7 +77,7 @@ std::vector<Line> Wrap(const FontInstance& font, const Line& line, int width) {
       const char32_t c = line.chars[end];
       if (c == U' ') lastBreak = end + 1;
       else if (end > start && (IsWide(c) || IsWide(line.chars[end - 1]))) lastBreak = end;
-      used += Advance(font, c);
+      used += advances[end];
       if (used > width && c != U' ') break;
     }
     if (end < line.chars.size())
@@ -105,11 +101,12 @@ std::u32string EllipsisOf(const FontInstance& font) {
   return font.HasGlyph(U'\u2026') ? std::u32string(U"\u2026") : std::u32string(U"...");
 }
 
-// How many leading characters fit in `width` pixels.
-std::size_t CharactersThatFit(const FontInstance& font, std::u32string_view chars, int width) {
+// How many leading characters fit in `width` pixels. The count stops
+// before a character with room, so never inside a cluster.
+std::size_t CharactersThatFit(const std::vector<int>& advances, int width) {
   std::size_t count = 0;
-  for (int used = 0; count < chars.size(); ++count) {
-    used += Advance(font, chars[count]);
+  for (int used = 0; count < advances.size(); ++count) {
+    used += advances[count];
     if (used > width) break;
   }
   return count;
@@ -121,20 +118,32 @@ void Append(Line& line, std::u32string_view chars) {
 }
 
 // Shortens a line that does not fit: whole characters (never half of a
-// double-byte one, as the text is cut after decoding) come off its end
-// until the rest and the ellipsis fit. Where not even the ellipsis fits,
-// the characters that fit stay without it, so a line is never wider
-// than its rectangle.
+// double-byte one, as the text is cut after decoding, nor part of a
+// cluster) come off its logical end until the rest and the ellipsis fit;
+// in right-to-left text that end, and the ellipsis, are on the left.
+// Where not even the ellipsis fits, the characters that fit stay without
+// it, so a line is never wider than its rectangle.
 void EndEllipsis(const FontInstance& font, Line& line, int width) {
-  if (Width(font, line.chars) <= width) return;
+  const ShapedLine whole = ShapeLine(font, line.chars);
+  if (whole.width <= width) return;
   const std::u32string ellipsis = EllipsisOf(font);
   const int room = width - Width(font, ellipsis);
-  line = Slice(line, 0, CharactersThatFit(font, line.chars, room >= 0 ? room : width));
-  if (room >= 0) Append(line, ellipsis);
+  std::size_t keep = CharactersThatFit(whole.advances, room >= 0 ? room : width);
+  for (;;) {
+    Line cut = Slice(line, 0, keep);
+    if (room >= 0) Append(cut, ellipsis);
+    // Shaped anew, joining letters take another form at the cut and may
+    // need a little more room: then one more cluster goes.
+    if (keep == 0 || Width(font, cut.chars) <= width) {
+      line = std::move(cut);
+      return;
+    }
+    do --keep;
+    while (keep > 0 && whole.advances[keep] == 0);
+  }
 }
 
-std::vector<Line> Layout(const FontInstance& font, std::string_view bytes, UINT format, int width) {
-  const std::u32string text = GbkToUtf32(bytes);
+std::vector<Line> Layout(const FontInstance& font, std::u32string_view text, UINT format, int width) {
   std::vector<Line> lines;
   auto add = [&](std::u32string_view piece) {
     Line line = StripPrefixes(piece, format & DT_NOPREFIX);
@@ -159,9 +168,34 @@ std::vector<Line> Layout(const FontInstance& font, std::string_view bytes, UINT 
   }
   for (Line& line : lines) {
     if (format & DT_END_ELLIPSIS) EndEllipsis(font, line, width);
-    line.width = Width(font, line.chars);
+    line.shaped = ShapeLine(font, line.chars);
   }
   return lines;
+}
+
+// Colour glyph pixels are premultiplied: each channel is the glyph's own
+// plus what the surface has where the glyph lets it through.
+void BlendColourPixel(const Surface& s, int x, int y, std::uint32_t pixel) {
+  const unsigned alpha = pixel >> 24;
+  if (alpha == 0 || !s.Writable(x, y)) return;
+  std::uint32_t* p = s.At(x, y);
+  std::uint32_t out = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const unsigned under = (*p >> shift) & 0xFF, over = (pixel >> shift) & 0xFF;
+    out |= std::min(255u, over + (under * (255 - alpha) + 127) / 255) << shift;
+  }
+  *p = out;
+}
+
+void DrawGlyph(const Surface& s, const Glyph& g, int left, int top, std::uint32_t color) {
+  for (int row = 0; row < g.height; ++row)
+    for (int col = 0; col < g.width; ++col) {
+      const std::size_t at = std::size_t(row) * g.width + col;
+      if (g.colour.empty())
+        BlendPixel(s, left + col, top + row, color, g.coverage[at]);
+      else
+        BlendColourPixel(s, left + col, top + row, g.colour[at]);
+    }
 }
 
 // Draws one line with its top-left at (x, top), device coordinates.
@@ -169,22 +203,15 @@ void DrawLine(const Surface& s, const FontInstance& font, const LOGFONTA& log, c
               int top, std::uint32_t color) {
   const int baseline = top + font.Ascent();
   const int underlineRow = top + font.Height() - 1;
-  int pen = x;
-  for (std::size_t i = 0; i < line.chars.size(); ++i) {
-    const char32_t c = line.chars[i];
-    const int advance = Advance(font, c);
-    if (c >= 0x20) {
-      const Glyph& g = font.GlyphFor(c);
-      for (int row = 0; row < g.height; ++row)
-        for (int col = 0; col < g.width; ++col)
-          BlendPixel(s, pen + g.left + col, baseline - g.top + row, color,
-                     g.coverage[std::size_t(row) * g.width + col]);
-    }
-    if (line.marked[i]) FillSpan(s, underlineRow, pen, pen + advance, color);
-    pen += advance;
+  for (const PlacedGlyph& placed : line.shaped.glyphs) {
+    const Glyph& g = *placed.glyph;
+    DrawGlyph(s, g, x + placed.x + g.left, baseline - placed.rise - g.top, color);
+    if (line.marked[placed.character])
+      FillSpan(s, underlineRow, x + placed.x, x + placed.x + placed.advance, color);
   }
-  if (log.lfUnderline) FillSpan(s, underlineRow, x, pen, color);
-  if (log.lfStrikeOut) FillSpan(s, baseline - font.Ascent() * 2 / 5, x, pen, color);
+  const int end = x + line.shaped.width;
+  if (log.lfUnderline) FillSpan(s, underlineRow, x, end, color);
+  if (log.lfStrikeOut) FillSpan(s, baseline - font.Ascent() * 2 / 5, x, end, color);
 }
 
 Surface Clipped(Surface s, const RECT& deviceClip) {
@@ -192,22 +219,20 @@ Surface Clipped(Surface s, const RECT& deviceClip) {
   return s;
 }
 
-}  // namespace
-
-int DrawTextA(HDC hdc, LPCSTR text, int count, RECT* rc, UINT format) {
+int DrawCodePoints(HDC hdc, std::u32string_view text, RECT* rc, UINT format) {
   auto lock = Lock();
   DeviceContext* dc = FindDC(hdc);
-  if (!dc || !text || !rc) return 0;
+  if (!dc || !rc) return 0;
   const Font& selected = SelectedFont(*dc);
   const FontInstance& font = *selected.instance;
   const int rectWidth = rc->right - rc->left;
-  const std::vector<Line> lines = Layout(font, Bytes(text, count), format, rectWidth);
+  const std::vector<Line> lines = Layout(font, text, format, rectWidth);
   const int lineHeight = font.Height();
   const int textHeight = lineHeight * static_cast<int>(lines.size());
 
   if (format & DT_CALCRECT) {
     int widest = 0;
-    for (const Line& line : lines) widest = std::max(widest, line.width);
+    for (const Line& line : lines) widest = std::max(widest, line.shaped.width);
     rc->right = rc->left + widest;
     rc->bottom = rc->top + textHeight;
     return textHeight;
@@ -229,14 +254,15 @@ int DrawTextA(HDC hdc, LPCSTR text, int count, RECT* rc, UINT format) {
   const std::uint32_t color = ToPixel(dc->textColor);
   for (std::size_t i = 0; i < lines.size(); ++i) {
     const Line& line = lines[i];
+    const int lineWidth = line.shaped.width;
     int x = rc->left;
     if (format & DT_CENTER)
-      x = rc->left + (rectWidth - line.width) / 2;
+      x = rc->left + (rectWidth - lineWidth) / 2;
     else if (format & DT_RIGHT)
-      x = rc->right - line.width;
+      x = rc->right - lineWidth;
     const int y = top + static_cast<int>(i) * lineHeight;
     if (target.pixels && dc->bkMode == OPAQUE)
-      FillDeviceRect(target, {x + s.origin.x, y + s.origin.y, x + s.origin.x + line.width, y + s.origin.y + lineHeight},
+      FillDeviceRect(target, {x + s.origin.x, y + s.origin.y, x + s.origin.x + lineWidth, y + s.origin.y + lineHeight},
                      ToPixel(dc->bkColor));
     if (target.pixels) DrawLine(target, font, selected.log, line, x + s.origin.x, y + s.origin.y, color);
   }
@@ -244,33 +270,59 @@ int DrawTextA(HDC hdc, LPCSTR text, int count, RECT* rc, UINT format) {
   return textHeight;
 }
 
-BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int count) {
+BOOL TextOutCodePoints(HDC hdc, int x, int y, std::u32string_view text) {
   auto lock = Lock();
   DeviceContext* dc = FindDC(hdc);
-  if (!dc || !text) return FALSE;
+  if (!dc) return FALSE;
   const Font& selected = SelectedFont(*dc);
   const FontInstance& font = *selected.instance;
-  Line line = StripPrefixes(GbkToUtf32(Bytes(text, count)), true);
-  line.width = Width(font, line.chars);
+  Line line = StripPrefixes(text, true);
+  line.shaped = ShapeLine(font, line.chars);
+  const int width = line.shaped.width;
   Surface s = SurfaceOf(*dc);
   if (!s.pixels) return TRUE;
   const int dx = x + s.origin.x, dy = y + s.origin.y;
   // Glyph ink may overhang the advance (an oblique face): allow a cell's width.
-  NoteDrawn(*dc, s, {dx, dy, dx + line.width + font.Height(), dy + font.Height()});
+  NoteDrawn(*dc, s, {dx, dy, dx + width + font.Height(), dy + font.Height()});
   if (dc->bkMode == OPAQUE)
-    FillDeviceRect(s, {dx, dy, dx + line.width, dy + font.Height()}, ToPixel(dc->bkColor));
+    FillDeviceRect(s, {dx, dy, dx + width, dy + font.Height()}, ToPixel(dc->bkColor));
   DrawLine(s, font, selected.log, line, dx, dy, ToPixel(dc->textColor));
   return TRUE;
 }
 
-BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int count, SIZE* size) {
+BOOL MeasureCodePoints(HDC hdc, std::u32string_view text, SIZE* size) {
   auto lock = Lock();
   DeviceContext* dc = FindDC(hdc);
-  if (!dc || !size || (!text && count != 0)) return FALSE;
+  if (!dc || !size) return FALSE;
   const FontInstance& font = *SelectedFont(*dc).instance;
-  size->cx = Width(font, GbkToUtf32(Bytes(text ? text : "", count)));
+  size->cx = Width(font, text);
   size->cy = font.Height();
   return TRUE;
+}
+
+}  // namespace
+
+int DrawTextA(HDC hdc, LPCSTR text, int count, RECT* rc, UINT format) {
+  return text ? DrawCodePoints(hdc, GbkToUtf32(Bytes(text, count)), rc, format) : 0;
+}
+int DrawTextUtf8(HDC hdc, const char* text, int count, RECT* rc, UINT format) {
+  return text ? DrawCodePoints(hdc, Utf8ToUtf32(Bytes(text, count)), rc, format) : 0;
+}
+
+BOOL TextOutA(HDC hdc, int x, int y, LPCSTR text, int count) {
+  return text && TextOutCodePoints(hdc, x, y, GbkToUtf32(Bytes(text, count)));
+}
+BOOL TextOutUtf8(HDC hdc, int x, int y, const char* text, int count) {
+  return text && TextOutCodePoints(hdc, x, y, Utf8ToUtf32(Bytes(text, count)));
+}
+
+BOOL GetTextExtentPoint32A(HDC hdc, LPCSTR text, int count, SIZE* size) {
+  if (!text && count != 0) return FALSE;
+  return MeasureCodePoints(hdc, GbkToUtf32(Bytes(text ? text : "", count)), size);
+}
+BOOL GetTextExtentPoint32Utf8(HDC hdc, const char* text, int count, SIZE* size) {
+  if (!text && count != 0) return FALSE;
+  return MeasureCodePoints(hdc, Utf8ToUtf32(Bytes(text ? text : "", count)), size);
 }
 
 BOOL GetTextMetricsA(HDC hdc, TEXTMETRICA* metrics) {

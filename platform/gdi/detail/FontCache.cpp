@@ -4,6 +4,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_BITMAP_H
+#include <hb-ft.h>
+#include <hb.h>
 
 #include <algorithm>
 #include <cmath>
@@ -142,14 +144,6 @@ Library& TheLibrary() {
   return library;
 }
 
-FT_Face OpenFace(const std::optional<FaceFile>& file, int pixels) {
-  FT_Face face = nullptr;
-  if (!file || !TheLibrary().Get()) return nullptr;
-  if (FT_New_Face(TheLibrary().Get(), file->file.c_str(), file->index, &face)) return nullptr;
-  FT_Set_Pixel_Sizes(face, 0, pixels);
-  return face;
-}
-
 // Makes a glyph bold by overprinting it one pixel to the right, as
 // Windows' simulated bold does, widening its advance by one.
 void Embolden(Glyph& g) {
@@ -183,63 +177,214 @@ void Oblique(Glyph& g) {
   g.left += low;
 }
 
-}  // namespace
+// Glyphs of the colour emoji faces come as bitmaps of about 128 pixels;
+// each pixel of the small glyph averages the square of them it covers.
+void ScaleColourBitmap(const FT_Bitmap& bm, double scale, Glyph& g) {
+  const int width = static_cast<int>(bm.width), rows = static_cast<int>(bm.rows);
+  g.width = std::max(1, static_cast<int>(std::lround(width * scale)));
+  g.height = std::max(1, static_cast<int>(std::lround(rows * scale)));
+  g.colour.assign(std::size_t(g.width) * g.height, 0);
+  for (int y = 0; y < g.height; ++y)
+    for (int x = 0; x < g.width; ++x) {
+      const int x0 = x * width / g.width, x1 = std::max(x0 + 1, (x + 1) * width / g.width);
+      const int y0 = y * rows / g.height, y1 = std::max(y0 + 1, (y + 1) * rows / g.height);
+      std::uint32_t sum[4] = {};
+      for (int sy = y0; sy < y1; ++sy) {
+        const unsigned char* row = bm.buffer + static_cast<std::ptrdiff_t>(sy) * bm.pitch;
+        for (int sx = x0; sx < x1; ++sx)
+          for (int k = 0; k < 4; ++k) sum[k] += row[sx * 4 + k];  // B, G, R, A, premultiplied
+      }
+      const std::uint32_t n = std::uint32_t(x1 - x0) * std::uint32_t(y1 - y0);
+      g.colour[std::size_t(y) * g.width + x] =
+          (sum[3] / n) << 24 | (sum[2] / n) << 16 | (sum[1] / n) << 8 | sum[0] / n;
+    }
+}
 
-struct FontInstance::Impl {
-  FT_Face primary = nullptr;
-  FT_Face fallback = nullptr;  // draws what the primary face lacks (Chinese, mostly)
-  int pixels = 12;
+void CopyCoverage(const FT_Bitmap& bm, Glyph& g) {
+  g.width = static_cast<int>(bm.width);
+  g.height = static_cast<int>(bm.rows);
+  g.coverage.assign(std::size_t(g.width) * g.height, 0);
+  for (int y = 0; y < g.height; ++y) {
+    const unsigned char* row = bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch;
+    for (int x = 0; x < g.width; ++x) {
+      std::uint8_t v = 0;
+      if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
+        v = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+      else if (bm.pixel_mode == FT_PIXEL_MODE_GRAY)
+        v = bm.num_grays > 1 ? static_cast<std::uint8_t>(row[x] * 255 / (bm.num_grays - 1)) : row[x];
+      g.coverage[std::size_t(y) * g.width + x] = v;
+    }
+  }
+}
+
+// A face a font draws with, and how its glyphs are made.
+struct LoadedFace {
+  FT_Face face = nullptr;
+  mutable hb_font_t* shaping = nullptr;  // made when first shaped with
   bool antialiased = false;
   bool fakeBold = false;
   bool fakeItalic = false;
+  bool colour = false;  // bitmaps only, scaled to the font's size
+  double scale = 1.0;
+
+  FT_Int32 LoadFlags() const {
+    if (colour) return FT_LOAD_COLOR;
+    // Monochrome rendering lets FreeType use a face's own hand-tuned
+    // bitmaps at small sizes: the crisp look of Song text on Windows.
+    return FT_LOAD_DEFAULT | (antialiased ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
+  }
+};
+
+// Opens a face at `pixels`: an outline face at that size, a face with
+// bitmaps only (colour emoji) at its nearest size, scaled later.
+bool OpenAt(const std::string& file, int index, int pixels, LoadedFace& loaded) {
+  if (!TheLibrary().Get() || FT_New_Face(TheLibrary().Get(), file.c_str(), index, &loaded.face)) return false;
+  FT_Face face = loaded.face;
+  if (FT_IS_SCALABLE(face)) {
+    FT_Set_Pixel_Sizes(face, 0, pixels);
+    return true;
+  }
+  if (face->num_fixed_sizes == 0) return true;
+  int best = 0;
+  for (int i = 1; i < face->num_fixed_sizes; ++i)
+    if (std::abs(face->available_sizes[i].height - pixels) < std::abs(face->available_sizes[best].height - pixels))
+      best = i;
+  FT_Select_Size(face, best);
+  loaded.colour = FT_HAS_COLOR(face);
+  if (loaded.colour) loaded.scale = double(pixels) / std::max<int>(1, face->available_sizes[best].height);
+  return true;
+}
+
+}  // namespace
+
+struct FontInstance::Impl {
+  // The face asked for first (it may be missing), then the Song face when
+  // another was asked for; fallback faces follow as they are opened.
+  std::vector<LoadedFace> faces;
+  std::size_t ownFaces = 0;
+  std::size_t songFace = 0;
+  int pixels = 12;
+  bool antialiased = false;
+  bool bold = false;
+  bool italic = false;
+
+  // fontconfig's faces in order of preference, for text and for emoji,
+  // sorted when first needed; the fallback faces opened, by file.
+  FcFontSet* textFallbacks = nullptr;
+  FcFontSet* emojiFallbacks = nullptr;
+  std::map<std::pair<std::string, int>, int> opened;
 
   ~Impl() {
-    if (primary) FT_Done_Face(primary);
-    if (fallback) FT_Done_Face(fallback);
+    for (LoadedFace& f : faces) {
+      if (f.shaping) hb_font_destroy(f.shaping);
+      if (f.face) FT_Done_Face(f.face);
+    }
+    if (textFallbacks) FcFontSetDestroy(textFallbacks);
+    if (emojiFallbacks) FcFontSetDestroy(emojiFallbacks);
   }
 
-  bool Has(char32_t c) const {
-    return (primary && FT_Get_Char_Index(primary, c)) || (fallback && FT_Get_Char_Index(fallback, c));
+  FT_Face Primary() const { return faces.empty() ? nullptr : faces[0].face; }
+
+  bool Has(std::size_t face, char32_t c) const {
+    return face < faces.size() && faces[face].face && FT_Get_Char_Index(faces[face].face, c);
   }
 
-  Glyph Render(char32_t c) const {
+  // The face asked for or the Song face: the faces text was always drawn
+  // with, and its metrics come from.
+  std::optional<int> OwnFaceFor(char32_t c) const {
+    for (std::size_t i = 0; i < ownFaces; ++i)
+      if (Has(i, c) && (i != songFace || SongDrawsWell(c))) return static_cast<int>(i);
+    return std::nullopt;
+  }
+
+  // The Song stand-ins carry Greek and Cyrillic only as full-width cells,
+  // for Chinese texts that quote a letter; words in those scripts read
+  // right in a proportional face.
+  static bool SongDrawsWell(char32_t c) { return c < 0x0370 || c > 0x052F; }
+
+  FcFontSet* Sorted(bool emoji) {
+    FcFontSet*& set = emoji ? emojiFallbacks : textFallbacks;
+    if (set) return set;
+    FcPattern* pattern = Styled(FcNameParse(reinterpret_cast<const FcChar8*>(emoji ? "emoji" : "sans-serif")),
+                                bold, italic);
+    if (emoji) FcPatternAddBool(pattern, FC_COLOR, FcTrue);
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result;
+    set = FcFontSort(nullptr, pattern, FcTrue, nullptr, &result);
+    FcPatternDestroy(pattern);
+    if (!set) set = FcFontSetCreate();
+    return set;
+  }
+
+  // The first of fontconfig's faces that has `c`, opened; -1 for none.
+  int FallbackFor(char32_t c, bool emoji) {
+    FcFontSet* set = Sorted(emoji);
+    for (int i = 0; i < set->nfont; ++i) {
+      FcCharSet* charset = nullptr;
+      FcChar8* file = nullptr;
+      int index = 0;
+      if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &charset) != FcResultMatch ||
+          !FcCharSetHasChar(charset, c) || FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
+        continue;
+      FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+      const auto key = std::make_pair(std::string(reinterpret_cast<const char*>(file)), index);
+      if (auto it = opened.find(key); it != opened.end()) return it->second;
+      LoadedFace loaded;
+      if (!OpenAt(key.first, index, pixels, loaded)) continue;
+      // A fallback face rarely has bitmaps for this size, and monochrome
+      // outlines of twelve pixels lose the strokes of most scripts.
+      loaded.antialiased = true;
+      loaded.fakeBold = bold && !(loaded.face->style_flags & FT_STYLE_FLAG_BOLD) && !loaded.colour;
+      loaded.fakeItalic = italic && !(loaded.face->style_flags & FT_STYLE_FLAG_ITALIC) && !loaded.colour;
+      faces.push_back(loaded);
+      return opened[key] = static_cast<int>(faces.size() - 1);
+    }
+    return -1;
+  }
+
+  Glyph Render(std::size_t faceNumber, unsigned glyphNumber) const {
     Glyph g;
-    FT_Face face = primary;
-    if (!face || !FT_Get_Char_Index(face, c))
-      face = fallback && FT_Get_Char_Index(fallback, c) ? fallback : primary;
-    if (!face) {
+    const LoadedFace* loaded = faceNumber < faces.size() ? &faces[faceNumber] : nullptr;
+    if (!loaded || !loaded->face) {
       g.advance = pixels / 2;
       return g;
     }
-    // Monochrome rendering lets FreeType use a face's own hand-tuned
-    // bitmaps at small sizes: the crisp look of Song text on Windows.
-    const FT_Int32 flags = antialiased ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO;
-    if (FT_Load_Char(face, c, FT_LOAD_DEFAULT | flags)) return g;
+    FT_Face face = loaded->face;
+    if (FT_Load_Glyph(face, glyphNumber, loaded->LoadFlags())) return g;
     FT_GlyphSlot slot = face->glyph;
     if (slot->format != FT_GLYPH_FORMAT_BITMAP &&
-        FT_Render_Glyph(slot, antialiased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO))
+        FT_Render_Glyph(slot, loaded->antialiased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO))
       return g;
     const FT_Bitmap& bm = slot->bitmap;
+    if (bm.pixel_mode == FT_PIXEL_MODE_BGRA) {
+      ScaleColourBitmap(bm, loaded->scale, g);
+      g.left = static_cast<int>(std::lround(slot->bitmap_left * loaded->scale));
+      g.top = static_cast<int>(std::lround(slot->bitmap_top * loaded->scale));
+      g.advance = static_cast<int>(std::lround(slot->advance.x * loaded->scale / 64));
+      return g;
+    }
     g.left = slot->bitmap_left;
     g.top = slot->bitmap_top;
-    g.width = static_cast<int>(bm.width);
-    g.height = static_cast<int>(bm.rows);
     g.advance = static_cast<int>((slot->advance.x + 32) >> 6);
-    g.coverage.assign(std::size_t(g.width) * g.height, 0);
-    for (int y = 0; y < g.height; ++y) {
-      const unsigned char* row = bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch;
-      for (int x = 0; x < g.width; ++x) {
-        std::uint8_t v = 0;
-        if (bm.pixel_mode == FT_PIXEL_MODE_MONO)
-          v = (row[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
-        else if (bm.pixel_mode == FT_PIXEL_MODE_GRAY)
-          v = bm.num_grays > 1 ? static_cast<std::uint8_t>(row[x] * 255 / (bm.num_grays - 1)) : row[x];
-        g.coverage[std::size_t(y) * g.width + x] = v;
-      }
-    }
-    if (fakeBold) Embolden(g);
-    if (fakeItalic) Oblique(g);
+    CopyCoverage(bm, g);
+    if (loaded->fakeBold) Embolden(g);
+    if (loaded->fakeItalic) Oblique(g);
     return g;
+  }
+
+  // What a character drawn on its own is drawn with: the face asked for,
+  // the Song face, a fallback face, or the first face's empty box.
+  int FaceOfCharacter(char32_t c) {
+    if (auto own = OwnFaceFor(c)) return *own;
+    const int fallback = FallbackFor(c, false);
+    return fallback >= 0 ? fallback : 0;
+  }
+
+  Glyph RenderCharacter(char32_t c) {
+    const int face = FaceOfCharacter(c);
+    const FT_Face ft = face < static_cast<int>(faces.size()) ? faces[face].face : nullptr;
+    return Render(face, ft ? FT_Get_Char_Index(ft, c) : 0);
   }
 };
 
@@ -249,13 +394,10 @@ FontInstance::FontInstance(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) 
   // down as 中 reaches up, whatever the font's reported metrics say (they
   // would push the ink down and cut Latin descenders off). Faces without
   // Chinese split the cell as their ascender and descender do.
-  FT_Face han = impl_->primary && FT_Get_Char_Index(impl_->primary, kZhong) ? impl_->primary
-                : impl_->fallback && FT_Get_Char_Index(impl_->fallback, kZhong) ? impl_->fallback
-                                                                               : nullptr;
-  if (han) {
-    ascent_ = std::clamp(impl_->Render(kZhong).top, 1, pixels);
-  } else if (impl_->primary && impl_->primary->ascender - impl_->primary->descender > 0) {
-    const FT_Face f = impl_->primary;
+  if (const auto han = impl_->OwnFaceFor(kZhong)) {
+    ascent_ = std::clamp(impl_->Render(*han, FT_Get_Char_Index(impl_->faces[*han].face, kZhong)).top, 1, pixels);
+  } else if (impl_->Primary() && impl_->Primary()->ascender - impl_->Primary()->descender > 0) {
+    const FT_Face f = impl_->Primary();
     ascent_ = static_cast<int>(std::lround(double(pixels) * f->ascender / (f->ascender - f->descender)));
   } else {
     ascent_ = pixels - pixels / 6;
@@ -267,11 +409,40 @@ FontInstance::~FontInstance() = default;
 
 const Glyph& FontInstance::GlyphFor(char32_t c) const {
   auto it = glyphs_.find(c);
-  if (it == glyphs_.end()) it = glyphs_.emplace(c, impl_->Render(c)).first;
+  if (it == glyphs_.end()) it = glyphs_.emplace(c, impl_->RenderCharacter(c)).first;
   return it->second;
 }
 
-bool FontInstance::HasGlyph(char32_t c) const { return impl_->Has(c); }
+bool FontInstance::HasGlyph(char32_t c) const { return impl_->OwnFaceFor(c).has_value(); }
+
+int FontInstance::FaceFor(char32_t c, bool emoji) const {
+  const std::uint32_t key = c | (emoji ? 0x80000000u : 0u);
+  if (auto it = facesFor_.find(key); it != facesFor_.end()) return it->second;
+  int face = -1;
+  if (emoji) face = impl_->FallbackFor(c, true);
+  if (face < 0) face = impl_->FaceOfCharacter(c);
+  facesFor_.emplace(key, face);
+  return face;
+}
+
+bool FontInstance::FaceHas(int face, char32_t c) const { return impl_->Has(static_cast<std::size_t>(face), c); }
+
+ShapingFace FontInstance::ShapingFaceOf(int face) const {
+  const LoadedFace& loaded = impl_->faces.at(static_cast<std::size_t>(face));
+  if (!loaded.face) return {};
+  if (!loaded.shaping) {
+    loaded.shaping = hb_ft_font_create_referenced(loaded.face);
+    hb_ft_font_set_load_flags(loaded.shaping, loaded.LoadFlags());
+  }
+  return {loaded.shaping, loaded.scale, loaded.fakeBold ? 1 : 0};
+}
+
+const Glyph& FontInstance::GlyphOf(int face, unsigned glyphNumber) const {
+  const std::uint64_t key = std::uint64_t(static_cast<std::uint32_t>(face)) << 32 | glyphNumber;
+  auto it = shapedGlyphs_.find(key);
+  if (it == shapedGlyphs_.end()) it = shapedGlyphs_.emplace(key, impl_->Render(face, glyphNumber)).first;
+  return it->second;
+}
 
 namespace {
 
@@ -298,11 +469,22 @@ const FontInstance& ResolveFont(const LOGFONTA& log) {
   auto impl = std::make_unique<FontInstance::Impl>();
   impl->pixels = key.pixels;
   impl->antialiased = key.antialiased;
-  std::optional<FaceFile> primary = FindFace(key.face, key.bold, key.italic);
-  impl->primary = OpenFace(primary, key.pixels);
-  if (!IsSongAlias(key.face)) impl->fallback = OpenFace(FindSong(key.bold, key.italic), key.pixels);
-  impl->fakeBold = key.bold && primary && !primary->bold;
-  impl->fakeItalic = key.italic && primary && !primary->italic;
+  impl->bold = key.bold;
+  impl->italic = key.italic;
+  const std::optional<FaceFile> primary = FindFace(key.face, key.bold, key.italic);
+  std::vector<std::optional<FaceFile>> own{primary};
+  if (!IsSongAlias(key.face)) own.push_back(FindSong(key.bold, key.italic));
+  for (const std::optional<FaceFile>& file : own) {
+    LoadedFace loaded;
+    if (file) OpenAt(file->file, file->index, key.pixels, loaded);
+    loaded.antialiased = key.antialiased;
+    // Both faces lean and thicken as the face asked for needs.
+    loaded.fakeBold = key.bold && primary && !primary->bold;
+    loaded.fakeItalic = key.italic && primary && !primary->italic;
+    impl->faces.push_back(loaded);
+  }
+  impl->ownFaces = impl->faces.size();
+  impl->songFace = impl->ownFaces - 1;
   auto instance = std::make_unique<FontInstance>(std::move(impl));
   return *library.cache.emplace(std::move(key), std::move(instance)).first->second;
 }

@@ -4,7 +4,12 @@
 // Looking a face up costs a fraction of a millisecond and rendering a
 // glyph several microseconds, while the control creates a font and draws
 // a few words for every row it paints; so faces are resolved once per
-// distinct LOGFONTA and glyphs once per character.
+// distinct LOGFONTA and glyphs once per character (or, for shaped text,
+// once per face and glyph number).
+//
+// A font draws with a list of faces: the one asked for, the Song face for
+// Chinese, then, opened when first needed, fontconfig's fallback faces for
+// every other script and for emoji.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +20,8 @@
 
 #include "platform/gdi/Gdi.h"
 
+struct hb_font_t;
+
 namespace gdi {
 
 struct Glyph {
@@ -24,6 +31,18 @@ struct Glyph {
   int height = 0;
   int advance = 0;
   std::vector<std::uint8_t> coverage;  // width * height, 0..255
+  // A colour glyph (emoji) instead: width * height premultiplied
+  // 0xAARRGGBB pixels, drawn as they are whatever the text colour.
+  std::vector<std::uint32_t> colour;
+};
+
+// A face of a font as shaping sees it.
+struct ShapingFace {
+  hb_font_t* font = nullptr;
+  // Positions HarfBuzz gives (26.6 pixels) times this: below 1 for a
+  // colour emoji face that has only large bitmaps.
+  double scale = 1.0;
+  int extraAdvance = 0;  // 1 where bold is simulated
 };
 
 class FontInstance {
@@ -35,16 +54,29 @@ class FontInstance {
   int Height() const { return ascent_ + descent_; }
   int Ascent() const { return ascent_; }
   int Descent() const { return descent_; }
+
+  // The glyph of a character drawn on its own, from the first face that
+  // has it: the path of text that needs no shaping.
   const Glyph& GlyphFor(char32_t c) const;
   // Whether the face or its fallback draws `c` itself: GlyphFor gives
   // every character something, an empty box at worst.
   bool HasGlyph(char32_t c) const;
+
+  // For shaped text: the number of the first face that has `c` (colour
+  // emoji faces first when `emoji`), whether face `face` has it, the face
+  // for HarfBuzz, and a glyph by its number in a face.
+  int FaceFor(char32_t c, bool emoji) const;
+  bool FaceHas(int face, char32_t c) const;
+  ShapingFace ShapingFaceOf(int face) const;
+  const Glyph& GlyphOf(int face, unsigned glyphNumber) const;
 
  private:
   std::unique_ptr<Impl> impl_;
   int ascent_ = 0;
   int descent_ = 0;
   mutable std::unordered_map<char32_t, Glyph> glyphs_;
+  mutable std::unordered_map<std::uint64_t, Glyph> shapedGlyphs_;
+  mutable std::unordered_map<std::uint32_t, int> facesFor_;
 };
 
 // The face behind a LOGFONTA, at its pixel size, weight and slant. The
