@@ -12,8 +12,14 @@
 // groups, Enter on an item raises OnItemDoubleClick, and typing selects a
 // row by name (listbox/input/Keys.cpp).
 //
-// Texts are GBK byte strings. Failures are results (false, 0, empty);
-// nothing throws. Everything runs on the thread that owns the list window.
+// Texts are GBK byte strings, or, for a list created with
+// TextEncoding::kUtf8, UTF-8 in any script: the one choice at creation
+// keeps every operation as it is, and a list never mixes the two. Both
+// kinds keep the same UTF-8 document and save the same file; a UTF-8 list
+// takes broken UTF-8 with U+FFFD in place of each broken sequence, and
+// paints its rows through the Unicode text calls, shaped and in their
+// direction. Failures are results (false, 0, empty); nothing throws.
+// Everything runs on the thread that owns the list window.
 //
 // The members stand in the order of the control's operation table. Each
 // is defined in listbox/ops, in the file its group below names.
@@ -43,11 +49,12 @@ class QQListBox {
   // ---- ops/CreateList.cpp ----
   // Creates the list in `parent`, as large as the parent's window. Border
   // type 1 gives a client edge, 2 a border; view mode 1 medium, 2 small,
-  // anything else large; the background colour defaults to white. False
-  // when the object already has a live list or the parent is no window.
+  // anything else large; the background colour defaults to white; texts
+  // are GBK unless `texts` says UTF-8. False when the object already has a
+  // live list or the parent is no window.
   bool CreateList(HWND parent, std::optional<std::int32_t> borderType = {},
                   std::optional<std::int32_t> viewMode = {}, std::optional<std::int32_t> enlargeSelected = {},
-                  std::optional<COLORREF> backgroundColour = {});
+                  std::optional<COLORREF> backgroundColour = {}, TextEncoding texts = TextEncoding::kGbk);
 
   // ---- ops/SetEventHandlers.cpp ----
   // Replaces all nine handlers: one left out is removed.

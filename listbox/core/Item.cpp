@@ -59,6 +59,13 @@ constexpr std::tuple kItemFields{
     Binding<&RowRecord::flashing>{attr::kFlashing, false},
 };
 
+// The kind is the control's own word, not a caller's text: it is kept as
+// it is whatever the list's encoding.
+template <auto Field>
+constexpr bool kOwnText = false;
+template <>
+constexpr bool kOwnText<&RowRecord::kind> = true;
+
 // The two fields every reading takes first, to know what it reads.
 template <auto Field>
 constexpr bool kReadFirst = false;
@@ -78,6 +85,8 @@ void ReadField(XmlElement element, const Binding<Field>& binding, RowRecord& rec
     record.*Field = NumberAttribute(element, name);
   else if constexpr (std::is_same_v<T, bool>)
     record.*Field = FlagAttribute(element, name);
+  else if constexpr (kOwnText<Field>)
+    record.*Field = GetRawAttribute(element, name);
   else if constexpr (std::is_same_v<T, std::string>)
     record.*Field = GetTextAttribute(element, name);
   else if constexpr (std::is_same_v<T, HBITMAP>)
@@ -94,12 +103,14 @@ void WriteField(XmlElement element, const Binding<Field>& binding, const RowReco
     SetAttribute(element, name, record.*Field);
   else if constexpr (std::is_same_v<T, bool>)
     SetAttribute(element, name, record.*Field ? 1 : 0);
+  else if constexpr (kOwnText<Field>)
+    SetRawTextAttribute(element, name, record.*Field);
   else if constexpr (std::is_same_v<T, std::string>)
     SetTextAttribute(element, name, record.*Field);
   else if constexpr (std::is_same_v<T, HBITMAP>)
     SetAttribute(element, name, NumberOf(record.*Field));
   else if (record.serviceIconCount > 0)
-    SetTextAttribute(element, name, JoinNumbers(record.*Field));
+    SetRawTextAttribute(element, name, JoinNumbers(record.*Field));
 }
 
 template <class Table>
@@ -161,7 +172,7 @@ std::string Item::text(AttributeName name) const { return GetTextAttribute(eleme
 bool Item::Read(RowRecord& record) const {
   record.handle = handle();
   if (record.handle == 0) return false;
-  record.kind = GetTextAttribute(element_, attr::kKind);
+  record.kind = GetRawAttribute(element_, attr::kKind);
   if (record.IsGroup())
     ReadRest(element_, kGroupFields, record);
   else
@@ -172,7 +183,7 @@ bool Item::Read(RowRecord& record) const {
 bool Item::ReadItemFields(RowRecord& record) const {
   record.handle = handle();
   if (record.handle == 0) return false;
-  record.kind = GetTextAttribute(element_, attr::kKind);
+  record.kind = GetRawAttribute(element_, attr::kKind);
   ReadRest(element_, kItemFields, record);
   return true;
 }

@@ -25,7 +25,7 @@ struct ListState;
 // expanded.
 struct RowRecord {
   std::int32_t handle = 0;
-  std::string kind;  // GBK: 分组 for a group, anything else an item
+  std::string kind;  // as the document keeps it: 分组 for a group, anything else an item
   std::int32_t rowIndex = 0;
   std::string name;
   std::int32_t nameColour = 0;
@@ -47,7 +47,7 @@ struct RowRecord {
   std::int32_t avatarOffset = 0;
 
   // The kind read back: the same bytes as Item::isGroup tests.
-  bool IsGroup() const { return kind == kGroupKindGbk; }
+  bool IsGroup() const { return kind == kGroupKind; }
 };
 
 class Item {
@@ -90,8 +90,9 @@ class Item {
 
   std::int32_t serviceIconCount() const;
   std::vector<std::int32_t> serviceIcons() const;
-  std::string groupName() const;  // GBK
-  // Any attribute's text, GBK; the name is UTF-8, as the document keeps it.
+  // Texts in the list's encoding; the attribute's name is UTF-8, as the
+  // document keeps it.
+  std::string groupName() const;
   std::string text(AttributeName name) const;
 
   // The whole record from the element; false when 项目句柄 reads 0.

@@ -6,6 +6,7 @@
 #include <ostream>
 
 #include "platform/text/Gbk.h"
+#include "platform/text/Utf8.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ XmlElement XmlElement::previous_sibling() const {
 
 // ---- the tree ----
 
-ItemDocument::ItemDocument() : shapes_(1) {
+ItemDocument::ItemDocument(TextEncoding texts) : textEncoding_(texts), shapes_(1) {
   for (const AttributeName& name : attr::kAll) {
     nameNumbers_.emplace(name.text, name.number);
     names_.emplace_back(name.text);
@@ -248,16 +249,24 @@ ItemDocument::Value ItemDocument::Intern(std::string_view text) {
   return number | kTextBit;
 }
 
-ItemDocument::Value ItemDocument::InternGbk(std::string_view gbk) {
-  RecentText& recent = recentTexts_[std::hash<std::string_view>()(gbk) % recentTexts_.size()];
-  if (recent.held && recent.gbk == gbk) {
+std::string ItemDocument::Stored(std::string_view given) const {
+  return textEncoding_ == TextEncoding::kGbk ? GbkToUtf8(given) : RepairUtf8(given);
+}
+
+std::string ItemDocument::Given(std::string_view stored) const {
+  return textEncoding_ == TextEncoding::kGbk ? Utf8ToGbk(stored) : std::string(stored);
+}
+
+ItemDocument::Value ItemDocument::InternText(std::string_view given) {
+  RecentText& recent = recentTexts_[std::hash<std::string_view>()(given) % recentTexts_.size()];
+  if (recent.held && recent.given == given) {
     ++texts_[recent.value & ~kTextBit].holders;
     return recent.value;
   }
-  const Value value = Intern(GbkToUtf8(gbk));
+  const Value value = Intern(Stored(given));
   if (recent.held) Release(recent.value);
   ++texts_[value & ~kTextBit].holders;
-  recent = {std::string(gbk), value, true};
+  recent = {std::string(given), value, true};
   return value;
 }
 
@@ -283,10 +292,16 @@ void SetAttribute(XmlElement element, AttributeName name, std::int32_t value) {
   document.Set(ItemDocument::NodeOf(element), name, document.Integer(value));
 }
 
-void SetTextAttribute(XmlElement element, AttributeName name, std::string_view gbk) {
+void SetTextAttribute(XmlElement element, AttributeName name, std::string_view text) {
   if (!element) return;
   ItemDocument& document = *ItemDocument::DocumentOf(element);
-  document.Set(ItemDocument::NodeOf(element), name, document.InternGbk(gbk));
+  document.Set(ItemDocument::NodeOf(element), name, document.InternText(text));
+}
+
+void SetRawTextAttribute(XmlElement element, AttributeName name, std::string_view utf8) {
+  if (!element) return;
+  ItemDocument& document = *ItemDocument::DocumentOf(element);
+  document.Set(ItemDocument::NodeOf(element), name, document.Intern(RepairUtf8(utf8)));
 }
 
 std::string GetRawAttribute(XmlElement element, AttributeName name) {
@@ -297,7 +312,8 @@ std::string GetRawAttribute(XmlElement element, AttributeName name) {
 }
 
 std::string GetTextAttribute(XmlElement element, AttributeName name) {
-  return Utf8ToGbk(GetRawAttribute(element, name));
+  if (!element) return {};
+  return ItemDocument::DocumentOf(element)->Given(GetRawAttribute(element, name));
 }
 
 std::optional<std::int32_t> StoredInteger(XmlElement element, AttributeName name) {

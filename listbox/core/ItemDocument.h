@@ -38,6 +38,7 @@
 #include <vector>
 
 #include "listbox/core/Chunked.h"
+#include "listbox/core/ListTypes.h"
 
 // An attribute's name. The program's own names, below, carry the number
 // that every document gives them, so using one costs no lookup; any other
@@ -88,11 +89,9 @@ static_assert([] {
 }  // namespace attr
 
 inline constexpr char kRootTag[] = "QQ列表";
-// The kind of a group as the document keeps it, and the kind texts in the
-// program's GBK.
+// The kinds of a group and an item, as the document keeps them.
 inline constexpr char kGroupKind[] = "分组";
-inline constexpr char kGroupKindGbk[] = "\xB7\xD6\xD7\xE9";  // 分组
-inline constexpr char kItemKindGbk[] = "\xCF\xEE\xC4\xBF";   // 项目
+inline constexpr char kItemKind[] = "项目";
 
 class ItemDocument;
 
@@ -158,8 +157,16 @@ inline XmlElement::Children XmlElement::children() const { return {XmlElementIte
 
 class ItemDocument {
  public:
-  ItemDocument();
+  // The document keeps UTF-8; `texts` is what its text attributes are set
+  // with and read back as.
+  explicit ItemDocument(TextEncoding texts = TextEncoding::kGbk);
   ~ItemDocument();
+
+  TextEncoding textEncoding() const { return textEncoding_; }
+  // A text as given (in the document's encoding) as the document keeps
+  // it, and back.
+  std::string Stored(std::string_view given) const;
+  std::string Given(std::string_view stored) const;
   ItemDocument(const ItemDocument&) = delete;
   ItemDocument& operator=(const ItemDocument&) = delete;
 
@@ -185,7 +192,9 @@ class ItemDocument {
   friend class XmlElement;
   friend void SetAttribute(XmlElement, AttributeName, std::int32_t);
   friend void SetTextAttribute(XmlElement, AttributeName, std::string_view);
+  friend void SetRawTextAttribute(XmlElement, AttributeName, std::string_view);
   friend std::string GetRawAttribute(XmlElement, AttributeName);
+  friend std::string GetTextAttribute(XmlElement, AttributeName);
   friend std::optional<std::int32_t> StoredInteger(XmlElement, AttributeName);
 
   static constexpr std::uint32_t kNone = 0xFFFFFFFF;
@@ -244,9 +253,10 @@ class ItemDocument {
 
   Value Integer(std::int32_t number);
   Value Intern(std::string_view text);
-  Value InternGbk(std::string_view gbk);
+  Value InternText(std::string_view text);
   void Release(Value value);
 
+  TextEncoding textEncoding_;
   Chunked<Node, 10> nodes_;
   std::vector<std::uint32_t> freeNodes_;
   std::uint32_t root_ = kNone;
@@ -264,11 +274,11 @@ class ItemDocument {
   StringMap textNumbers_;
   std::vector<Text> texts_;
   std::vector<std::uint32_t> freeTexts_;
-  // The last texts set, by their GBK bytes, each held while it is here:
+  // The last texts set, as they were given, each held while it is here:
   // a list's items repeat a few texts (the kind, empty fields), which then
   // need neither a conversion nor a lookup.
   struct RecentText {
-    std::string gbk;
+    std::string given;
     Value value = 0;
     bool held = false;
   };
@@ -278,8 +288,11 @@ class ItemDocument {
 // Attributes: set creates or replaces in place; integers are stored as
 // their decimal text. Reading an absent attribute gives the empty text.
 void SetAttribute(XmlElement element, AttributeName name, std::int32_t value);
-void SetTextAttribute(XmlElement element, AttributeName name, std::string_view gbk);
-std::string GetTextAttribute(XmlElement element, AttributeName name);  // GBK
+// Texts in the document's encoding, GBK or UTF-8.
+void SetTextAttribute(XmlElement element, AttributeName name, std::string_view text);
+std::string GetTextAttribute(XmlElement element, AttributeName name);
+// Exactly this UTF-8, whatever the document's encoding.
+void SetRawTextAttribute(XmlElement element, AttributeName name, std::string_view utf8);
 // The attribute's text exactly as stored (UTF-8), for number reading.
 std::string GetRawAttribute(XmlElement element, AttributeName name);
 // The value when it was set as an integer: what reading its text as a

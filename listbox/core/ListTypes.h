@@ -17,6 +17,10 @@ constexpr std::int32_t kMediumRowHeight = 30;
 constexpr std::int32_t kSmallRowHeight = 20;
 constexpr std::int32_t kGroupRowHeight = 24;
 
+// What the texts a list takes and gives are: GBK, or UTF-8 (any script;
+// broken UTF-8 comes in with U+FFFD in place of each broken sequence).
+enum class TextEncoding { kGbk, kUtf8 };
+
 // A colour that means no highlight at all.
 constexpr COLORREF kNoColour = 0xFFFFFFFF;
 

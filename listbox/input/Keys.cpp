@@ -38,6 +38,7 @@
 #include "listbox/input/Interaction.h"
 #include "platform/controls/ListBox.h"
 #include "platform/text/Gbk.h"
+#include "platform/text/Utf8.h"
 
 namespace {
 
@@ -154,33 +155,20 @@ void PressEnter(ListState& state) {
   Raise(state.handlers.onItemDoubleClick, record.handle, (rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
 }
 
-std::string Utf8Of(char32_t c) {
-  std::string out;
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-  return out;
-}
-
-// A typed character as GBK; empty for a control character or one that GBK
-// cannot hold, which no name can start with.
-std::string GbkOf(char32_t c) {
+// A typed character in the list's encoding; empty for a control character
+// or, in a GBK list, one that GBK cannot hold, which no name can start with.
+std::string TypedCharacter(TextEncoding encoding, char32_t c) {
   if (c < 0x20 || c == 0x7F || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return {};
-  std::string gbk = Utf8ToGbk(Utf8Of(c));
+  std::string utf8;
+  AppendUtf8(utf8, c);
+  if (encoding == TextEncoding::kUtf8) return utf8;
+  std::string gbk = Utf8ToGbk(utf8);
   if (gbk == "?" && c != U'?') return {};
   return gbk;
+}
+
+std::size_t CharLength(TextEncoding encoding, std::string_view text, std::size_t pos) {
+  return encoding == TextEncoding::kUtf8 ? Utf8CharLength(text, pos) : GbkCharLength(text, pos);
 }
 
 unsigned char FoldAscii(char c) {
@@ -190,10 +178,10 @@ unsigned char FoldAscii(char c) {
 
 // Compared a character at a time, so that the second byte of a double-byte
 // character, which may look like an ASCII letter, is never case-folded.
-bool NameStartsWith(std::string_view name, std::string_view typed) {
+bool NameStartsWith(TextEncoding encoding, std::string_view name, std::string_view typed) {
   if (name.size() < typed.size()) return false;
   for (std::size_t i = 0; i < typed.size();) {
-    const std::size_t length = GbkCharLength(typed, i);
+    const std::size_t length = CharLength(encoding, typed, i);
     if (length == 1 ? FoldAscii(name[i]) != FoldAscii(typed[i]) : name.substr(i, length) != typed.substr(i, length))
       return false;
     i += length;
@@ -212,20 +200,20 @@ std::int32_t FindRowByName(const ListState& state, std::int32_t from, std::strin
   const std::int32_t count = RowCount(state);
   for (std::int32_t k = 0; k < count; ++k) {
     const std::int32_t row = (from + k) % count;
-    if (NameStartsWith(RowName(state, row), typed)) return row;
+    if (NameStartsWith(state.itemDocument->textEncoding(), RowName(state, row), typed)) return row;
   }
   return -1;
 }
 
-// The search text with `gbk` added, begun anew in another list or after a
-// pause.
-const std::string& Typed(const ListState& state, const std::string& gbk) {
+// The search text with `character` added, begun anew in another list or
+// after a pause.
+const std::string& Typed(const ListState& state, const std::string& character) {
   Search& search = TheSearch();
   const DWORD now = GetTickCount();
   if (search.listWindow != state.listWindow || now - search.lastTyped >= kSearchPause) search.typed.clear();
   search.listWindow = state.listWindow;
   search.lastTyped = now;
-  search.typed += gbk;
+  search.typed += character;
   return search.typed;
 }
 
@@ -256,10 +244,11 @@ bool KeyDown(ListState& state, UINT key) {
 }
 
 bool CharTyped(ListState& state, char32_t character) {
-  const std::string gbk = GbkOf(character);
-  if (gbk.empty()) return false;
-  const std::string& typed = Typed(state, gbk);
-  const bool first = typed.size() == gbk.size();
+  if (!state.itemDocument) return false;
+  const std::string typedCharacter = TypedCharacter(state.itemDocument->textEncoding(), character);
+  if (typedCharacter.empty()) return false;
+  const std::string& typed = Typed(state, typedCharacter);
+  const bool first = typed.size() == typedCharacter.size();
   const std::int32_t from = first ? state.selectedRow + 1 : std::max(state.selectedRow, 0);
   if (const std::int32_t row = FindRowByName(state, from, typed); row != -1) SelectRow(state, row);
   return true;

@@ -52,7 +52,7 @@ std::int32_t QQListBox::AddGroup(const std::string& name, std::optional<std::int
   if (!state) return 0;
   RowRecord record;
   record.handle = ::NewHandle();
-  record.kind = kGroupKindGbk;
+  record.kind = kGroupKind;
   record.name = name;
   record.nameColour = static_cast<std::int32_t>(nameColour.value_or(0));
   record.expanded = expanded.value_or(0) != 0;
@@ -69,7 +69,7 @@ bool QQListBox::AddItem(ItemInfo& info, const std::optional<std::vector<std::int
   ListState* state = State();
   if (!CanAddTo(state, info.groupHandle, info)) return false;
   RowRecord record;
-  record.kind = kItemKindGbk;
+  record.kind = kItemKind;
   record.groupHandle = info.groupHandle;
   TakeItemValues(record, info);
   record.serviceIconCount = serviceIcons ? static_cast<std::int32_t>(serviceIcons->size()) : 0;

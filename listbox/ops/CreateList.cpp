@@ -62,7 +62,8 @@ void ChooseView(ListState& state, std::int32_t view, std::int32_t enlargeSelecte
 ListState* QQListBox::State() const { return FindListState(listWindow_); }
 
 bool QQListBox::CreateList(HWND parent, std::optional<std::int32_t> borderType, std::optional<std::int32_t> viewMode,
-                           std::optional<std::int32_t> enlargeSelected, std::optional<COLORREF> backgroundColour) {
+                           std::optional<std::int32_t> enlargeSelected, std::optional<COLORREF> backgroundColour,
+                           TextEncoding texts) {
   if (IsWindow(listWindow_)) return false;
   if (!IsWindow(parent)) return false;
   parentWindow_ = parent;
@@ -77,7 +78,7 @@ bool QQListBox::CreateList(HWND parent, std::optional<std::int32_t> borderType, 
   state->hoveredRow = -1;
   state->selectedRow = -1;
   StartHandleCounter();
-  state->itemDocument = std::make_shared<ItemDocument>();
+  state->itemDocument = std::make_shared<ItemDocument>(texts);
   state->itemDocument->CreateRoot(reinterpret_cast<std::intptr_t>(listWindow_), reinterpret_cast<std::intptr_t>(parent));
   ChooseView(*state, viewMode.value_or(0), enlargeSelected.value_or(0), backgroundColour.value_or(RGB(255, 255, 255)));
   TheListRegistry().Add(std::move(state));

@@ -32,8 +32,18 @@ void FrameWith(HDC dc, const RECT& rc, COLORREF colour) {
   DeleteObject(brush);
 }
 
-void Text(HDC dc, const std::string& text, RECT rc, UINT format) {
-  DrawTextA(dc, text.c_str(), static_cast<int>(text.size()), &rc, format);
+// Texts as the list keeps them: GBK, or UTF-8 in any script.
+struct RowText {
+  const std::string& text;
+  TextEncoding encoding;
+};
+
+void Text(HDC dc, RowText text, RECT rc, UINT format) {
+  const int count = static_cast<int>(text.text.size());
+  if (text.encoding == TextEncoding::kUtf8)
+    DrawTextUtf8(dc, text.text.c_str(), count, &rc, format);
+  else
+    DrawTextA(dc, text.text.c_str(), count, &rc, format);
 }
 
 // A long name or signature ends in "…" rather than being cut off mid-glyph
@@ -42,7 +52,7 @@ constexpr UINT kTopLine = DT_LEFT | DT_TOP | DT_END_ELLIPSIS;
 constexpr UINT kCentredLine = DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS;
 
 // The row font in bold, made only for the one marked row a paint may draw.
-void BoldText(HDC dc, const std::string& text, const RECT& rc, UINT format) {
+void BoldText(HDC dc, RowText text, const RECT& rc, UINT format) {
   HFONT bold = RowFont(true);
   {
     const SelectedObject withBold(dc, bold);
@@ -69,7 +79,7 @@ void DrawPlayMark(HDC dc, int left, int centreY) {
 
 // The name in its rectangle; a marked name is bold and gives up the row's
 // right end to the play mark, centred on the name's line.
-void DrawName(HDC dc, const std::string& name, RECT rc, UINT format, bool marked) {
+void DrawName(HDC dc, RowText name, RECT rc, UINT format, bool marked) {
   if (!marked) {
     Text(dc, name, rc, format);
     return;
@@ -112,10 +122,10 @@ void DrawFrame(HDC dc, const Frame& frame, int width, int height) {
   DeleteObject(brush);
 }
 
-void DrawGroupHeader(HDC dc, const RowRecord& record, int width, int height) {
+void DrawGroupHeader(HDC dc, const RowRecord& record, TextEncoding texts, int width, int height) {
   DrawGroupArrow(dc, 5, static_cast<int>(height - 11) / 2, record.expanded ? 2 : 1);
   SetTextColor(dc, static_cast<COLORREF>(record.nameColour));
-  Text(dc, record.name, {25, 6, width - 4, height - 2}, kTopLine);
+  Text(dc, {record.name, texts}, {25, 6, width - 4, height - 2}, kTopLine);
 }
 
 // Icons reaching the row's right edge are left out but still count, so
@@ -147,6 +157,8 @@ void DrawServiceIcons(HDC dc, const ListState& state, const RowRecord& record, c
 void DrawItem(HDC dc, const ListState& state, const RowRecord& record, std::int32_t row, const RECT& rect, int width,
               int height, std::int32_t hoveredIcon) {
   const bool marked = state.markedItem != 0 && record.handle == state.markedItem;
+  const TextEncoding texts = state.itemDocument->textEncoding();
+  const RowText name{record.name, texts};
   const int side = height == kLargeRowHeight ? 44 : 24;
   const int left = 4;
   const int top = (height - side) / 2;
@@ -161,10 +173,10 @@ void DrawItem(HDC dc, const ListState& state, const RowRecord& record, std::int3
   if (height == kLargeRowHeight) {
     StretchPicture(dc, picture, left + offset + 2, top + offset + 2, 40, 40, record.avatarWidth, record.avatarHeight);
     SetTextColor(dc, record.online ? static_cast<COLORREF>(record.nameColour) : kBlack);
-    DrawName(dc, record.name, {50, top, width - 4, height - 2}, kTopLine, marked);
+    DrawName(dc, name, {50, top, width - 4, height - 2}, kTopLine, marked);
     if (!record.signature.empty()) {
       SetTextColor(dc, kSignatureGrey);
-      Text(dc, record.signature, {50, top + 16, width - 4, top + 28}, kTopLine);
+      Text(dc, {record.signature, texts}, {50, top + 16, width - 4, top + 28}, kTopLine);
     }
     if (row == state.hoveredRow && record.serviceIconCount != 0)
       DrawServiceIcons(dc, state, record, rect, width, hoveredIcon);
@@ -172,10 +184,10 @@ void DrawItem(HDC dc, const ListState& state, const RowRecord& record, std::int3
     StretchPicture(dc, picture, left + offset + 2, top + offset + 2, side - 4, side - 4, record.avatarWidth,
                    record.avatarHeight);
     SetTextColor(dc, record.online ? static_cast<COLORREF>(record.nameColour) : kBlack);
-    DrawName(dc, record.name, {side + 6, 0, width - 4, height}, kCentredLine, marked);
+    DrawName(dc, name, {side + 6, 0, width - 4, height}, kCentredLine, marked);
   } else if (height == kSmallRowHeight) {
     // The name alone, in the black of a new DC, whatever its colour.
-    DrawName(dc, record.name, {5, 0, width - 4, height}, kCentredLine, marked);
+    DrawName(dc, name, {5, 0, width - 4, height}, kCentredLine, marked);
   }
 }
 
@@ -218,7 +230,7 @@ void DrawRow(HDC memory, const ListState& state, const RowRecord& record, std::i
   const RowColours& colours = record.IsGroup() ? state.groupColours : state.itemColours;
   DrawFrame(memory, FrameOf(state, colours, row), width, height);
   if (record.IsGroup())
-    DrawGroupHeader(memory, record, width, height);
+    DrawGroupHeader(memory, record, state.itemDocument->textEncoding(), width, height);
   else
     DrawItem(memory, state, record, row, rect, width, height, hoveredIcon);
   if (ShowsFocus(state, row)) DrawFocusFrame(memory, width, height);

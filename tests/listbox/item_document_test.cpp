@@ -9,6 +9,7 @@
 #include "listbox/core/Chunked.h"
 #include "listbox/core/ItemDocument.h"
 #include "listbox/core/Values.h"
+#include "platform/text/Gbk.h"
 
 namespace {
 
@@ -44,12 +45,33 @@ TEST(ItemDocument, integers_come_back_as_their_decimal_text_and_texts_as_stored)
     EXPECT_EQ(FlagAttribute(element, "n"), c.flag) << c.stored;
   }
   // GBK in, UTF-8 kept, GBK out.
-  SetTextAttribute(element, attr::kKind, kGroupKindGbk);
-  EXPECT_EQ(GetRawAttribute(element, attr::kKind), "分组");
-  EXPECT_EQ(GetTextAttribute(element, attr::kKind), kGroupKindGbk);
+  SetTextAttribute(element, attr::kName, "分组"_gbk);
+  EXPECT_EQ(GetRawAttribute(element, attr::kName), "分组");
+  EXPECT_EQ(GetTextAttribute(element, attr::kName), "分组"_gbk);
   EXPECT_EQ(GetRawAttribute(element, "absent"), "");
   EXPECT_EQ(GetRawAttribute(XmlElement(), "n"), "");
   EXPECT_EQ(NumberAttribute(XmlElement(), "n"), 0);
+}
+
+// A UTF-8 document keeps what it is given, every script and plane, and
+// gives it back as it kept it; broken sequences become U+FFFD, the text
+// around them whole.
+TEST(ItemDocument, a_utf8_document_keeps_any_script_and_repairs_broken_text) {
+  ItemDocument document(TextEncoding::kUtf8);
+  XmlElement element = document.AppendElement(document.CreateRoot(7, 8), 1);
+  struct Case {
+    std::string given;
+    std::string kept;
+  };
+  for (const Case& c : {Case{"قناة 📺 𠀀", "قناة 📺 𠀀"}, Case{"a\xFF" "b", "a\uFFFDb"},
+                        Case{"x\xE4\xB8", "x\uFFFD"}, Case{"\xED\xA0\x80z", "\uFFFD\uFFFD\uFFFDz"}}) {
+    SetTextAttribute(element, attr::kName, c.given);
+    EXPECT_EQ(GetRawAttribute(element, attr::kName), c.kept);
+    EXPECT_EQ(GetTextAttribute(element, attr::kName), c.kept);
+  }
+  // The control's own words go in as they are in either kind of document.
+  SetRawTextAttribute(element, attr::kKind, kGroupKind);
+  EXPECT_EQ(GetRawAttribute(element, attr::kKind), kGroupKind);
 }
 
 TEST(ItemDocument, each_element_keeps_its_own_attribute_order_and_replacing_keeps_the_place) {
