@@ -434,9 +434,26 @@ TEST_F(Paint, the_list_follows_the_parent_size) {
 
 // Whole rows compared with PNG files kept beside the tests. To look at a
 // change, regenerate them: ZNV_UPDATE_GOLDENS=1 build/tests/listbox_tests
-// --gtest_filter='Paint.goldens*', and view tests/listbox/golden/.
+// --gtest_filter='*goldens*', and view tests/listbox/golden/.
+void ExpectGolden(const Canvas& canvas, const std::string& file) {
+  const std::string path = std::string(TEST_SOURCE_DIR "/listbox/golden/") + file + ".png";
+  if (std::getenv("ZNV_UPDATE_GOLDENS")) {
+    ASSERT_TRUE(WriteBitmapPng(canvas.bitmap(), path));
+    return;
+  }
+  std::ifstream in(path, std::ios::binary);
+  const auto golden = DecodeImage(std::vector<std::uint8_t>{std::istreambuf_iterator<char>(in), {}});
+  ASSERT_TRUE(golden) << "missing " << path;
+  ASSERT_EQ(golden->width, canvas.width());
+  ASSERT_EQ(golden->height, canvas.height());
+  std::vector<std::uint32_t> pixels(static_cast<std::size_t>(canvas.width()) * canvas.height());
+  GetBitmapPixels(canvas.bitmap(), pixels.data(), pixels.size());
+  int different = 0;
+  for (std::size_t i = 0; i < pixels.size(); ++i) different += pixels[i] != golden->pixels[i];
+  EXPECT_EQ(different, 0);
+}
+
 TEST_F(Paint, goldens) {
-  const bool update = std::getenv("ZNV_UPDATE_GOLDENS") != nullptr;
   const struct {
     const char* file;
     std::int32_t row;
@@ -464,21 +481,79 @@ TEST_F(Paint, goldens) {
     if (c.longName) Rename(10002, Utf8ToGbk(c.longName), Utf8ToGbk(c.longName));
     const auto canvas = Painted(c.row, c.height);
     if (c.longName) Rename(10002, "CCTV-1", "sig");
-    const std::string path = std::string(TEST_SOURCE_DIR "/listbox/golden/") + c.file + ".png";
-    if (update) {
-      ASSERT_TRUE(WriteBitmapPng(canvas->bitmap(), path));
-      continue;
-    }
-    std::ifstream file(path, std::ios::binary);
-    const auto golden = DecodeImage(std::vector<std::uint8_t>{std::istreambuf_iterator<char>(file), {}});
-    ASSERT_TRUE(golden) << "missing " << path;
-    ASSERT_EQ(golden->width, kWidth);
-    ASSERT_EQ(golden->height, c.height);
-    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kWidth) * c.height);
-    GetBitmapPixels(canvas->bitmap(), pixels.data(), pixels.size());
-    int different = 0;
-    for (std::size_t i = 0; i < pixels.size(); ++i) different += pixels[i] != golden->pixels[i];
-    EXPECT_EQ(different, 0);
+    ExpectGolden(*canvas, c.file);
+  }
+}
+
+// A list created for UTF-8 paints its rows through the Unicode text calls:
+// each script shaped and in its direction (right-to-left names read from
+// the right and lose their logical end to the ellipsis on the left), and
+// Chinese and Latin exactly as a GBK list paints them.
+class ScriptPaint : public Paint {
+ protected:
+  void SetUp() override {
+    Paint::SetUp();
+    utf8 = MakeList({}, {}, TextEncoding::kUtf8);
+    utf8Group = utf8.AddGroup("央视", 1, kBlue);
+    ItemInfo info = Channel(utf8Group, "", 1);
+    info.name = "CCTV-1";  // UTF-8 as it is
+    info.nameColour = kRed;
+    info.signature = "sig";
+    utf8.AddItem(info, std::vector<std::int32_t>{1, 2, 3});
+    for (int i = 0; i < 3; ++i) utf8.AddServiceIcon(IconPicture());
+    item = info.itemHandle;
+  }
+
+  std::unique_ptr<Canvas> PaintedUtf8(std::int32_t row, int height, int width) {
+    auto canvas = std::make_unique<Canvas>(width, height, RGB(1, 2, 3));
+    const RECT rc{0, 0, width, height};
+    PaintRow(utf8.listWindow(), row, &rc, canvas->dc());
+    return canvas;
+  }
+
+  QQListBox utf8;
+  std::int32_t utf8Group = 0, item = 0;
+};
+
+TEST_F(ScriptPaint, chinese_and_latin_rows_paint_as_in_a_gbk_list) {
+  for (const auto& [row, height] : {std::pair{0, 24}, {1, 54}, {1, 30}, {1, 20}}) {
+    SCOPED_TRACE(height);
+    const auto gbk = Painted(row, height);
+    const auto unicode = PaintedUtf8(row, height, kWidth);
+    std::vector<std::uint32_t> a(std::size_t(kWidth) * height), b(a.size());
+    GetBitmapPixels(gbk->bitmap(), a.data(), a.size());
+    GetBitmapPixels(unicode->bitmap(), b.data(), b.size());
+    EXPECT_EQ(a, b);
+  }
+}
+
+TEST_F(ScriptPaint, goldens) {
+  const struct {
+    const char* file;
+    const char* name;
+    const char* signature;
+    int height = kLargeRowHeight;
+  } cases[] = {
+      {"script_arabic", "قناة الجزيرة", "الأخبار على مدار الساعة"},
+      {"script_arabic_ellipsis", "قناة الجزيرة الإخبارية البث المباشر", "", kSmallRowHeight},
+      {"script_hebrew", "כאן 11", "חדשות ותרבות"},
+      {"script_hindi", "दूरदर्शन क्षेत्रीय", "समाचार हिन्दी"},
+      {"script_thai", "ช่อง 7 HD", "น้ำใจ ผู้ใหญ่"},
+      {"script_korean", "KBS 한국방송", "뉴스 특보"},
+      {"script_japanese", "NHK総合テレビ", "ニュース・天気"},
+      {"script_cyrillic", "Первый канал", "Новости"},
+      {"script_emoji", "📺 Kids 🇬🇧", "👨‍👩‍👧 family 👍🏽"},
+      {"script_mixed", "Al Jazeera الجزيرة 2", "BBC (عربي) News"},
+  };
+  constexpr int kScriptWidth = 160;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    ItemInfo info;
+    ASSERT_TRUE(utf8.GetItemInfo(item, info));
+    info.name = c.name;
+    info.signature = c.signature;
+    utf8.SetItemInfo(info);
+    ExpectGolden(*PaintedUtf8(1, c.height, kScriptWidth), c.file);
   }
 }
 

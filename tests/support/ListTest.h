@@ -60,9 +60,10 @@ class ListTest : public WinTest {
   }
 
   // A list in `parent`, with handles counted from 10001 on.
-  QQListBox MakeList(std::optional<std::int32_t> viewMode = {}, std::optional<std::int32_t> enlarge = {}) {
+  QQListBox MakeList(std::optional<std::int32_t> viewMode = {}, std::optional<std::int32_t> enlarge = {},
+                     TextEncoding texts = TextEncoding::kGbk) {
     QQListBox list;
-    EXPECT_TRUE(list.CreateList(parent, {}, viewMode, enlarge));
+    EXPECT_TRUE(list.CreateList(parent, {}, viewMode, enlarge, {}, texts));
     HandleCounter() = 10000;
     return list;
   }

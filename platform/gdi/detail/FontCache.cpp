@@ -298,9 +298,14 @@ struct FontInstance::Impl {
   }
 
   // The Song stand-ins carry Greek and Cyrillic only as full-width cells,
-  // for Chinese texts that quote a letter; words in those scripts read
-  // right in a proportional face.
-  static bool SongDrawsWell(char32_t c) { return c < 0x0370 || c > 0x052F; }
+  // for Chinese texts that quote a letter, and Hangul in twelve-pixel
+  // bitmaps that drop strokes; words in those scripts read right in the
+  // faces made for them.
+  static bool SongDrawsWell(char32_t c) {
+    const bool greekOrCyrillic = c >= 0x0370 && c <= 0x052F;
+    const bool hangul = (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F) || (c >= 0xAC00 && c <= 0xD7AF);
+    return !greekOrCyrillic && !hangul;
+  }
 
   FcFontSet* Sorted(bool emoji) {
     FcFontSet*& set = emoji ? emojiFallbacks : textFallbacks;
