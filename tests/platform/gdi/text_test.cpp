@@ -1,4 +1,8 @@
 // Fonts and text: 12-pixel Song text drawn into real bitmaps.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/detail/FontCache.h"
 #include "platform/text/Gbk.h"
@@ -253,6 +257,120 @@ TEST_F(Text, metrics_of_the_song_font) {
   EXPECT_EQ(tm.tmMaxCharWidth, 12);
   SelectObject(canvas.dc(), old);
   DeleteObject(font);
+}
+
+// ---- UTF-8 text in every script ----
+
+// The pixels of a 160 x 20 canvas after `draw` has drawn on it in the Song
+// font, black on white.
+template <class Draw>
+std::vector<COLORREF> Drawn(Draw draw, int weight = FW_NORMAL) {
+  Canvas canvas(160, 20);
+  HFONT font = SongFont(weight);
+  HGDIOBJ old = SelectObject(canvas.dc(), font);
+  SetBkMode(canvas.dc(), TRANSPARENT);
+  draw(canvas.dc());
+  std::vector<COLORREF> pixels;
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 160; ++x) pixels.push_back(GetPixel(canvas.dc(), x, y));
+  SelectObject(canvas.dc(), old);
+  DeleteObject(font);
+  return pixels;
+}
+
+std::vector<COLORREF> DrawnUtf8(const std::string& text, RECT rc, UINT format, int weight = FW_NORMAL) {
+  return Drawn([&](HDC dc) { DrawTextUtf8(dc, text.c_str(), -1, &rc, format); }, weight);
+}
+
+SIZE ExtentUtf8(const std::string& text) {
+  SIZE size{};
+  Drawn([&](HDC dc) { GetTextExtentPoint32Utf8(dc, text.c_str(), static_cast<int>(text.size()), &size); });
+  return size;
+}
+
+// GBK is decoded and goes the way UTF-8 goes: the same text draws and
+// measures the same through either door, in every format.
+TEST_F(Text, gbk_and_utf8_draw_and_measure_alike) {
+  const struct {
+    const char* utf8;
+    UINT format;
+  } cases[] = {
+      {"CCTV-1 综合", DT_SINGLELINE | DT_VCENTER},
+      {"中央电视台综合频道高清", DT_SINGLELINE | DT_END_ELLIPSIS},
+      {"&File a&&b", DT_LEFT},
+      {"two\r\nlines", DT_LEFT},
+      {"word wrapped 中文 text", DT_WORDBREAK},
+      {"centred", DT_SINGLELINE | DT_CENTER},
+      {"right", DT_SINGLELINE | DT_RIGHT | DT_BOTTOM},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.utf8);
+    const std::string gbk = Utf8ToGbk(c.utf8);
+    for (int weight : {FW_NORMAL, FW_BOLD}) {
+      RECT a{4, 0, 70, 20}, b = a;
+      EXPECT_EQ(Drawn([&](HDC dc) { DrawTextA(dc, gbk.c_str(), -1, &a, c.format); }, weight),
+                DrawnUtf8(c.utf8, b, c.format, weight));
+    }
+    EXPECT_EQ(Drawn([&](HDC dc) { TextOutA(dc, 3, 2, gbk.c_str(), static_cast<int>(gbk.size())); }),
+              Drawn([&](HDC dc) { TextOutUtf8(dc, 3, 2, c.utf8, static_cast<int>(std::strlen(c.utf8))); }));
+    SIZE a{}, b = ExtentUtf8(c.utf8);
+    Drawn([&](HDC dc) { GetTextExtentPoint32A(dc, gbk.c_str(), static_cast<int>(gbk.size()), &a); });
+    EXPECT_EQ(a.cx, b.cx);
+    EXPECT_EQ(a.cy, b.cy);
+  }
+}
+
+// Hebrew letters do not join, so a word drawn whole is its letters drawn
+// one by one from the right; Arabic letters do join, so drawn whole they
+// are not their isolated forms side by side.
+TEST_F(Text, right_to_left_text_reads_from_the_right_and_joins) {
+  const std::string alef = "א", bet = "ב";
+  const int betWidth = ExtentUtf8(bet).cx;
+  ASSERT_GT(betWidth, 0);
+  EXPECT_EQ(DrawnUtf8(alef + bet, {0, 0, 160, 20}, DT_SINGLELINE), Drawn([&](HDC dc) {
+              TextOutUtf8(dc, 0, 0, bet.c_str(), static_cast<int>(bet.size()));
+              TextOutUtf8(dc, betWidth, 0, alef.c_str(), static_cast<int>(alef.size()));
+            }));
+
+  const std::string beh = "ب";
+  const int behWidth = ExtentUtf8(beh).cx;
+  EXPECT_NE(DrawnUtf8(beh + beh, {0, 0, 160, 20}, DT_SINGLELINE), Drawn([&](HDC dc) {
+              TextOutUtf8(dc, 0, 0, beh.c_str(), static_cast<int>(beh.size()));
+              TextOutUtf8(dc, behWidth, 0, beh.c_str(), static_cast<int>(beh.size()));
+            }));
+}
+
+// A right-to-left line loses its logical end, which is on its left, and
+// the "…" stands there; either way the line stays inside its rectangle.
+TEST_F(Text, the_ellipsis_of_right_to_left_text_stands_on_its_left) {
+  const std::string hebrew = "חדשות ותרבות בכל שעה";
+  const int ellipsis = ExtentUtf8("…").cx;
+  ASSERT_GT(ExtentUtf8(hebrew).cx, 60);
+  const std::vector<COLORREF> cut = DrawnUtf8(hebrew, {10, 0, 70, 20}, DT_SINGLELINE | DT_END_ELLIPSIS);
+  const std::vector<COLORREF> mark = DrawnUtf8("…", {10, 0, 70, 20}, DT_SINGLELINE);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 160; ++x) {
+      const std::size_t at = std::size_t(y) * 160 + x;
+      if (x < 10 || x >= 70) EXPECT_EQ(cut[at], kWhite) << x << ',' << y;
+      if (x >= 10 && x < 10 + ellipsis - 1) EXPECT_EQ(cut[at], mark[at]) << x << ',' << y;
+    }
+  RECT measured{10, 0, 70, 20};
+  Drawn([&](HDC dc) { DrawTextUtf8(dc, hebrew.c_str(), -1, &measured, DT_SINGLELINE | DT_END_ELLIPSIS | DT_CALCRECT); });
+  EXPECT_LE(measured.right, 70);
+  EXPECT_GT(measured.right, 70 - 12);
+}
+
+// Emoji come from a colour face, whatever the text colour; broken UTF-8
+// draws as the replacement character and the text after it stays.
+TEST_F(Text, emoji_in_colour_and_broken_utf8_as_replacement_characters) {
+  const std::vector<COLORREF> tv = DrawnUtf8("📺", {0, 0, 160, 20}, DT_SINGLELINE);
+  const auto coloured = std::count_if(tv.begin(), tv.end(), [](COLORREF c) {
+    return !(GetRValue(c) == GetGValue(c) && GetGValue(c) == GetBValue(c));
+  });
+  EXPECT_GT(coloured, 20);
+  EXPECT_EQ(DrawnUtf8("a\xFF" "b\xE4\xB8", {0, 0, 160, 20}, DT_SINGLELINE),
+            DrawnUtf8("a\uFFFDb\uFFFD", {0, 0, 160, 20}, DT_SINGLELINE));
+  EXPECT_EQ(ExtentUtf8("a\xFF" "b").cx, ExtentUtf8("a\uFFFDb").cx);
 }
 
 }  // namespace
