@@ -2,7 +2,9 @@
 // and closing by call, online changes, flashing and sorting.
 #include <filesystem>
 #include <fstream>
+#include <regex>
 
+#include "listbox/input/Interaction.h"
 #include "listbox/input/WindowProcs.h"
 #include "tests/support/ListTest.h"
 
@@ -171,6 +173,83 @@ TEST_F(Operations, save_to_file_writes_utf8_xml_whole_or_not_at_all) {
   std::ofstream(folder / "plain") << "x";
   list.SaveToFile(Utf8ToGbk((folder / "plain" / "list.xml").string()));
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2);
+  fs::remove_all(folder);
+}
+
+// A list created for UTF-8 takes texts GBK cannot hold, four-byte
+// characters among them, and gives them back unchanged through every
+// operation; broken UTF-8 is kept with U+FFFD in place of each broken
+// sequence, and found again by the same bytes. The file it saves is the
+// file a GBK list with the same texts saves.
+TEST_F(Operations, a_utf8_list_takes_and_gives_texts_in_any_script) {
+  QQListBox utf8 = MakeList({}, {}, TextEncoding::kUtf8);
+  const std::int32_t news = utf8.AddGroup("新闻 · 𠀀 🌍", 1);
+  const struct {
+    std::string given, kept, number;
+  } items[] = {
+      {"قناة الجزيرة", "قناة الجزيرة", "ar"},
+      {"한국방송 📺", "한국방송 📺", "ko"},
+      {"Первый канал", "Первый канал", "ru"},
+      {"bad\xFF" "name\xE4\xB8", "bad\uFFFDname\uFFFD", "broken"},
+  };
+  std::vector<std::int32_t> handles;
+  for (const auto& item : items) {
+    ItemInfo info = Channel(news, "", 1);
+    info.name = item.given;
+    info.number = item.number;
+    info.remark = item.given + " ✓";
+    ASSERT_TRUE(utf8.AddItem(info));
+    handles.push_back(info.itemHandle);
+  }
+  for (std::size_t i = 0; i < std::size(items); ++i) {
+    SCOPED_TRACE(items[i].number);
+    ItemInfo info;
+    ASSERT_TRUE(utf8.GetItemInfo(handles[i], info));
+    EXPECT_EQ(info.name, items[i].kept);
+    EXPECT_EQ(info.remark, items[i].kept + " ✓");
+    EXPECT_EQ(utf8.FindItemByName(items[i].given), handles[i]);
+    EXPECT_EQ(utf8.FindItemByName(items[i].kept), handles[i]);
+    EXPECT_EQ(utf8.FindItemByRemark(items[i].given + " ✓"), handles[i]);
+    EXPECT_EQ(utf8.FindItemByAttribute("QQ号码", items[i].number), handles[i]);
+  }
+  EXPECT_EQ(utf8.FindGroupByName("新闻 · 𠀀 🌍"), news);
+  EXPECT_EQ(utf8.GetGroupName(news), "新闻 · 𠀀 🌍");
+  ItemInfo renamed;
+  utf8.GetItemInfo(handles[0], renamed);
+  renamed.name = "כאן 11";
+  utf8.SetItemInfo(renamed);
+  EXPECT_EQ(utf8.FindItemByName("כאן 11"), handles[0]);
+  EXPECT_EQ(Attribute(utf8, handles[0], "QQ名称"), "כאן 11");
+  // Typing finds names in the list's own encoding.
+  EXPECT_TRUE(CharTyped(State(utf8), U'П'));
+  EXPECT_EQ(utf8.GetSelectedItemInfo(renamed) ? renamed.name : "", "Первый канал");
+
+  // The same Chinese and Latin texts through either door make one file.
+  QQListBox gbk = MakeList();
+  QQListBox twin = MakeList({}, {}, TextEncoding::kUtf8);
+  for (auto [target, texts] : {std::pair{&gbk, TextEncoding::kGbk}, {&twin, TextEncoding::kUtf8}}) {
+    auto text = [texts](const char* utf8Text) {
+      return texts == TextEncoding::kGbk ? Utf8ToGbk(utf8Text) : std::string(utf8Text);
+    };
+    HandleCounter() = 20000;
+    ItemInfo info = Channel(target->AddGroup(text("央视")), "", 1);
+    info.name = text("中央电视台 CCTV-1");
+    info.signature = text("综合");
+    target->AddItem(info);
+  }
+  const fs::path folder = fs::temp_directory_path() / ("znv-save-utf8-" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  gbk.SaveToFile(Utf8ToGbk((folder / "甲.xml").string()));
+  twin.SaveToFile((folder / "乙.xml").string());
+  auto saved = [](const fs::path& path) {
+    std::ifstream in(path);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    // Window and bitmap handles differ from list to list.
+    return std::regex_replace(text, std::regex("\"[0-9]+\""), "\"#\"");
+  };
+  const std::string savedGbk = saved(folder / "甲.xml");
+  EXPECT_NE(savedGbk.find("QQ名称=\"中央电视台 CCTV-1\""), std::string::npos);
+  EXPECT_EQ(savedGbk, saved(folder / "乙.xml"));
   fs::remove_all(folder);
 }
 
