@@ -1,25 +1,48 @@
 // What painting costs: one PaintRow in each layout, and a full repaint
-// of a 128 x 384 list (an expanded group's items filling it) in each view.
+// of a 128 x 384 list (an expanded group's items filling it) in each view,
+// with one name for every row, and with names from a real directory: in
+// GBK (Chinese and Latin) and in UTF-8 in a dozen scripts.
 #include <benchmark/benchmark.h>
 
 #include "bench/BenchSupport.h"
 #include "listbox/render/PaintRow.h"
+#include "platform/text/Gbk.h"
 #include "resources/Resources.h"
 
 namespace {
 
+enum Names { kOneName, kGbkNames, kScriptNames };
+
+const std::vector<std::string>& NamesOf(Names names) {
+  static const std::vector<std::string> one{"CCTV-1 HD"};
+  static const std::vector<std::string> gbk = [] {
+    std::vector<std::string> all;
+    for (const char* name : {"CCTV-1 综合", "CCTV-13 新闻", "北京卫视", "湖南卫视 HD", "东方卫视", "凤凰中文台",
+                             "广东体育", "CCTV-5+ 体育赛事", "浙江卫视", "深圳卫视"})
+      all.push_back(Utf8ToGbk(name));
+    return all;
+  }();
+  static const std::vector<std::string> scripts{
+      "قناة الجزيرة", "כאן 11 חדשות", "दूरदर्शन समाचार", "ช่อง 7 HD", "KBS 한국방송",
+      "NHK総合テレビ", "Первый канал", "ΕΡΤ Ελληνική", "📺 Kids TV", "CCTV-1 综合"};
+  return names == kOneName ? one : names == kGbkNames ? gbk : scripts;
+}
+
 struct Fixture {
-  explicit Fixture(std::int32_t view) {
+  explicit Fixture(std::int32_t view, Names names = kOneName) {
     holder = MakeHolder();
-    list.CreateList(holder, 0, view);
+    list.CreateList(holder, 0, view, {}, {}, names == kScriptNames ? TextEncoding::kUtf8 : TextEncoding::kGbk);
     const std::int32_t group = list.AddGroup("group", 1);
     ItemInfo info;
     info.groupHandle = group;
     info.avatarPicture.assign(resources::DefaultAvatar().begin(), resources::DefaultAvatar().end());
-    info.name = "CCTV-1 HD";
     info.signature = "index.asp?id=1";
     info.online = 1;
-    for (int i = 0; i < 30; ++i) list.AddItem(info);
+    const std::vector<std::string>& all = NamesOf(names);
+    for (int i = 0; i < 30; ++i) {
+      info.name = all[static_cast<std::size_t>(i) % all.size()];
+      list.AddItem(info);
+    }
     ProcessPendingMessages();
   }
   ~Fixture() { DiscardList(list, holder); }
@@ -48,13 +71,15 @@ BENCHMARK(BM_PaintRow)->ArgNames({"view", "row"})->Args({0, 0})->Args({0, 1})->A
 
 // Everything in view, through WM_PAINT and WM_DRAWITEM.
 void BM_FullRepaint(benchmark::State& state) {
-  Fixture f(static_cast<std::int32_t>(state.range(0)));
+  Fixture f(static_cast<std::int32_t>(state.range(0)), static_cast<Names>(state.range(1)));
   for (auto _ : state) {
     f.list.Redraw();
     ProcessPendingMessages();
   }
 }
-BENCHMARK(BM_FullRepaint)->ArgName("view")->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_FullRepaint)
+    ->ArgNames({"view", "names"})
+    ->ArgsProduct({{kLargeView, kMediumView, kSmallView}, {kOneName, kGbkNames, kScriptNames}});
 
 }  // namespace
 

@@ -117,29 +117,30 @@ void Append(Line& line, std::u32string_view chars) {
   line.marked.insert(line.marked.end(), chars.size(), false);
 }
 
-// Shortens a line that does not fit: whole characters (never half of a
-// double-byte one, as the text is cut after decoding, nor part of a
-// cluster) come off its logical end until the rest and the ellipsis fit;
-// in right-to-left text that end, and the ellipsis, are on the left.
-// Where not even the ellipsis fits, the characters that fit stay without
-// it, so a line is never wider than its rectangle.
+// Shortens a line (already shaped) that does not fit: whole characters
+// (never half of a double-byte one, as the text is cut after decoding,
+// nor part of a cluster) come off its logical end until the rest and the
+// ellipsis fit; in right-to-left text that end, and the ellipsis, are on
+// the left. Where not even the ellipsis fits, the characters that fit stay
+// without it, so a line is never wider than its rectangle.
 void EndEllipsis(const FontInstance& font, Line& line, int width) {
-  const ShapedLine whole = ShapeLine(font, line.chars);
-  if (whole.width <= width) return;
+  if (line.shaped.width <= width) return;
+  const std::vector<int> advances = std::move(line.shaped.advances);
   const std::u32string ellipsis = EllipsisOf(font);
   const int room = width - Width(font, ellipsis);
-  std::size_t keep = CharactersThatFit(whole.advances, room >= 0 ? room : width);
+  std::size_t keep = CharactersThatFit(advances, room >= 0 ? room : width);
   for (;;) {
     Line cut = Slice(line, 0, keep);
     if (room >= 0) Append(cut, ellipsis);
+    cut.shaped = ShapeLine(font, cut.chars);
     // Shaped anew, joining letters take another form at the cut and may
     // need a little more room: then one more cluster goes.
-    if (keep == 0 || Width(font, cut.chars) <= width) {
+    if (keep == 0 || cut.shaped.width <= width) {
       line = std::move(cut);
       return;
     }
     do --keep;
-    while (keep > 0 && whole.advances[keep] == 0);
+    while (keep > 0 && advances[keep] == 0);
   }
 }
 
@@ -167,8 +168,8 @@ std::vector<Line> Layout(const FontInstance& font, std::u32string_view text, UIN
     }
   }
   for (Line& line : lines) {
-    if (format & DT_END_ELLIPSIS) EndEllipsis(font, line, width);
     line.shaped = ShapeLine(font, line.chars);
+    if (format & DT_END_ELLIPSIS) EndEllipsis(font, line, width);
   }
   return lines;
 }
@@ -187,9 +188,15 @@ void BlendColourPixel(const Surface& s, int x, int y, std::uint32_t pixel) {
   *p = out;
 }
 
+// Only the part of the glyph inside the clip is visited; each pixel is
+// still asked about the holes a window's children make in it.
 void DrawGlyph(const Surface& s, const Glyph& g, int left, int top, std::uint32_t color) {
-  for (int row = 0; row < g.height; ++row)
-    for (int col = 0; col < g.width; ++col) {
+  const int firstRow = std::max(0, static_cast<int>(s.clip.top) - top);
+  const int endRow = std::min(g.height, static_cast<int>(s.clip.bottom) - top);
+  const int firstCol = std::max(0, static_cast<int>(s.clip.left) - left);
+  const int endCol = std::min(g.width, static_cast<int>(s.clip.right) - left);
+  for (int row = firstRow; row < endRow; ++row)
+    for (int col = firstCol; col < endCol; ++col) {
       const std::size_t at = std::size_t(row) * g.width + col;
       if (g.colour.empty())
         BlendPixel(s, left + col, top + row, color, g.coverage[at]);
