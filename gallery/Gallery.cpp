@@ -2,7 +2,7 @@
 // the grouped list in a real GTK window, with a log of the messages it
 // receives beside it.
 //
-//   gallery [--page qqlistbox|listbox] [--log FILE]
+//   gallery [--page qqlistbox|listbox|scripts] [--log FILE]
 //
 // When it is ready it reports where the first list of the page shown lies
 // on the screen ("ready list-origin X Y": its client area's top left), for
@@ -15,6 +15,7 @@
 #include "gallery/ListBoxPage.h"
 #include "gallery/LogPanel.h"
 #include "gallery/QQListBoxPage.h"
+#include "gallery/ScriptsPage.h"
 #include "platform/host/GtkHost.h"
 
 namespace {
@@ -110,6 +111,8 @@ int main(int argc, char** argv) {
   grouped.firstList = FirstListOfPage(grouped.window);
   Page plain{CreateListBoxPage(logLine)};
   plain.firstList = ListBoxOfPage(plain.window);
+  Page scripts{CreateScriptsPage(logLine)};
+  scripts.firstList = ListOfScriptsPage();
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "Gallery");
@@ -121,6 +124,7 @@ int main(int argc, char** argv) {
   gtk_box_pack_start(GTK_BOX(groupedPage), PageWidget(grouped), FALSE, FALSE, 0);
   gtk_notebook_append_page(GTK_NOTEBOOK(notebook), groupedPage, gtk_label_new("QQListBox"));
   gtk_notebook_append_page(GTK_NOTEBOOK(notebook), PageWidget(plain), gtk_label_new("ListBox"));
+  gtk_notebook_append_page(GTK_NOTEBOOK(notebook), PageWidget(scripts), gtk_label_new("Scripts"));
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
   gtk_box_pack_start(GTK_BOX(box), notebook, FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box), log.widget(), TRUE, TRUE, 0);
@@ -128,12 +132,13 @@ int main(int argc, char** argv) {
   gtk_window_set_default_size(GTK_WINDOW(window), 1000, 620);
   gtk_widget_show_all(window);
   // Pages can be shown only once they are realised.
-  const bool listBoxFirst = first == "listbox";
-  gtk_notebook_set_current_page(GTK_NOTEBOOK(notebook), listBoxFirst ? 1 : 0);
-  gallery.shown = listBoxFirst ? plain : grouped;
+  const int firstPage = first == "listbox" ? 1 : first == "scripts" ? 2 : 0;
+  gtk_notebook_set_current_page(GTK_NOTEBOOK(notebook), firstPage);
+  gallery.shown = firstPage == 1 ? plain : firstPage == 2 ? scripts : grouped;
   g_signal_connect_after(window, "draw", G_CALLBACK(ReportReady), &gallery);
   gtk_main();
   DestroyWindow(grouped.window);
   DestroyWindow(plain.window);
+  DestroyWindow(scripts.window);
   return 0;
 }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <tuple>
 
+#include "platform/gdi/detail/Shaping.h"
 #include "platform/text/Gbk.h"
 
 namespace gdi {
@@ -297,14 +298,15 @@ struct FontInstance::Impl {
     return std::nullopt;
   }
 
-  // The Song stand-ins carry Greek and Cyrillic only as full-width cells,
-  // for Chinese texts that quote a letter, and Hangul in twelve-pixel
-  // bitmaps that drop strokes; words in those scripts read right in the
-  // faces made for them.
+  // The Song stand-ins are for Chinese and what Chinese text quotes. They
+  // carry Greek and Cyrillic only as full-width cells, Hangul in
+  // twelve-pixel bitmaps that drop strokes, and a few letters of scripts
+  // that need shaping without the rules to shape them; words in those
+  // scripts read right in the faces made for them.
   static bool SongDrawsWell(char32_t c) {
     const bool greekOrCyrillic = c >= 0x0370 && c <= 0x052F;
     const bool hangul = (c >= 0x1100 && c <= 0x11FF) || (c >= 0x3130 && c <= 0x318F) || (c >= 0xAC00 && c <= 0xD7AF);
-    return !greekOrCyrillic && !hangul;
+    return !greekOrCyrillic && !hangul && !NeedsShaping(c);
   }
 
   FcFontSet* Sorted(bool emoji) {
@@ -322,15 +324,28 @@ struct FontInstance::Impl {
     return set;
   }
 
-  // The first of fontconfig's faces that has `c`, opened; -1 for none.
-  int FallbackFor(char32_t c, bool emoji) {
+  // The first of fontconfig's faces that has `c` and every character of
+  // `word`, else the first that has `c`, opened; -1 for none.
+  int FallbackFor(char32_t c, bool emoji, std::u32string_view word = {}) {
+    if (!word.empty()) {
+      const int whole = FallbackFor(c, emoji, [word](FcCharSet* charset) {
+        return std::all_of(word.begin(), word.end(), [charset](char32_t w) { return FcCharSetHasChar(charset, w); });
+      });
+      if (whole >= 0) return whole;
+    }
+    return FallbackFor(c, emoji, [](FcCharSet*) { return true; });
+  }
+
+  template <class Accept>
+  int FallbackFor(char32_t c, bool emoji, Accept accept) {
     FcFontSet* set = Sorted(emoji);
     for (int i = 0; i < set->nfont; ++i) {
       FcCharSet* charset = nullptr;
       FcChar8* file = nullptr;
       int index = 0;
       if (FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &charset) != FcResultMatch ||
-          !FcCharSetHasChar(charset, c) || FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
+          !FcCharSetHasChar(charset, c) || !accept(charset) ||
+          FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch)
         continue;
       FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
       const auto key = std::make_pair(std::string(reinterpret_cast<const char*>(file)), index);
@@ -420,7 +435,14 @@ const Glyph& FontInstance::GlyphFor(char32_t c) const {
 
 bool FontInstance::HasGlyph(char32_t c) const { return impl_->OwnFaceFor(c).has_value(); }
 
-int FontInstance::FaceFor(char32_t c, bool emoji) const {
+int FontInstance::FaceFor(char32_t c, bool emoji, std::u32string_view word) const {
+  if (word.size() > 1 && !emoji && !impl_->OwnFaceFor(c)) {
+    const std::u32string key(word);
+    if (auto it = facesForWords_.find(key); it != facesForWords_.end()) return it->second;
+    int face = impl_->FallbackFor(c, false, word);
+    if (face < 0) face = 0;
+    return facesForWords_.emplace(key, face).first->second;
+  }
   const std::uint32_t key = c | (emoji ? 0x80000000u : 0u);
   if (auto it = facesFor_.find(key); it != facesFor_.end()) return it->second;
   int face = -1;
@@ -429,6 +451,8 @@ int FontInstance::FaceFor(char32_t c, bool emoji) const {
   facesFor_.emplace(key, face);
   return face;
 }
+
+bool FontInstance::IsOwnFace(int face) const { return face >= 0 && static_cast<std::size_t>(face) < impl_->ownFaces; }
 
 bool FontInstance::FaceHas(int face, char32_t c) const { return impl_->Has(static_cast<std::size_t>(face), c); }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -63,9 +64,13 @@ class FontInstance {
   bool HasGlyph(char32_t c) const;
 
   // For shaped text: the number of the first face that has `c` (colour
-  // emoji faces first when `emoji`), whether face `face` has it, the face
-  // for HarfBuzz, and a glyph by its number in a face.
-  int FaceFor(char32_t c, bool emoji) const;
+  // emoji faces first when `emoji`); of fallback faces, the first that
+  // has all of `word` as well, so that a word is not split between faces
+  // that each know part of its script. Then whether face `face` has `c`,
+  // whether it is the font's own, the face for HarfBuzz, and a glyph by
+  // its number in a face.
+  int FaceFor(char32_t c, bool emoji, std::u32string_view word = {}) const;
+  bool IsOwnFace(int face) const;
   bool FaceHas(int face, char32_t c) const;
   ShapingFace ShapingFaceOf(int face) const;
   const Glyph& GlyphOf(int face, unsigned glyphNumber) const;
@@ -77,6 +82,7 @@ class FontInstance {
   mutable std::unordered_map<char32_t, Glyph> glyphs_;
   mutable std::unordered_map<std::uint64_t, Glyph> shapedGlyphs_;
   mutable std::unordered_map<std::uint32_t, int> facesFor_;
+  mutable std::unordered_map<std::u32string, int> facesForWords_;
 };
 
 // The face behind a LOGFONTA, at its pixel size, weight and slant. The

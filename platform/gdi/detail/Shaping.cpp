@@ -119,7 +119,17 @@ std::vector<hb_script_t> Scripts(std::u32string_view text) {
   return scripts;
 }
 
-std::vector<int> Faces(const FontInstance& font, std::u32string_view text) {
+// The rest of the word that starts at `i`: the characters up to the next
+// space or change of script.
+std::u32string_view WordAt(std::u32string_view text, const std::vector<hb_script_t>& scripts, std::size_t i) {
+  std::size_t end = i;
+  while (end < text.size() && scripts[end] == scripts[i] && text[end] != U' ') ++end;
+  return text.substr(i, end - i);
+}
+
+// Each character's face. A fallback face goes on through the word it was
+// chosen for, and marks and joiners stay with the letter they belong to.
+std::vector<int> Faces(const FontInstance& font, std::u32string_view text, const std::vector<hb_script_t>& scripts) {
   std::vector<int> faces(text.size());
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char32_t c = text[i];
@@ -127,9 +137,14 @@ std::vector<int> Faces(const FontInstance& font, std::u32string_view text) {
       faces[i] = faces[i - 1];
       continue;
     }
+    if (i > 0 && !font.IsOwnFace(faces[i - 1]) && scripts[i] == scripts[i - 1] && c != U' ' &&
+        font.FaceHas(faces[i - 1], c)) {
+      faces[i] = faces[i - 1];
+      continue;
+    }
     const bool emoji = IsEmoji(c) ? !(i + 1 < text.size() && text[i + 1] == 0xFE0E)
                                   : i + 1 < text.size() && text[i + 1] == 0xFE0F;
-    faces[i] = font.FaceFor(c, emoji);
+    faces[i] = font.FaceFor(c, emoji, WordAt(text, scripts, i));
   }
   return faces;
 }
@@ -137,7 +152,7 @@ std::vector<int> Faces(const FontInstance& font, std::u32string_view text) {
 std::vector<Run> Itemize(const FontInstance& font, std::u32string_view text) {
   const std::vector<FriBidiLevel> levels = EmbeddingLevels(text);
   const std::vector<hb_script_t> scripts = Scripts(text);
-  const std::vector<int> faces = Faces(font, text);
+  const std::vector<int> faces = Faces(font, text, scripts);
   std::vector<Run> runs;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (runs.empty() || levels[i] != runs.back().level || scripts[i] != runs.back().script ||
