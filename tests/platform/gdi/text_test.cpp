@@ -6,6 +6,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/gdi/detail/FontCache.h"
 #include "platform/text/Gbk.h"
+#include "platform/text/Utf8.h"
 #include "tests/support/GdiTest.h"
 
 namespace {
@@ -343,21 +344,31 @@ TEST_F(Text, right_to_left_text_reads_from_the_right_and_joins) {
 // A right-to-left line loses its logical end, which is on its left, and
 // the "…" stands there; either way the line stays inside its rectangle.
 TEST_F(Text, the_ellipsis_of_right_to_left_text_stands_on_its_left) {
-  const std::string hebrew = "חדשות ותרבות בכל שעה";
-  const int ellipsis = ExtentUtf8("…").cx;
-  ASSERT_GT(ExtentUtf8(hebrew).cx, 60);
-  const std::vector<COLORREF> cut = DrawnUtf8(hebrew, {10, 0, 70, 20}, DT_SINGLELINE | DT_END_ELLIPSIS);
-  const std::vector<COLORREF> mark = DrawnUtf8("…", {10, 0, 70, 20}, DT_SINGLELINE);
+  const std::u32string hebrew = U"חדשות ותרבות בכל שעה";
+  ASSERT_GT(ExtentUtf8(Utf32ToUtf8(hebrew)).cx, 60);
+  // What is shown: the longest beginning that fits with the "…" after it.
+  std::u32string kept = hebrew;
+  while (!kept.empty() && ExtentUtf8(Utf32ToUtf8(kept + U"…")).cx > 60) kept.pop_back();
+  ASSERT_GT(kept.size(), 3u);
+  const int shown = ExtentUtf8(Utf32ToUtf8(kept + U"…")).cx;
+  const int keptLeft = 10 + shown - ExtentUtf8(Utf32ToUtf8(kept)).cx;
+
+  const std::vector<COLORREF> cut =
+      DrawnUtf8(Utf32ToUtf8(hebrew), {10, 0, 70, 20}, DT_SINGLELINE | DT_END_ELLIPSIS);
+  const std::vector<COLORREF> keptAlone = DrawnUtf8(Utf32ToUtf8(kept), {keptLeft, 0, 160, 20}, DT_SINGLELINE);
+  int inkLeftOfKept = 0;
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 160; ++x) {
       const std::size_t at = std::size_t(y) * 160 + x;
       if (x < 10 || x >= 70) EXPECT_EQ(cut[at], kWhite) << x << ',' << y;
-      if (x >= 10 && x < 10 + ellipsis - 1) EXPECT_EQ(cut[at], mark[at]) << x << ',' << y;
+      if (x >= keptLeft) EXPECT_EQ(cut[at], keptAlone[at]) << x << ',' << y;
+      else inkLeftOfKept += cut[at] != kWhite;
     }
+  EXPECT_GT(inkLeftOfKept, 0);  // the dots
   RECT measured{10, 0, 70, 20};
-  Drawn([&](HDC dc) { DrawTextUtf8(dc, hebrew.c_str(), -1, &measured, DT_SINGLELINE | DT_END_ELLIPSIS | DT_CALCRECT); });
-  EXPECT_LE(measured.right, 70);
-  EXPECT_GT(measured.right, 70 - 12);
+  const std::string text = Utf32ToUtf8(hebrew);
+  Drawn([&](HDC dc) { DrawTextUtf8(dc, text.c_str(), -1, &measured, DT_SINGLELINE | DT_END_ELLIPSIS | DT_CALCRECT); });
+  EXPECT_EQ(measured.right, 10 + shown);
 }
 
 // Emoji come from a colour face, whatever the text colour; broken UTF-8
