@@ -188,21 +188,29 @@ void BlendColourPixel(const Surface& s, int x, int y, std::uint32_t pixel) {
   *p = out;
 }
 
-// Only the part of the glyph inside the clip is visited; each pixel is
-// still asked about the holes a window's children make in it.
+// Only the part of the glyph inside the clip is visited, and where the
+// clip has no holes (children of a window) its pixels are written without
+// asking about each.
 void DrawGlyph(const Surface& s, const Glyph& g, int left, int top, std::uint32_t color) {
   const int firstRow = std::max(0, static_cast<int>(s.clip.top) - top);
   const int endRow = std::min(g.height, static_cast<int>(s.clip.bottom) - top);
   const int firstCol = std::max(0, static_cast<int>(s.clip.left) - left);
   const int endCol = std::min(g.width, static_cast<int>(s.clip.right) - left);
-  for (int row = firstRow; row < endRow; ++row)
-    for (int col = firstCol; col < endCol; ++col) {
-      const std::size_t at = std::size_t(row) * g.width + col;
-      if (g.colour.empty())
-        BlendPixel(s, left + col, top + row, color, g.coverage[at]);
-      else
-        BlendColourPixel(s, left + col, top + row, g.colour[at]);
+  for (int row = firstRow; row < endRow; ++row) {
+    const std::size_t at = std::size_t(row) * g.width;
+    if (!g.colour.empty()) {
+      for (int col = firstCol; col < endCol; ++col) BlendColourPixel(s, left + col, top + row, g.colour[at + col]);
+    } else if (!s.excluded.empty()) {
+      for (int col = firstCol; col < endCol; ++col) BlendPixel(s, left + col, top + row, color, g.coverage[at + col]);
+    } else {
+      std::uint32_t* pixel = s.At(left + firstCol, top + row);
+      for (int col = firstCol; col < endCol; ++col, ++pixel) {
+        const unsigned coverage = g.coverage[at + col];
+        if (coverage >= 255) *pixel = color;
+        else if (coverage > 0) *pixel = Blend(*pixel, color, coverage);
+      }
     }
+  }
 }
 
 // Draws one line with its top-left at (x, top), device coordinates.

@@ -92,6 +92,20 @@ TEST_F(GalleryLists, clicks_open_groups_and_raise_events) {
   EXPECT_TRUE(Desktop::WaitFor([&] { return desktop_.Pixel(x_ + 100, y_ + 24 + 2) == RGB(255, 231, 169); }));
 }
 
+// The "Scripts" page: a list created for UTF-8, its first group open on
+// right-to-left names. Its events give names back as they went in.
+class GalleryScripts : public GalleryPage {
+ protected:
+  void SetUp() override { Open("scripts"); }
+};
+
+TEST_F(GalleryScripts, a_utf8_list_in_a_real_window_reports_its_names_as_they_went_in) {
+  ASSERT_TRUE(Desktop::Xdotool({"mousemove", X(120), std::to_string(y_ + 24 + 20), "click", "1"}));
+  ASSERT_TRUE(WaitForLine("scripts OnItemClick قناة الجزيرة"));
+  ASSERT_TRUE(Desktop::Xdotool({"mousemove", X(60), std::to_string(y_ + 10), "click", "1"}));
+  ASSERT_TRUE(WaitForLine("scripts OnGroupClick 从右到左 · right to left"));
+}
+
 TEST_F(Gallery, a_click_selects_the_row_under_the_pointer) {
   ASSERT_TRUE(Desktop::Xdotool({"mousemove", X(), Y(4), "click", "1"}));
   ASSERT_TRUE(WaitForLine("parent LBN_SELCHANGE selection=4"));

@@ -30,20 +30,21 @@ inline void FillDeviceRect(const Surface& s, const RECT& r, std::uint32_t pixel)
   for (int y = r.top; y < r.bottom; ++y) FillSpan(s, y, r.left, r.right, pixel);
 }
 
+// `over` on `under` with coverage 0..255.
+inline std::uint32_t Blend(std::uint32_t under, std::uint32_t over, unsigned coverage) {
+  std::uint32_t out = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    const unsigned u = (under >> shift) & 0xFF, o = (over >> shift) & 0xFF;
+    out |= ((o * coverage + u * (255 - coverage) + 127) / 255) << shift;
+  }
+  return out;
+}
+
 // Blends `pixel` over the surface with coverage 0..255.
 inline void BlendPixel(const Surface& s, int x, int y, std::uint32_t pixel, unsigned coverage) {
   if (coverage == 0 || !s.Writable(x, y)) return;
   std::uint32_t* p = s.At(x, y);
-  if (coverage >= 255) {
-    *p = pixel;
-    return;
-  }
-  std::uint32_t out = 0;
-  for (int shift = 0; shift <= 16; shift += 8) {
-    unsigned under = (*p >> shift) & 0xFF, over = (pixel >> shift) & 0xFF;
-    out |= ((over * coverage + under * (255 - coverage) + 127) / 255) << shift;
-  }
-  *p = out;
+  *p = coverage >= 255 ? pixel : Blend(*p, pixel, coverage);
 }
 
 }  // namespace gdi
