@@ -15,7 +15,7 @@ HBITMAP BitmapOf(std::int32_t number) { return reinterpret_cast<HBITMAP>(static_
 std::int32_t NumberOf(HBITMAP bitmap) { return static_cast<std::int32_t>(reinterpret_cast<std::intptr_t>(bitmap)); }
 
 // A field of RowRecord and the attribute that keeps it. The field's type
-// says how: a number, a flag (1 or 0), a GBK text, a bitmap, or the list
+// says how: a number, a flag (1 or 0), a text, a bitmap, or the list
 // of service icon numbers. The tables below are tuples of these, so every
 // read and write is resolved at compile time, as if written out by hand.
 template <auto Field>

@@ -14,7 +14,7 @@
 //    once per document however many elements hold it.
 //
 // Names are written here in UTF-8, as the document keeps them; the
-// program's texts are GBK and are converted at this boundary. Elements
+// list's texts are GBK (or UTF-8) and are converted at this boundary. Elements
 // are found by handle through an index that answers what a search by tag
 // name for "Item" + handle would: the one element of that name.
 // XmlElement is a reference by position: an element's place is reused

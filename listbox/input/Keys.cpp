@@ -27,8 +27,8 @@
 // clock). A first character looks from the row after the selection on, so
 // typing it again goes on to the next match; a longer text looks from the
 // selection itself, so the row found so far stays while it still matches.
-// The search wraps after the last row. Names are GBK: ASCII letters match
-// in either case, double-byte characters exactly.
+// The search wraps after the last row. Names are in the list's encoding:
+// ASCII letters match in either case, every other character exactly.
 #include <algorithm>
 #include <string>
 #include <string_view>
@@ -48,7 +48,7 @@ constexpr DWORD kSearchPause = 1000;
 // lists.
 struct Search {
   HWND listWindow = nullptr;
-  std::string typed;  // GBK
+  std::string typed;  // in the list's encoding
   DWORD lastTyped = 0;
 };
 
