@@ -166,6 +166,16 @@ class QQListBox {
   // losing and gaining it are repainted at once.
   void SetMarkedItem(std::int32_t handle);
 
+  // ---- ops/SetItemAvatar.cpp ----
+  // Replaces an item's avatar with `picture`, a bitmap made on any thread
+  // (LoadBitmapFromMemory, CreateBitmapFromSharedPixels: equal pictures can
+  // share their pixels), which the list owns from then on. The old bitmaps
+  // are deleted, an offline item gets the picture's grey at once (an
+  // online one when it goes offline), and the row is repainted if shown.
+  // False, the picture left to the caller, for a handle that names no item
+  // or a picture that is no bitmap.
+  bool SetItemAvatar(std::int32_t handle, HBITMAP picture);
+
   HWND listWindow() const { return listWindow_; }
   HWND parentWindow() const { return parentWindow_; }
 

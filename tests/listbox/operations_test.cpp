@@ -6,6 +6,8 @@
 
 #include "listbox/input/Interaction.h"
 #include "listbox/input/WindowProcs.h"
+#include "listbox/render/PaintRow.h"
+#include "tests/support/GdiTest.h"
 #include "tests/support/ListTest.h"
 
 namespace fs = std::filesystem;
@@ -81,6 +83,47 @@ TEST_F(Operations, removing_an_item_takes_its_row_and_bitmaps) {
   EXPECT_FALSE(list.RemoveItem(a2));
   EXPECT_FALSE(list.RemoveItem(0));
   EXPECT_EQ(Children(B), std::vector<std::string>{"b2"});
+}
+
+// A new avatar takes the old one's place: its bitmaps are deleted, the
+// row shows the new picture at once (grey for an offline item), and a
+// refused picture stays the caller's.
+TEST_F(Operations, an_item_avatar_is_replaced_and_the_old_bitmaps_go) {
+  auto solid = [](std::uint32_t colour) {
+    const std::vector<std::uint32_t> pixels(20 * 20, colour);
+    return CreateBitmapFromPixels(20, 20, pixels.data());
+  };
+  auto avatarPixel = [&](std::int32_t row) {
+    ListState& state = State(list);
+    Canvas canvas(128, state.itemRowHeight);
+    const RECT rc{0, 0, 128, state.itemRowHeight};
+    PaintRow(list.listWindow(), row, &rc, canvas.dc());
+    return GetPixel(canvas.dc(), 4 + 2 + 20, state.itemRowHeight / 2);  // the middle of the 40-pixel picture
+  };
+  const int bitmaps = GetGdiLiveCounts().bitmaps;
+  ASSERT_TRUE(list.SetItemAvatar(a1, solid(0x00FF0000)));  // online: the old avatar goes, the new one comes
+  EXPECT_EQ(GetGdiLiveCounts().bitmaps, bitmaps);
+  EXPECT_EQ(avatarPixel(1), RGB(255, 0, 0));
+  ASSERT_TRUE(list.SetItemAvatar(a2, solid(0x000000FF)));  // offline: two go, two come
+  EXPECT_EQ(GetGdiLiveCounts().bitmaps, bitmaps);
+  const COLORREF grey = avatarPixel(2);
+  EXPECT_EQ(GetRValue(grey), GetGValue(grey));
+  EXPECT_EQ(GetRValue(grey), 28);  // 255 * 0.11, truncated
+  list.SetItemOnline(a2);
+  EXPECT_EQ(avatarPixel(2), RGB(0, 0, 255));
+  EXPECT_TRUE(list.SetItemAvatar(b1, solid(0x0000FF00)));  // a closed group's item: no row to paint
+
+  HBITMAP refused = solid(0x00FFFFFF);
+  HBRUSH brush = CreateSolidBrush(RGB(1, 2, 3));
+  EXPECT_FALSE(list.SetItemAvatar(A, refused));
+  EXPECT_FALSE(list.SetItemAvatar(99, refused));
+  EXPECT_FALSE(list.SetItemAvatar(a1, reinterpret_cast<HBITMAP>(brush)));
+  EXPECT_FALSE(list.SetItemAvatar(a1, nullptr));
+  EXPECT_FALSE(QQListBox().SetItemAvatar(a1, refused));
+  EXPECT_EQ(GetObjectType(refused), OBJ_BITMAP);  // still the caller's
+  DeleteObject(refused);
+  DeleteObject(brush);
+  EXPECT_EQ(avatarPixel(1), RGB(255, 0, 0));
 }
 
 TEST_F(Operations, clearing_and_deleting_groups) {
