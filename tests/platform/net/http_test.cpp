@@ -69,6 +69,9 @@ TEST_F(Http, fetches_bodies_and_follows_redirects) {
 TEST_F(Http, failures_give_no_bytes_and_say_why) {
   HttpOptions quick;
   quick.totalTimeoutMs = 500;
+  // A cap well below the 20 MiB served, so that it trips long before the
+  // half second runs out even in a slow sanitizer build.
+  quick.maxBytes = 1u << 20;
   const struct {
     const char* name;
     std::string url;
