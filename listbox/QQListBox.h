@@ -123,6 +123,8 @@ class QQListBox {
   // ---- ops/CreateList.cpp ----
   // The next handle of the program-wide counter.
   std::int32_t NewHandle();
+  // What the list's texts are; GBK when the object has no list.
+  TextEncoding GetTextEncoding() const;
 
   // ---- ops/SaveToFile.cpp ----
   // Writes the document as UTF-8 XML; the file is replaced only whole.

@@ -53,7 +53,8 @@ void JoinWorker() {
 
 void OnMainWindowCreated(HWND pictureBox, const HttpOptions& options) {
   QQListBox& list = TheChannelList();
-  list.CreateList(pictureBox, {}, kSmallView);
+  // UTF-8, so that channels of any source and script can share it.
+  list.CreateList(pictureBox, {}, kSmallView, {}, {}, TextEncoding::kUtf8);
   list.SetEventHandlers({.onItemDoubleClick = PlayChannel});
   StartLoadingChannels(options);
 }
@@ -104,5 +105,5 @@ void PlayChannel(std::int32_t itemHandle, std::int32_t, std::int32_t) {
   if (desktop.showInBrowser) desktop.showInBrowser(address);
   if (!found) return;
   list.SetMarkedItem(itemHandle);
-  if (desktop.setTitle) desktop.setTitle(GbkToUtf8(info.name) + " - " + kWindowTitle);
+  if (desktop.setTitle) desktop.setTitle(info.name + " - " + kWindowTitle);
 }

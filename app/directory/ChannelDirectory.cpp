@@ -3,6 +3,7 @@
 #include <boost/regex.hpp>
 
 #include "app/net/FetchFailure.h"
+#include "platform/text/Gbk.h"
 #include "resources/Resources.h"
 
 namespace {
@@ -38,6 +39,11 @@ std::string_view UpToLast(std::string_view text, std::string_view closing) {
   return last == std::string_view::npos ? std::string_view() : text.substr(0, last + closing.size());
 }
 
+// The site writes GBK; a list made for UTF-8 takes its texts converted.
+std::string InListText(const QQListBox& list, const std::string& gbk) {
+  return list.GetTextEncoding() == TextEncoding::kUtf8 ? GbkToUtf8(gbk) : gbk;
+}
+
 }  // namespace
 
 const std::string& DirectorySiteRoot() { return Root(); }
@@ -70,8 +76,8 @@ bool AddCategoryChannels(QQListBox& list, std::string_view stretch, std::int32_t
   try {
     using Iterator = boost::regex_iterator<std::string_view::const_iterator>;
     for (Iterator it(searched.begin(), searched.end(), LinkPattern()), end; it != end; ++it) {
-      info.signature = (*it)[2].str();
-      info.name = (*it)[3].str();
+      info.signature = InListText(list, (*it)[2].str());
+      info.name = InListText(list, (*it)[3].str());
       list.AddItem(info);
     }
   } catch (const std::exception&) {
@@ -92,7 +98,7 @@ void AddCategories(QQListBox& list, std::string_view boxText) {
       const auto headingStart = static_cast<std::size_t>((*it)[0].first - searched.begin());
       if (group && !AddCategoryChannels(list, boxText.substr(stretchStart, headingStart - stretchStart), group))
         return;
-      group = list.AddGroup((*it)[2].str());
+      group = list.AddGroup(InListText(list, (*it)[2].str()));
       stretchStart = static_cast<std::size_t>((*it)[0].second - searched.begin());
     }
     if (group) AddCategoryChannels(list, boxText.substr(stretchStart), group);

@@ -91,3 +91,8 @@ bool QQListBox::CreateList(HWND parent, std::optional<std::int32_t> borderType, 
 }
 
 std::int32_t QQListBox::NewHandle() { return ::NewHandle(); }
+
+TextEncoding QQListBox::GetTextEncoding() const {
+  const ListState* state = State();
+  return state && state->itemDocument ? state->itemDocument->textEncoding() : TextEncoding::kGbk;
+}
