@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 namespace {
@@ -48,6 +49,25 @@ class Converter {
     return out;
   }
 
+  // Converts all of `in`, or nothing: for guessing an encoding, one bad
+  // sequence is the answer.
+  std::optional<std::string> ConvertAll(std::string_view in) {
+    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
+    std::string out;
+    out.reserve(in.size() + in.size() / 2 + 8);
+    char buffer[4096];
+    char* inp = const_cast<char*>(in.data());
+    std::size_t inLeft = in.size();
+    while (inLeft > 0) {
+      char* outp = buffer;
+      std::size_t outLeft = sizeof buffer;
+      std::size_t rc = iconv(cd_, &inp, &inLeft, &outp, &outLeft);
+      out.append(buffer, outp - buffer);
+      if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) return std::nullopt;
+    }
+    return out;
+  }
+
  private:
   iconv_t cd_;
 };
@@ -80,6 +100,10 @@ Converter& GbkToUtf8Converter() {
 }
 Converter& GbkToUtf32Converter() {
   thread_local Converter c("WCHAR_T", "GBK");
+  return c;
+}
+Converter& Gb18030ToUtf8Converter() {
+  thread_local Converter c("UTF-8", "GB18030");
   return c;
 }
 Converter& Utf8ToGbkConverter() {
@@ -125,6 +149,11 @@ std::u32string GbkToUtf32(std::string_view gbk) {
 std::string Utf8ToGbk(std::string_view utf8) {
   if (IsAscii(utf8)) return std::string(utf8);
   return Utf8ToGbkConverter().Convert(utf8, "?", SkipBadUtf8);
+}
+
+std::optional<std::string> Gb18030ToUtf8(std::string_view gb18030) {
+  if (IsAscii(gb18030)) return std::string(gb18030);
+  return Gb18030ToUtf8Converter().ConvertAll(gb18030);
 }
 
 std::size_t GbkFind(std::string_view text, std::string_view needle, std::size_t from) {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -22,6 +23,10 @@ std::size_t GbkCharLength(std::string_view text, std::size_t pos);
 std::string GbkToUtf8(std::string_view gbk);
 std::u32string GbkToUtf32(std::string_view gbk);
 std::string Utf8ToGbk(std::string_view utf8);
+// GB18030 (GBK's superset, which reaches every character) as UTF-8; none
+// when any of it is not GB18030, so a caller guessing a file's encoding
+// learns that the guess was wrong instead of getting replacement characters.
+std::optional<std::string> Gb18030ToUtf8(std::string_view gb18030);
 
 // Finds `needle` in `text` at or after byte `from`, matching only where a
 // character starts: the second byte of a double-byte character is never

@@ -58,6 +58,15 @@ TEST(Gbk, utf8_that_gbk_cannot_hold_becomes_a_question_mark) {
   EXPECT_EQ(Utf8ToGbk("\xE4\xB8\xAD\xED\xA0\x80"), "\xD6\xD0?");  // an encoded surrogate
 }
 
+TEST(Gbk, gb18030_converts_whole_or_not_at_all) {
+  // 中 in two bytes, 😀 in four: beyond what GBK can hold.
+  EXPECT_EQ(Gb18030ToUtf8("a\xD6\xD0\x94\x39\xFC\x36"), "a中😀");
+  EXPECT_EQ(Gb18030ToUtf8("plain"), "plain");
+  EXPECT_EQ(Gb18030ToUtf8("\x84\x31\x95\x33"), "\xEF\xBB\xBF");  // its byte order mark
+  const char* broken[] = {"a\xFF", "\xD6", "\xD6\xD0\x80", "\x94\x39\xFC"};
+  for (const char* gb18030 : broken) EXPECT_EQ(Gb18030ToUtf8(gb18030), std::nullopt) << gb18030;
+}
+
 struct FindCase {
   const char* name;
   std::string text;

@@ -1,0 +1,63 @@
+// Playlists of channels in the extended M3U form: an optional #EXTM3U
+// header, then for each channel an #EXTINF line with its attributes and
+// name, options, and the line with its address.
+//
+// Reading never fails. Playlists are written by hand and by every kind of
+// tool, so what is broken is read as well as it can be and the rest of the
+// file is kept:
+// - A quoted attribute value with no closing quote runs to the last comma
+//   of the line, and the name is what follows that comma; with no comma
+//   after the opening quote it runs to the end of the line and the name is
+//   empty. A channel's name is rarely missing its comma, so the last comma
+//   is a better guess at where the name starts than the end of the line.
+// - An unquoted value ends at a space, a tab or a comma.
+// - A channel with an empty name takes its tvg-name, else its address as
+//   the line gives it.
+// - An #EXTINF with no address before the next #EXTINF or the end of the
+//   file is dropped and counted in `skippedLines`, with the options that
+//   came after it.
+// - Bytes that are not UTF-8 are read as GB18030 when all of the file is
+//   GB18030 (and it starts with no UTF-8 byte order mark), else each broken
+//   sequence becomes U+FFFD.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A channel as a playlist lists it. Texts are UTF-8.
+struct PlaylistChannel {
+  std::string name;
+  std::string address;    // resolved against the playlist's own address when relative
+  std::string logo;       // tvg-logo, resolved likewise; empty when none
+  std::string tvgId;
+  std::string tvgName;
+  std::string userAgent;  // #EXTVLCOPT:http-user-agent=
+  std::string referrer;   // #EXTVLCOPT:http-referrer=
+  std::vector<std::uint32_t> groups;  // indexes into Playlist::groups, at least one
+};
+
+struct Playlist {
+  std::string guideAddress;               // url-tvg or x-tvg-url of the #EXTM3U line
+  std::vector<std::string> groups;        // in the order of their first channel
+  std::vector<PlaylistChannel> channels;  // in file order
+  std::size_t skippedLines = 0;           // lines that could not be read
+};
+
+// The group of channels whose playlist gives them none.
+inline constexpr std::string_view kUngroupedName = "未分组";
+
+// Reads a playlist's bytes. `ownAddress` is where it came from: an http(s)
+// address or a local file path (relative entries are resolved against it),
+// or empty. Never fails: what cannot be read is skipped and counted.
+Playlist ReadPlaylist(std::string_view bytes, std::string_view ownAddress = {});
+
+// Resolves `reference` against `base` (an http(s) address, or a file path).
+// A reference with a scheme of its own is kept as it is. Against an address
+// with a scheme, resolution is RFC 3986's; against a file path, a relative
+// reference is joined to the file's directory without folding "..", which
+// would be wrong where the directory is a symbolic link. An empty base
+// keeps the reference as it is.
+std::string ResolveAddress(std::string_view base, std::string_view reference);

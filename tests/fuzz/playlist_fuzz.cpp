@@ -1,0 +1,45 @@
+// Playlists as they come: read with and without an address of their own,
+// every channel must land in real groups and every text must be UTF-8.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "app/playlist/Playlist.h"
+#include "platform/text/Utf8.h"
+
+namespace {
+
+void Check(const Playlist& playlist) {
+  if (!IsValidUtf8(playlist.guideAddress)) __builtin_trap();
+  std::vector<bool> used(playlist.groups.size());
+  for (const std::string& group : playlist.groups)
+    if (group.empty() || !IsValidUtf8(group)) __builtin_trap();
+  for (const PlaylistChannel& c : playlist.channels) {
+    if (c.groups.empty() || c.name.empty() || c.address.empty()) __builtin_trap();
+    for (std::uint32_t g : c.groups) {
+      if (g >= used.size()) __builtin_trap();
+      used[g] = true;
+    }
+    for (const std::string* text : {&c.name, &c.address, &c.logo, &c.tvgId, &c.tvgName, &c.userAgent, &c.referrer})
+      if (!IsValidUtf8(*text)) __builtin_trap();
+  }
+  for (bool u : used)
+    if (!u) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  const Playlist plain = ReadPlaylist(bytes);
+  Check(plain);
+  const Playlist based = ReadPlaylist(bytes, "http://h/lists/tv.m3u?t=1");
+  Check(based);
+  // The base changes addresses, never which lines are channels.
+  if (based.channels.size() != plain.channels.size() || based.groups != plain.groups ||
+      based.skippedLines != plain.skippedLines)
+    __builtin_trap();
+  Check(ReadPlaylist(bytes, "/home/u/tv/list.m3u"));
+  return 0;
+}
