@@ -5,12 +5,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/commands/Commands.h"
 #include "app/demo/DemoDirectory.h"
 #include "app/directory/ChannelDirectory.h"
+#include "app/sources/Listing.h"
+#include "app/sources/Sources.h"
 #include "app/update/Update.h"
 #include "app/window/MainWindow.h"
 
@@ -18,7 +22,8 @@ namespace {
 
 constexpr char kHelp[] =
     "Usage: znv [--demo] [--directory URL] [--notice URL] [--timeout SECONDS]\n"
-    "           [--screenshot FILE.png]\n"
+    "           [--screenshot FILE.png] [PLAYLIST...]\n"
+    "       znv --list PLAYLIST...\n"
     "\n"
     "Shows the channels of a directory site's listing page; double-click a channel\n"
     "(or select it with the arrow keys and press Enter) to watch it in the window.\n"
@@ -30,13 +35,18 @@ constexpr char kHelp[] =
     "  --directory URL    the directory site's root address (ending in \"/\")\n"
     "  --notice URL       the address of the update notice page\n"
     "  --timeout SECONDS  how long the listing and the notice pages may take (30)\n"
-    "  --screenshot FILE  open the first category, write the window to FILE, end\n";
+    "  --screenshot FILE  open the first category, write the window to FILE, end\n"
+    "  --list             print the groups and channels of the playlists (files or\n"
+    "                     http(s) addresses) as tab-separated lines, and end:\n"
+    "                     G<TAB>group, then I<TAB>address<TAB>name<TAB>logo for each\n"
+    "                     of its channels; \\ \\t \\n \\r escape those characters\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   MainWindowOptions options;
-  bool demo = false;
+  bool demo = false, list = false;
+  std::vector<std::string> playlists;
   std::string directory, notice;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -60,10 +70,21 @@ int main(int argc, char** argv) {
       options.pageOptions.connectTimeoutMs = std::min(options.pageOptions.connectTimeoutMs, seconds * 1000L);
     } else if (arg == "--screenshot" && hasValue) {
       options.screenshot = argv[++i];
+    } else if (arg == "--list") {
+      list = true;
+    } else if (!arg.starts_with("-")) {
+      playlists.push_back(arg);
     } else {
       std::fprintf(stderr, "znv: unknown option %s\n\n%s", arg.c_str(), kHelp);
       return 2;
     }
+  }
+  if (list) {
+    if (playlists.empty()) {
+      std::fprintf(stderr, "znv: --list needs at least one playlist\n\n%s", kHelp);
+      return 2;
+    }
+    return ListSources(playlists, PlaylistFetchOptions(options.pageOptions), std::cout, std::cerr);
   }
   if (!gtk_init_check(&argc, &argv)) {
     std::fputs("znv: no display: set DISPLAY, or run it under xvfb-run\n", stderr);

@@ -103,6 +103,7 @@ HttpResult HttpFetch(const std::string& url, const HttpOptions& options) {
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, options.stallTimeoutMs / 1000));
   }
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBytes));
+  if (options.acceptCompressed) curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
   // Signals cannot time out name lookups in threads; the thread-safe way.
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   // The program's own machine is never reached through a proxy.
@@ -117,6 +118,8 @@ HttpResult HttpFetch(const std::string& url, const HttpOptions& options) {
   curl_easy_setopt(curl, CURLOPT_USERAGENT, "ZNV");
   const CURLcode result = curl_easy_perform(curl);
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
+  char* effective = nullptr;
+  if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) answer.url = effective;
   curl_easy_cleanup(curl);
   answer.failure = FailureOf(result, answer.status, transfer);
   if (answer) answer.body = std::move(transfer.bytes);

@@ -22,6 +22,9 @@ struct HttpOptions {
   long stallTimeoutMs = 0;      // 0: none; else fail when no byte arrives for this long
   std::uint64_t maxBytes = 16u << 20;
   long maxRedirects = 5;
+  // Asks for gzip or deflate and hands on the body decoded; the size
+  // limit then counts decoded bytes.
+  bool acceptCompressed = false;
   // Called as bytes arrive (received, expected total or 0 when unknown) and
   // at least once a second while waiting; answering false cancels.
   std::function<bool(std::uint64_t received, std::uint64_t total)> progress;
@@ -46,6 +49,7 @@ enum class HttpFailure {
 struct HttpResult {
   HttpFailure failure = HttpFailure::kNone;
   long status = 0;  // the last HTTP status, 0 when none came
+  std::string url;  // where the answer came from, after redirects
   std::vector<std::uint8_t> body;  // empty when a sink took it
   explicit operator bool() const { return failure == HttpFailure::kNone; }
 };

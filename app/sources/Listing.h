@@ -1,0 +1,22 @@
+// The channels of some sources as text, for scripts: `znv --list SOURCE…`.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "platform/net/Http.h"
+
+// Reads each playlist (a file or a web address) and fills a list with it,
+// as the window does, then writes the list in its order: a line
+// "G<TAB>group" for each group, followed by "I<TAB>address<TAB>name<TAB>logo"
+// for each of its channels (the logo empty when there is none). In values
+// a backslash is written "\\", a TAB "\t", LF "\n", CR "\r". A source that
+// cannot be read is named on `errors` with the reason, the others still
+// listed. Answers the exit status: 0, or 1 when a source could not be read.
+// `options` are those of fetching a playlist (PlaylistFetchOptions).
+int ListSources(const std::vector<std::string>& addresses, const HttpOptions& options, std::ostream& out,
+                std::ostream& errors);
+
+// A value escaped for one field of a line.
+std::string EscapedField(std::string_view value);

@@ -1,0 +1,149 @@
+#include "app/sources/Sources.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "app/net/FetchFailure.h"
+#include "platform/files/AtomicFile.h"
+#include "resources/Resources.h"
+
+namespace {
+
+constexpr char kDirectoryName[] = "频道目录";
+constexpr char kHeader[] = "# znv: channel sources, in list order (kind, name, address; TAB between)\n";
+constexpr std::uint64_t kPlaylistMaxBytes = 256ull << 20;
+constexpr long kPlaylistStallMs = 30000;
+
+std::vector<std::string_view> Fields(std::string_view line) {
+  std::vector<std::string_view> fields;
+  for (std::size_t start = 0;;) {
+    const std::size_t tab = line.find('\t', start);
+    fields.push_back(line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+    if (tab == std::string_view::npos) return fields;
+    start = tab + 1;
+  }
+}
+
+// Names and addresses are one line each in the file.
+std::string OneLine(std::string text) {
+  for (char& c : text)
+    if (c == '\t' || c == '\n' || c == '\r') c = ' ';
+  return text;
+}
+
+}  // namespace
+
+std::vector<Source> DefaultSources() { return {{Source::Kind::kDirectory, kDirectoryName, ""}}; }
+
+Source PlaylistSource(std::string address) {
+  std::string_view name = address;
+  while (!name.empty() && name.back() == '/') name.remove_suffix(1);
+  if (const std::size_t slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+  if (const std::size_t query = name.find('?'); query != std::string_view::npos) name = name.substr(0, query);
+  if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
+  return {Source::Kind::kPlaylist, name.empty() ? address : std::string(name), std::move(address)};
+}
+
+std::filesystem::path SourcesFilePath() {
+  const char* config = std::getenv("XDG_CONFIG_HOME");
+  const char* home = std::getenv("HOME");
+  const std::filesystem::path base = config && *config ? std::filesystem::path(config)
+                                     : home && *home    ? std::filesystem::path(home) / ".config"
+                                                        : std::filesystem::temp_directory_path();
+  return base / "znv" / "sources";
+}
+
+std::vector<Source> ReadSources(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  if (!in) return DefaultSources();
+  std::vector<Source> sources;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line.front() == '#') continue;
+    const std::vector<std::string_view> fields = Fields(line);
+    if (fields[0] == "directory")
+      sources.push_back({Source::Kind::kDirectory, fields.size() > 1 ? std::string(fields[1]) : kDirectoryName, ""});
+    else if (fields[0] == "playlist" && fields.size() > 2 && !fields[2].empty())
+      sources.push_back({Source::Kind::kPlaylist, std::string(fields[1]), std::string(fields[2])});
+  }
+  return sources;
+}
+
+bool WriteSources(const std::filesystem::path& file, const std::vector<Source>& sources) {
+  std::error_code error;
+  std::filesystem::create_directories(file.parent_path(), error);
+  return WriteFileAtomically(file, [&sources](std::ostream& out) {
+    out << kHeader;
+    for (const Source& source : sources) {
+      if (source.kind == Source::Kind::kDirectory)
+        out << "directory\t" << OneLine(source.name) << '\n';
+      else
+        out << "playlist\t" << OneLine(source.name) << '\t' << OneLine(source.address) << '\n';
+    }
+  });
+}
+
+HttpOptions PlaylistFetchOptions(const HttpOptions& pageOptions) {
+  HttpOptions options = pageOptions;
+  options.totalTimeoutMs = 0;
+  options.stallTimeoutMs = kPlaylistStallMs;
+  options.maxBytes = kPlaylistMaxBytes;
+  options.acceptCompressed = true;
+  return options;
+}
+
+PlaylistBytes ReadPlaylistBytes(const std::string& address, const HttpOptions& options) {
+  PlaylistBytes result;
+  result.address = address;
+  if (IsWebAddress(address)) {
+    HttpResult fetched = HttpFetch(address, options);
+    result.read = static_cast<bool>(fetched);
+    if (result.read) {
+      result.bytes.assign(fetched.body.begin(), fetched.body.end());
+      if (!fetched.url.empty()) result.address = fetched.url;
+    }
+    else
+      result.failure = FetchFailureInWords(fetched, options);
+    return result;
+  }
+  std::ifstream in(address, std::ios::binary);
+  std::error_code error;
+  const auto size = std::filesystem::file_size(address, error);
+  if (!in || error) {
+    result.failure = "无法打开文件";
+    return result;
+  }
+  if (size > options.maxBytes) {
+    result.failure = "文件太大";
+    return result;
+  }
+  result.bytes.resize(static_cast<std::size_t>(size));
+  result.read = static_cast<bool>(in.read(result.bytes.data(), static_cast<std::streamsize>(size)));
+  if (!result.read) result.failure = "无法读取文件";
+  return result;
+}
+
+std::vector<std::int32_t> AddPlaylist(QQListBox& list, const Playlist& playlist, std::string_view label) {
+  std::vector<std::int32_t> groups;
+  groups.reserve(playlist.groups.size());
+  for (const std::string& name : playlist.groups)
+    groups.push_back(list.AddGroup(label.empty() ? name : name + " · " + std::string(label)));
+  ItemInfo info;
+  info.avatarPicture.assign(resources::DefaultAvatar().begin(), resources::DefaultAvatar().end());
+  info.online = 1;
+  for (const PlaylistChannel& channel : playlist.channels) {
+    info.name = channel.name;
+    info.signature = channel.address;
+    info.remark = channel.logo;
+    for (std::uint32_t group : channel.groups) {
+      info.groupHandle = groups[group];
+      list.AddItem(info);
+    }
+  }
+  return groups;
+}
+
+std::string GroupLabel(const Source& source, std::size_t sourceCount) {
+  return sourceCount > 1 ? source.name : std::string();
+}

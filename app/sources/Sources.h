@@ -1,0 +1,66 @@
+// Where channels come from: the directory site, and playlists (files or
+// web addresses). The saved sources are a small text file of their own,
+// one source a line, that a person can read and edit:
+//
+//   # znv: channel sources, in list order
+//   directory<TAB>频道目录
+//   playlist<TAB>我的列表<TAB>/home/me/tv.m3u
+//
+// Every source's categories become groups of the one channel list; with
+// more than one source a group's name carries its source's name.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/playlist/Playlist.h"
+#include "listbox/QQListBox.h"
+#include "platform/net/Http.h"
+
+struct Source {
+  enum class Kind { kDirectory, kPlaylist };
+  Kind kind = Kind::kPlaylist;
+  std::string name;     // UTF-8
+  std::string address;  // a playlist's file path or web address; empty for the directory
+  bool operator==(const Source&) const = default;
+};
+
+// The directory site alone: the sources of a first start.
+std::vector<Source> DefaultSources();
+// A playlist source named after the last part of its address.
+Source PlaylistSource(std::string address);
+
+// $XDG_CONFIG_HOME/znv/sources, or ~/.config/znv/sources.
+std::filesystem::path SourcesFilePath();
+// The saved sources; the default ones when the file is missing. Lines that
+// cannot be read are passed over.
+std::vector<Source> ReadSources(const std::filesystem::path& file);
+// Written whole or not at all; false when it could not be written.
+bool WriteSources(const std::filesystem::path& file, const std::vector<Source>& sources);
+
+// What fetching a playlist may take: real provider lists run to tens of
+// megabytes, so the size cap is large and a stall, not the whole, times out.
+HttpOptions PlaylistFetchOptions(const HttpOptions& pageOptions);
+
+// A playlist's bytes from its file or web address, or why not in the
+// user's words (UTF-8). Blocks; safe on any thread.
+struct PlaylistBytes {
+  bool read = false;
+  std::string bytes;
+  std::string address;  // where they came from, after redirects: what relative entries mean
+  std::string failure;
+};
+PlaylistBytes ReadPlaylistBytes(const std::string& address, const HttpOptions& options);
+
+// Adds the playlist's groups and channels to a UTF-8 list: a channel's
+// name becomes the item's name, its address the item's link (signature,
+// as the directory's items keep theirs) and its logo address the item's
+// remark. `label`, when not empty, follows each group's name ("新闻 · 我的列表").
+// The group handles, in the playlist's group order.
+std::vector<std::int32_t> AddPlaylist(QQListBox& list, const Playlist& playlist, std::string_view label);
+
+// The name a group of `source` takes in a list of `sourceCount` sources.
+std::string GroupLabel(const Source& source, std::size_t sourceCount);
