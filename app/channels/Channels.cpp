@@ -3,11 +3,12 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <unordered_set>
 
 #include "app/commands/Commands.h"
 #include "app/desktop/Desktop.h"
 #include "app/directory/ChannelDirectory.h"
-#include "platform/text/Gbk.h"
+#include "app/playlist/Playlist.h"
 
 namespace {
 
@@ -15,13 +16,26 @@ constexpr char kLoadingHint[] = "正在加载频道列表…";
 constexpr char kRetryHint[] = "按 F5 或选择“选项 → 刷新频道列表”重试";
 constexpr char kWindowTitle[] = "Vardo.网络电视(ZNV)";
 
-// One load at a time. The worker only fetches; everything else happens on
-// the window's thread, which alone reads and writes this record.
+// What a source's worker brings back to the window's thread.
+struct Arrival {
+  bool fetched = false;
+  std::string failure;   // in the user's words, when not fetched
+  std::string page;      // the directory's listing page
+  Playlist playlist;     // a playlist, read on the worker
+};
+
+// One load of every source at a time. Workers only fetch and read;
+// everything else happens on the window's thread, which alone reads and
+// writes this record.
 struct Loading {
-  std::thread worker;
+  std::vector<Source> sources = DefaultSources();
+  std::vector<std::thread> workers;
   std::shared_ptr<std::atomic<bool>> cancelled;
-  bool running = false;
+  std::size_t pending = 0;
+  std::vector<std::string> failures;
   HttpOptions options;
+  // Groups of playlist sources: their items' links are whole addresses.
+  std::unordered_set<std::int32_t> playlistGroups;
 };
 
 Loading& TheLoading() {
@@ -33,23 +47,63 @@ void ShowHint(const std::string& hint) {
   if (TheDesktop().showListHint) TheDesktop().showListHint(hint);
 }
 
-void FinishLoading(const ListingPage& listing) {
-  Loading& loading = TheLoading();
-  loading.running = false;
-  std::string failure = listing.failure;
-  if (listing.fetched && AddListingPage(TheChannelList(), listing.page, failure)) {
+// The hint once the last source is in: nothing, or every failure and how
+// to try again.
+void ShowOutcome() {
+  const Loading& loading = TheLoading();
+  if (loading.pending > 0) return;
+  if (loading.failures.empty()) {
     ShowHint("");
     return;
   }
-  ShowHint(failure + "\n" + kRetryHint);
+  std::string hint;
+  for (const std::string& failure : loading.failures) hint += failure + "\n";
+  ShowHint(hint + kRetryHint);
 }
 
-void JoinWorker() {
+void AddArrival(const Source& source, Arrival& arrival) {
   Loading& loading = TheLoading();
-  if (loading.worker.joinable()) loading.worker.join();
+  QQListBox& list = TheChannelList();
+  const std::string label = GroupLabel(source, loading.sources.size());
+  std::string failure = arrival.failure;
+  if (source.kind == Source::Kind::kDirectory) {
+    if (!arrival.fetched || !AddListingPage(list, arrival.page, failure, label))
+      loading.failures.push_back(failure);
+    return;
+  }
+  if (!arrival.fetched) {
+    loading.failures.push_back("无法读取" + source.name + "：" + failure);
+    return;
+  }
+  for (std::int32_t group : AddPlaylist(list, arrival.playlist, label)) loading.playlistGroups.insert(group);
+}
+
+Arrival Fetch(const Source& source, const HttpOptions& options) {
+  Arrival arrival;
+  if (source.kind == Source::Kind::kDirectory) {
+    ListingPage listing = FetchListingPage(options);
+    arrival.fetched = listing.fetched;
+    arrival.failure = std::move(listing.failure);
+    arrival.page = std::move(listing.page);
+    return arrival;
+  }
+  PlaylistBytes bytes = ReadPlaylistBytes(source.address, PlaylistFetchOptions(options));
+  arrival.fetched = bytes.read;
+  arrival.failure = std::move(bytes.failure);
+  if (bytes.read) arrival.playlist = ReadPlaylist(bytes.bytes, bytes.address);
+  return arrival;
+}
+
+void JoinWorkers() {
+  for (std::thread& worker : TheLoading().workers)
+    if (worker.joinable()) worker.join();
+  TheLoading().workers.clear();
 }
 
 }  // namespace
+
+void SetChannelSources(std::vector<Source> sources) { TheLoading().sources = std::move(sources); }
+const std::vector<Source>& ChannelSources() { return TheLoading().sources; }
 
 void OnMainWindowCreated(HWND pictureBox, const HttpOptions& options) {
   QQListBox& list = TheChannelList();
@@ -61,46 +115,55 @@ void OnMainWindowCreated(HWND pictureBox, const HttpOptions& options) {
 
 void StartLoadingChannels(const HttpOptions& options) {
   Loading& loading = TheLoading();
-  if (loading.running) return;
-  JoinWorker();
-  loading.running = true;
+  if (loading.pending > 0) return;
+  JoinWorkers();
   loading.options = options;
+  loading.failures.clear();
   loading.cancelled = std::make_shared<std::atomic<bool>>(false);
+  loading.pending = loading.sources.size();
+  if (loading.pending == 0) return ShowHint("");
   ShowHint(kLoadingHint);
   HttpOptions fetching = options;
   fetching.progress = [cancelled = loading.cancelled](std::uint64_t, std::uint64_t) { return !*cancelled; };
-  loading.worker = std::thread([fetching, cancelled = loading.cancelled] {
-    ListingPage listing = FetchListingPage(fetching);
-    if (*cancelled) return;
-    TheDesktop().runOnWindowThread([listing = std::move(listing), cancelled] {
-      if (!*cancelled) FinishLoading(listing);
+  for (const Source& source : loading.sources)
+    loading.workers.emplace_back([fetching, source, cancelled = loading.cancelled] {
+      auto arrival = std::make_shared<Arrival>(Fetch(source, fetching));
+      if (*cancelled) return;
+      TheDesktop().runOnWindowThread([source, arrival, cancelled] {
+        if (*cancelled) return;
+        AddArrival(source, *arrival);
+        --TheLoading().pending;
+        ShowOutcome();
+      });
     });
-  });
 }
 
 void RefreshChannels() {
-  if (TheLoading().running) return;
+  if (ChannelsLoading()) return;
   QQListBox& list = TheChannelList();
   list.DeleteGroup();
   list.SetMarkedItem(0);
+  TheLoading().playlistGroups.clear();
   StartLoadingChannels(TheLoading().options);
 }
 
-bool ChannelsLoading() { return TheLoading().running; }
+bool ChannelsLoading() { return TheLoading().pending > 0; }
 
 void StopLoadingChannels() {
   Loading& loading = TheLoading();
   if (loading.cancelled) *loading.cancelled = true;
-  JoinWorker();
-  loading.running = false;
+  JoinWorkers();
+  loading.pending = 0;
 }
 
 void PlayChannel(std::int32_t itemHandle, std::int32_t, std::int32_t) {
   QQListBox& list = TheChannelList();
   ItemInfo info;
   const bool found = list.GetItemInfo(itemHandle, info);
-  // Joined as they are: a leading "/" or a full address is not corrected.
-  const std::string address = DirectorySiteRoot() + info.signature;
+  // A directory link is joined as it is: a leading "/" or a full address
+  // is not corrected.
+  const bool whole = found && TheLoading().playlistGroups.contains(info.groupHandle);
+  const std::string address = whole ? info.signature : DirectorySiteRoot() + info.signature;
   DesktopServices& desktop = TheDesktop();
   if (desktop.showInBrowser) desktop.showInBrowser(address);
   if (!found) return;

@@ -81,6 +81,26 @@ std::string NoticePage(const std::string& root) {
                    "<p>////结束</p></body></html>");
 }
 
+// A playlist of channels from around the world, in their own scripts,
+// whose addresses are the demo's channel pages (relative, as many real
+// lists write them).
+std::string DemoPlaylist() {
+  const struct {
+    const char* group;
+    const char* name;
+  } channels[] = {
+      {"新闻", "CCTV-13 新闻"},  {"新闻", "قناة الجزيرة"},  {"新闻", "Первый канал"}, {"新闻", "NHK総合テレビ"},
+      {"体育", "CCTV-5 体育"},   {"体育", "ช่อง 7 HD"},      {"少儿", "📺 Kids TV"},    {"综合", "KBS 한국방송"},
+      {"综合", "כאן 11"},        {"综合", "दूरदर्शन"},
+  };
+  std::string playlist = "#EXTM3U\n";
+  int id = 100;
+  for (const auto& channel : channels)
+    playlist += std::string("#EXTINF:-1 tvg-id=\"demo") + std::to_string(id) + "\" group-title=\"" + channel.group +
+                "\"," + channel.name + "\nplay.asp?id=" + std::to_string(id++) + "\n";
+  return playlist;
+}
+
 }  // namespace
 
 struct DemoDirectory::Impl {
@@ -98,6 +118,9 @@ DemoDirectory::DemoDirectory() : impl_(std::make_unique<Impl>()) {
   s.Get("/play.asp", [](const httplib::Request& request, httplib::Response& response) {
     const std::string id = request.get_param_value("id");
     response.set_content(ChannelPage(id.empty() ? 0 : std::atoi(id.c_str())), "text/html; charset=utf-8");
+  });
+  s.Get("/playlist.m3u", [](const httplib::Request&, httplib::Response& response) {
+    response.set_content(DemoPlaylist(), "audio/x-mpegurl; charset=utf-8");
   });
   s.Get("/notice.html", [this](const httplib::Request&, httplib::Response& response) {
     response.set_content(NoticePage(Root()), "text/html; charset=gbk");
@@ -120,3 +143,4 @@ DemoDirectory::~DemoDirectory() {
 bool DemoDirectory::Running() const { return impl_->port > 0; }
 std::string DemoDirectory::Root() const { return "http://127.0.0.1:" + std::to_string(impl_->port) + "/"; }
 std::string DemoDirectory::NoticeUrl() const { return Root() + "notice.html"; }
+std::string DemoDirectory::PlaylistUrl() const { return Root() + "playlist.m3u"; }

@@ -44,6 +44,12 @@ std::string InListText(const QQListBox& list, const std::string& gbk) {
   return list.GetTextEncoding() == TextEncoding::kUtf8 ? GbkToUtf8(gbk) : gbk;
 }
 
+std::string CategoryName(const QQListBox& list, const std::string& heading, std::string_view label) {
+  if (label.empty()) return InListText(list, heading);
+  const std::string tail = " · " + std::string(label);
+  return list.GetTextEncoding() == TextEncoding::kUtf8 ? GbkToUtf8(heading) + tail : heading + Utf8ToGbk(tail);
+}
+
 }  // namespace
 
 const std::string& DirectorySiteRoot() { return Root(); }
@@ -86,7 +92,7 @@ bool AddCategoryChannels(QQListBox& list, std::string_view stretch, std::int32_t
   return true;
 }
 
-void AddCategories(QQListBox& list, std::string_view boxText) {
+void AddCategories(QQListBox& list, std::string_view boxText, std::string_view label) {
   const std::string_view searched = UpToLast(boxText, "</div>");
   try {
     // A heading's channels end where the next heading starts, so each
@@ -98,7 +104,7 @@ void AddCategories(QQListBox& list, std::string_view boxText) {
       const auto headingStart = static_cast<std::size_t>((*it)[0].first - searched.begin());
       if (group && !AddCategoryChannels(list, boxText.substr(stretchStart, headingStart - stretchStart), group))
         return;
-      group = list.AddGroup(InListText(list, (*it)[2].str()));
+      group = list.AddGroup(CategoryName(list, (*it)[2].str(), label));
       stretchStart = static_cast<std::size_t>((*it)[0].second - searched.begin());
     }
     if (group) AddCategoryChannels(list, boxText.substr(stretchStart), group);
@@ -125,12 +131,12 @@ ListingPage FetchListingPage(const HttpOptions& options) {
   return listing;
 }
 
-bool AddListingPage(QQListBox& list, std::string_view page, std::string& failure) {
+bool AddListingPage(QQListBox& list, std::string_view page, std::string& failure, std::string_view label) {
   const std::string box = BoxText(page);
   if (box.empty()) {
     failure = "频道列表页面中没有频道";
     return false;
   }
-  AddCategories(list, box);
+  AddCategories(list, box, label);
   return true;
 }

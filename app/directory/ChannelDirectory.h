@@ -31,8 +31,9 @@ struct ListingPage {
 ListingPage FetchListingPage(const HttpOptions& options = {});
 
 // Adds the page's categories and channels; false, with the reason in the
-// user's words, when the page has no channel box.
-bool AddListingPage(QQListBox& list, std::string_view page, std::string& failure);
+// user's words, when the page has no channel box. A `label` (UTF-8), when
+// not empty, follows each category's name: "新闻 · 频道目录".
+bool AddListingPage(QQListBox& list, std::string_view page, std::string& failure, std::string_view label = {});
 
 // The page's channel box: the text between the first "<div class='box'>"
 // and the first "</div>\r\n</div>" after it; empty when there is none.
@@ -44,7 +45,7 @@ std::string BoxText(std::string_view page);
 // the start of the next heading (the end of the box for the last one).
 // Whatever the regular-expression engine refuses ends the work, leaving
 // what was added so far.
-void AddCategories(QQListBox& list, std::string_view boxText);
+void AddCategories(QQListBox& list, std::string_view boxText, std::string_view label = {});
 
 // Adds the channel links of one category's stretch of the box; false when
 // the regular-expression engine gave up on it part way.

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/channels/Channels.h"
 #include "app/commands/Commands.h"
 #include "app/demo/DemoDirectory.h"
 #include "app/directory/ChannelDirectory.h"
@@ -99,6 +100,18 @@ int main(int argc, char** argv) {
     SetUpdateNoticeUrl(demoDirectory->NoticeUrl());
   }
   if (!directory.empty()) SetDirectorySiteRoot(directory);
+  // This run's sources: the playlists named on the command line alone, the
+  // demo's two kinds, or the saved ones; the saved file is left as it is.
+  std::vector<Source> sources;
+  for (const std::string& playlist : playlists) sources.push_back(PlaylistSource(playlist));
+  if (sources.empty() && demo) {
+    sources = DefaultSources();
+    Source playlist = PlaylistSource(demoDirectory->PlaylistUrl());
+    playlist.name = "演示列表";
+    sources.push_back(playlist);
+  }
+  if (sources.empty()) sources = ReadSources(SourcesFilePath());
+  SetChannelSources(std::move(sources));
   if (!notice.empty()) SetUpdateNoticeUrl(notice);
   const int status = RunMainWindow(options);
   ExitViewer();
