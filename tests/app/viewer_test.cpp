@@ -113,6 +113,7 @@ class Loading : public ListTest {
   void TearDown() override {
     stop = true;
     StopLoadingChannels();
+    SetChannelSources(DefaultSources());
     if (IsWindow(TheChannelList().listWindow())) FreeAvatars(*State(TheChannelList()).itemDocument);
     ExitViewer();
     ListTest::TearDown();
@@ -198,6 +199,33 @@ TEST_F(Loading, playing_names_the_channel_in_the_title) {
   ASSERT_NE(cctv2, 0);
   PlayChannel(cctv2, 0, 0);
   EXPECT_EQ(desktop.Titles(), std::vector<std::string>{"CCTV-2 - Vardo.网络电视(ZNV)"});
+  EXPECT_EQ(desktop.Browsed().back(), server.Url("/") + "p?2");
+}
+
+// The directory and two playlists load side by side: the groups of each
+// carry their source's name, a playlist that cannot be read says so
+// without emptying the others, and a playlist channel plays its own
+// address.
+TEST_F(Loading, every_source_adds_its_groups_and_a_failing_one_spoils_none) {
+  server.server().Get("/lists/news.m3u", [](const httplib::Request&, httplib::Response& r) {
+    r.set_content("#EXTINF:-1 group-title=\"新闻\",Al Jazeera الجزيرة\nlive/aj.m3u8\n", "audio/x-mpegurl");
+  });
+  SetChannelSources({DefaultSources()[0], PlaylistSource(server.Url("/lists/news.m3u")),
+                     {Source::Kind::kPlaylist, "坏列表", server.Url("/lists/gone.m3u")}});
+  OnMainWindowCreated(parent, quick);
+  EXPECT_EQ(LastHint(), "正在加载频道列表…");
+  ASSERT_TRUE(Loaded());
+  EXPECT_EQ(LastHint(), "无法读取坏列表：HTTP 404\n按 F5 或选择“选项 → 刷新频道列表”重试");
+  QQListBox& list = TheChannelList();
+  EXPECT_NE(list.FindGroupByName("央视 · 频道目录"), 0);
+  EXPECT_NE(list.FindGroupByName("卫视 · 频道目录"), 0);
+  EXPECT_NE(list.FindGroupByName("新闻 · news"), 0);
+  const std::int32_t aj = list.FindItemByName("Al Jazeera الجزيرة");
+  ASSERT_NE(aj, 0);
+  PlayChannel(aj, 0, 0);
+  EXPECT_EQ(desktop.Browsed().back(), server.Url("/lists/live/aj.m3u8"));
+  EXPECT_EQ(desktop.Titles().back(), "Al Jazeera الجزيرة - Vardo.网络电视(ZNV)");
+  PlayChannel(list.FindItemByName("CCTV-2"), 0, 0);
   EXPECT_EQ(desktop.Browsed().back(), server.Url("/") + "p?2");
 }
 
