@@ -1,5 +1,6 @@
 #include "app/channels/Channels.h"
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <thread>
@@ -29,6 +30,7 @@ struct Arrival {
 // writes this record.
 struct Loading {
   std::vector<Source> sources = DefaultSources();
+  std::filesystem::path savedIn;
   std::vector<std::thread> workers;
   std::shared_ptr<std::atomic<bool>> cancelled;
   std::size_t pending = 0;
@@ -102,8 +104,41 @@ void JoinWorkers() {
 
 }  // namespace
 
-void SetChannelSources(std::vector<Source> sources) { TheLoading().sources = std::move(sources); }
+void SetChannelSources(std::vector<Source> sources, std::filesystem::path savedIn) {
+  TheLoading().sources = std::move(sources);
+  TheLoading().savedIn = std::move(savedIn);
+}
 const std::vector<Source>& ChannelSources() { return TheLoading().sources; }
+
+namespace {
+
+// The sources changed: kept, and the list loaded from them again.
+bool ChangeSources(std::vector<Source> sources) {
+  Loading& loading = TheLoading();
+  if (!loading.savedIn.empty() && !WriteSources(loading.savedIn, sources)) return false;
+  loading.sources = std::move(sources);
+  RefreshChannels();
+  return true;
+}
+
+}  // namespace
+
+bool AddChannelSource(const Source& source) {
+  const Loading& loading = TheLoading();
+  if (ChannelsLoading() || std::find(loading.sources.begin(), loading.sources.end(), source) != loading.sources.end())
+    return false;
+  std::vector<Source> sources = loading.sources;
+  sources.push_back(source);
+  return ChangeSources(std::move(sources));
+}
+
+bool RemoveChannelSource(std::size_t index) {
+  const Loading& loading = TheLoading();
+  if (ChannelsLoading() || index >= loading.sources.size()) return false;
+  std::vector<Source> sources = loading.sources;
+  sources.erase(sources.begin() + static_cast<std::ptrdiff_t>(index));
+  return ChangeSources(std::move(sources));
+}
 
 void OnMainWindowCreated(HWND pictureBox, const HttpOptions& options) {
   QQListBox& list = TheChannelList();

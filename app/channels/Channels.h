@@ -12,9 +12,18 @@
 #include "platform/win/WinUser.h"
 
 // The sources the list is filled from, in order; the directory site alone
-// until set. Takes effect at the next load.
-void SetChannelSources(std::vector<Source> sources);
+// until set. Takes effect at the next load. With a `savedIn` file, the
+// sources added and removed below are written there as well; without one
+// (playlists named on the command line) they change this run only.
+void SetChannelSources(std::vector<Source> sources, std::filesystem::path savedIn = {});
 const std::vector<Source>& ChannelSources();
+
+// The menu's source commands: a source added at the end, or the one at
+// `index` removed, then the list loaded again. False, nothing changed,
+// when a load runs, the source is there already or the index names none;
+// or when the saved sources cannot be written.
+bool AddChannelSource(const Source& source);
+bool RemoveChannelSource(std::size_t index);
 
 // Creates the list in the picture box (small view), registers PlayChannel
 // for double clicks and starts loading the sources.

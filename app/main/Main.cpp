@@ -110,8 +110,12 @@ int main(int argc, char** argv) {
     playlist.name = "演示列表";
     sources.push_back(playlist);
   }
-  if (sources.empty()) sources = ReadSources(SourcesFilePath());
-  SetChannelSources(std::move(sources));
+  std::filesystem::path savedIn;
+  if (sources.empty()) {
+    savedIn = SourcesFilePath();
+    sources = ReadSources(savedIn);
+  }
+  SetChannelSources(std::move(sources), savedIn);
   if (!notice.empty()) SetUpdateNoticeUrl(notice);
   const int status = RunMainWindow(options);
   ExitViewer();

@@ -165,6 +165,67 @@ GtkWidget* AddItem(GtkWidget* menu, const char* label, void (*command)()) {
   return item;
 }
 
+// ---- the source commands ----
+
+void OpenPlaylistFile() {
+  GtkWidget* chooser = gtk_file_chooser_dialog_new("打开播放列表文件", GTK_WINDOW(mainWindow), GTK_FILE_CHOOSER_ACTION_OPEN,
+                                                   "取消", GTK_RESPONSE_CANCEL, "打开", GTK_RESPONSE_ACCEPT, nullptr);
+  GtkFileFilter* playlists = gtk_file_filter_new();
+  gtk_file_filter_set_name(playlists, "播放列表 (*.m3u, *.m3u8)");
+  gtk_file_filter_add_pattern(playlists, "*.m3u");
+  gtk_file_filter_add_pattern(playlists, "*.m3u8");
+  gtk_file_filter_add_pattern(playlists, "*.M3U");
+  gtk_file_filter_add_pattern(playlists, "*.M3U8");
+  gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), playlists);
+  if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
+    if (gchar* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser))) {
+      AddChannelSource(PlaylistSource(file));
+      g_free(file);
+    }
+  }
+  gtk_widget_destroy(chooser);
+}
+
+void AddPlaylistAddress() {
+  GtkWidget* dialog = gtk_dialog_new_with_buttons("添加播放列表地址", GTK_WINDOW(mainWindow), GTK_DIALOG_MODAL, "取消",
+                                                  GTK_RESPONSE_CANCEL, "添加", GTK_RESPONSE_ACCEPT, nullptr);
+  GtkWidget* entry = gtk_entry_new();
+  gtk_entry_set_placeholder_text(GTK_ENTRY(entry), "http://…/playlist.m3u");
+  gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+  gtk_entry_set_width_chars(GTK_ENTRY(entry), 48);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
+  gtk_container_set_border_width(GTK_CONTAINER(area), 8);
+  gtk_box_pack_start(GTK_BOX(area), gtk_label_new("播放列表的网址（http 或 https）："), FALSE, FALSE, 4);
+  gtk_box_pack_start(GTK_BOX(area), entry, FALSE, FALSE, 4);
+  gtk_widget_show_all(dialog);
+  if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    const std::string address = gtk_entry_get_text(GTK_ENTRY(entry));
+    if (IsWebAddress(address))
+      AddChannelSource(PlaylistSource(address));
+    else if (!address.empty())
+      TheDesktop().messageBox("添加播放列表地址"_gbk, Utf8ToGbk("地址不是网址：" + address), MB_OK);
+  }
+  gtk_widget_destroy(dialog);
+}
+
+// The remove submenu lists the sources as they are when it opens.
+void FillRemoveMenu(GtkMenuItem* item, gpointer) {
+  GtkWidget* menu = gtk_menu_new();
+  const std::vector<Source>& sources = ChannelSources();
+  for (std::size_t i = 0; i < sources.size(); ++i) {
+    const std::string label = sources[i].name + (sources[i].address.empty() ? "" : "  (" + sources[i].address + ")");
+    GtkWidget* entry = gtk_menu_item_new_with_label(label.c_str());
+    g_signal_connect(entry, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer index) {
+      RemoveChannelSource(GPOINTER_TO_SIZE(index));
+    }), GSIZE_TO_POINTER(i));
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), entry);
+  }
+  if (sources.empty()) gtk_widget_set_sensitive(GTK_WIDGET(item), FALSE);
+  gtk_widget_show_all(menu);
+  gtk_menu_item_set_submenu(item, menu);
+}
+
 GtkWidget* MenuBar(GtkAccelGroup* keys) {
   GtkWidget* bar = gtk_menu_bar_new();
   GtkWidget* links = gtk_menu_new();
@@ -184,8 +245,21 @@ GtkWidget* MenuBar(GtkAccelGroup* keys) {
   gtk_menu_item_set_submenu(GTK_MENU_ITEM(linksItem), links);
   GtkWidget* optionsItem = gtk_menu_item_new_with_mnemonic("选项(_H)");
   gtk_menu_item_set_submenu(GTK_MENU_ITEM(optionsItem), options);
+  GtkWidget* sources = gtk_menu_new();
+  AddItem(sources, "打开播放列表文件…", OpenPlaylistFile);
+  AddItem(sources, "添加播放列表地址…", AddPlaylistAddress);
+  gtk_menu_shell_append(GTK_MENU_SHELL(sources), gtk_separator_menu_item_new());
+  GtkWidget* remove = gtk_menu_item_new_with_label("移除频道源");
+  gtk_menu_item_set_submenu(GTK_MENU_ITEM(remove), gtk_menu_new());
+  gtk_menu_shell_append(GTK_MENU_SHELL(sources), remove);
+  GtkWidget* sourcesItem = gtk_menu_item_new_with_mnemonic("频道源(_S)");
+  gtk_menu_item_set_submenu(GTK_MENU_ITEM(sourcesItem), sources);
+  g_signal_connect(sourcesItem, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
+    FillRemoveMenu(GTK_MENU_ITEM(data), nullptr);
+  }), remove);
   gtk_menu_shell_append(GTK_MENU_SHELL(bar), linksItem);
   gtk_menu_shell_append(GTK_MENU_SHELL(bar), optionsItem);
+  gtk_menu_shell_append(GTK_MENU_SHELL(bar), sourcesItem);
   return bar;
 }
 

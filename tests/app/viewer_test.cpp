@@ -1,5 +1,6 @@
 // The viewer's commands and its channel list, with a recording desktop.
 #include <atomic>
+#include <filesystem>
 #include <functional>
 #include <regex>
 
@@ -227,6 +228,43 @@ TEST_F(Loading, every_source_adds_its_groups_and_a_failing_one_spoils_none) {
   EXPECT_EQ(desktop.Titles().back(), "Al Jazeera الجزيرة - Vardo.网络电视(ZNV)");
   PlayChannel(list.FindItemByName("CCTV-2"), 0, 0);
   EXPECT_EQ(desktop.Browsed().back(), server.Url("/") + "p?2");
+}
+
+// The menu's source commands change the saved sources and load the list
+// again; a run of playlists named on the command line saves nothing.
+TEST_F(Loading, adding_and_removing_a_source_saves_the_sources_and_reloads) {
+  server.server().Get("/sport.m3u", [](const httplib::Request&, httplib::Response& r) {
+    r.set_content("#EXTINF:-1 group-title=\"体育\",S1\nhttp://h/s1\n", "audio/x-mpegurl");
+  });
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("znv-sources-" + std::to_string(getpid())) / "sources";
+  SetChannelSources(DefaultSources(), file);
+  OnMainWindowCreated(parent, quick);
+  ASSERT_TRUE(Loaded());
+  QQListBox& list = TheChannelList();
+  EXPECT_NE(list.FindGroupByName("央视"), 0);
+
+  const Source sport = PlaylistSource(server.Url("/sport.m3u"));
+  ASSERT_TRUE(AddChannelSource(sport));
+  EXPECT_FALSE(AddChannelSource(sport));  // a load runs
+  ASSERT_TRUE(Loaded());
+  EXPECT_FALSE(AddChannelSource(sport));  // there already
+  EXPECT_EQ(ReadSources(file), (std::vector<Source>{DefaultSources()[0], sport}));
+  EXPECT_NE(list.FindGroupByName("体育 · sport"), 0);
+  EXPECT_NE(list.FindGroupByName("央视 · 频道目录"), 0);
+
+  ASSERT_TRUE(RemoveChannelSource(0));
+  ASSERT_TRUE(Loaded());
+  EXPECT_EQ(ReadSources(file), std::vector<Source>{sport});
+  EXPECT_NE(list.FindGroupByName("体育"), 0);  // one source: no label
+  EXPECT_EQ(list.FindGroupByName("央视 · 频道目录"), 0);
+  EXPECT_FALSE(RemoveChannelSource(5));
+
+  SetChannelSources({sport});  // this run only
+  ASSERT_TRUE(AddChannelSource(DefaultSources()[0]));
+  ASSERT_TRUE(Loaded());
+  EXPECT_EQ(ReadSources(file), std::vector<Source>{sport});
+  std::filesystem::remove_all(file.parent_path());
 }
 
 }  // namespace
