@@ -11,6 +11,10 @@
 //             view against a text-only tree. Ours goes through WM_PAINT and
 //             WM_DRAWITEM into the list's surface, theirs is drawn
 //             offscreen into a cairo image surface of the same size.
+//   playlist  a generated playlist of N channels (100 to 2,000 groups), read
+//             once, put into each: our list through the viewer's own
+//             filling, the store with a group row per group and a row with
+//             the shared avatar, name and address per channel.
 //   memory    resident set growth per item after a fill, each side in a
 //             fresh process (this program run again with --memory-child),
 //             and the growth of the bytes the heap has handed out. At
@@ -31,7 +35,10 @@
 #include <string>
 #include <vector>
 
+#include "app/playlist/Playlist.h"
+#include "app/sources/Sources.h"
 #include "bench/BenchSupport.h"
+#include "bench/GeneratedPlaylist.h"
 #include "resources/Resources.h"
 
 namespace {
@@ -191,6 +198,58 @@ void GtkFill(benchmark::State& state, int items, bool appending) {
   for (auto _ : state) {
     GtkTreeStore* store = NewStore();
     FillStore(store, items, appending ? gtk_tree_store_append : gtk_tree_store_prepend);
+    state.PauseTiming();
+    g_object_unref(store);
+    state.ResumeTiming();
+  }
+}
+
+// ---- a playlist, both sides ----
+
+const std::vector<int> kPlaylistCounts = {1000, 10000, 200000};
+
+const Playlist& PlaylistOf(int channels) {
+  static std::map<int, Playlist> read;
+  auto it = read.find(channels);
+  if (it == read.end())
+    it = read.emplace(channels, ReadPlaylist(GeneratedPlaylist(channels, GroupsFor(channels)), "http://lists.example/tv.m3u"))
+             .first;
+  return it->second;
+}
+
+void OursPlaylistFill(benchmark::State& state, int channels) {
+  const Playlist& playlist = PlaylistOf(channels);
+  for (auto _ : state) {
+    state.PauseTiming();
+    HWND holder = MakeHolder();
+    QQListBox list;
+    list.CreateList(holder, 0, kSmallView, {}, {}, TextEncoding::kUtf8);
+    state.ResumeTiming();
+    AddPlaylist(list, playlist, "");
+    state.PauseTiming();
+    DiscardList(list, holder);
+    state.ResumeTiming();
+  }
+}
+
+void GtkPlaylistFill(benchmark::State& state, int channels) {
+  if (!gtkReady) return state.SkipWithError("GTK has no display");
+  const Playlist& playlist = PlaylistOf(channels);
+  Avatar();
+  for (auto _ : state) {
+    GtkTreeStore* store = NewStore();
+    std::vector<GtkTreeIter> groups(playlist.groups.size());
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+      gtk_tree_store_append(store, &groups[g], nullptr);
+      gtk_tree_store_set(store, &groups[g], kName, playlist.groups[g].c_str(), -1);
+    }
+    GtkTreeIter item;
+    for (const PlaylistChannel& channel : playlist.channels)
+      for (std::uint32_t g : channel.groups) {
+        gtk_tree_store_append(store, &item, &groups[g]);
+        gtk_tree_store_set(store, &item, kAvatar, Avatar(), kName, channel.name.c_str(), kSignature,
+                           channel.address.c_str(), -1);
+      }
     state.PauseTiming();
     g_object_unref(store);
     state.ResumeTiming();
@@ -359,6 +418,12 @@ int main(int argc, char** argv) {
       benchmark::RegisterBenchmark(Name("memory", side, items).c_str(), Memory, std::string(side), items)
           ->Iterations(1);
   }
+  for (int channels : kPlaylistCounts) {
+    benchmark::RegisterBenchmark(Name("playlist", "ours", channels).c_str(), OursPlaylistFill, channels)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(Name("playlist", "gtk", channels).c_str(), GtkPlaylistFill, channels)
+        ->Unit(benchmark::kMillisecond);
+  }
   benchmark::RegisterBenchmark("repaint/ours-large", OursRepaint, kLargeView);
   benchmark::RegisterBenchmark("repaint/gtk-avatar-two-lines", GtkRepaint, true);
   benchmark::RegisterBenchmark("repaint/ours-small", OursRepaint, kSmallView);
@@ -381,6 +446,9 @@ int main(int argc, char** argv) {
     reporter.PrintRatio("heap per item " + std::to_string(items), Name("memory", "ours", items) + " heap",
                         Name("memory", "gtk", items) + " heap");
   }
+  for (int channels : kPlaylistCounts)
+    reporter.PrintRatio("playlist fill " + std::to_string(channels), Name("playlist", "ours", channels),
+                        Name("playlist", "gtk", channels));
   reporter.PrintRatio("repaint large / avatar+two lines", "repaint/ours-large", "repaint/gtk-avatar-two-lines");
   reporter.PrintRatio("repaint small / text", "repaint/ours-small", "repaint/gtk-text");
   benchmark::Shutdown();
