@@ -4,6 +4,8 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -73,21 +75,20 @@ bool IsWebAddress(const std::string& url) {
   return strncasecmp(url.c_str(), "http://", 7) == 0 || strncasecmp(url.c_str(), "https://", 8) == 0;
 }
 
-HttpResult HttpFetch(const std::string& url, const HttpOptions& options) {
-  HttpResult answer;
-  if (!IsWebAddress(url)) {
-    answer.failure = HttpFailure::kNotWebAddress;
-    return answer;
-  }
+namespace {
+
+void StartCurl() {
   static std::once_flag initialised;
   std::call_once(initialised, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
 
+// An easy handle set up for one GET with the options' limits, writing
+// into `transfer`; null when curl cannot make one.
+CURL* NewTransfer(const std::string& url, Transfer& transfer, curl_slist* headers) {
+  StartCurl();
   CURL* curl = curl_easy_init();
-  if (!curl) {
-    answer.failure = HttpFailure::kOther;
-    return answer;
-  }
-  Transfer transfer{options};
+  if (!curl) return nullptr;
+  const HttpOptions& options = transfer.options;
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -104,6 +105,7 @@ HttpResult HttpFetch(const std::string& url, const HttpOptions& options) {
   }
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBytes));
   if (options.acceptCompressed) curl_easy_setopt(curl, CURLOPT_ACCEPT_ENCODING, "gzip, deflate");
+  if (headers) curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
   // Signals cannot time out name lookups in threads; the thread-safe way.
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   // The program's own machine is never reached through a proxy.
@@ -116,14 +118,109 @@ HttpResult HttpFetch(const std::string& url, const HttpOptions& options) {
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &transfer);
   }
   curl_easy_setopt(curl, CURLOPT_USERAGENT, "ZNV");
-  const CURLcode result = curl_easy_perform(curl);
+  return curl;
+}
+
+std::string ResponseHeader(CURL* curl, const char* name) {
+  curl_header* header = nullptr;
+  if (curl_easy_header(curl, name, 0, CURLH_HEADER, -1, &header) != CURLHE_OK || !header) return {};
+  return header->value;
+}
+
+// What a finished transfer answers; the handle is cleaned up.
+HttpResult FinishTransfer(CURL* curl, CURLcode result, Transfer& transfer) {
+  HttpResult answer;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
   char* effective = nullptr;
   if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) answer.url = effective;
+  answer.etag = ResponseHeader(curl, "ETag");
+  answer.lastModified = ResponseHeader(curl, "Last-Modified");
   curl_easy_cleanup(curl);
   answer.failure = FailureOf(result, answer.status, transfer);
   if (answer) answer.body = std::move(transfer.bytes);
   return answer;
+}
+
+curl_slist* HeaderList(const std::vector<std::string>& headers) {
+  curl_slist* list = nullptr;
+  for (const std::string& header : headers) list = curl_slist_append(list, header.c_str());
+  return list;
+}
+
+HttpResult Refused(HttpFailure failure) {
+  HttpResult answer;
+  answer.failure = failure;
+  return answer;
+}
+
+}  // namespace
+
+HttpResult HttpFetch(const std::string& url, const HttpOptions& options) {
+  if (!IsWebAddress(url)) return Refused(HttpFailure::kNotWebAddress);
+  Transfer transfer{options};
+  CURL* curl = NewTransfer(url, transfer, nullptr);
+  if (!curl) return Refused(HttpFailure::kOther);
+  const CURLcode result = curl_easy_perform(curl);
+  return FinishTransfer(curl, result, transfer);
+}
+
+void HttpFetchAll(std::span<const HttpRequest> requests, const HttpOptions& options, std::size_t parallel,
+                  const std::function<void(std::size_t, HttpResult)>& done) {
+  StartCurl();
+  CURLM* multi = curl_multi_init();
+  struct Running {
+    std::size_t index;
+    std::unique_ptr<Transfer> transfer;
+    curl_slist* headers;
+  };
+  std::map<CURL*, Running> running;
+  std::size_t next = 0;
+  bool cancelled = false;
+  auto finish = [&](CURL* curl, CURLcode result) {
+    Running r = std::move(running.at(curl));
+    running.erase(curl);
+    curl_multi_remove_handle(multi, curl);
+    HttpResult answer = FinishTransfer(curl, result, *r.transfer);
+    curl_slist_free_all(r.headers);
+    done(r.index, std::move(answer));
+  };
+  while (next < requests.size() || !running.empty()) {
+    while (!cancelled && next < requests.size() && running.size() < std::max<std::size_t>(parallel, 1)) {
+      const std::size_t index = next++;
+      const HttpRequest& request = requests[index];
+      if (!IsWebAddress(request.url)) {
+        done(index, Refused(HttpFailure::kNotWebAddress));
+        continue;
+      }
+      auto transfer = std::make_unique<Transfer>(Transfer{options});
+      curl_slist* headers = HeaderList(request.headers);
+      CURL* curl = NewTransfer(request.url, *transfer, headers);
+      if (!curl) {
+        curl_slist_free_all(headers);
+        done(index, Refused(HttpFailure::kOther));
+        continue;
+      }
+      curl_multi_add_handle(multi, curl);
+      running.emplace(curl, Running{index, std::move(transfer), headers});
+    }
+    if (cancelled && next < requests.size()) {
+      // What never started ends as cancelled too.
+      while (next < requests.size()) done(next++, Refused(HttpFailure::kCancelled));
+    }
+    if (running.empty()) continue;
+    int active = 0;
+    curl_multi_perform(multi, &active);
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi, &left))
+      if (message->msg == CURLMSG_DONE) finish(message->easy_handle, message->data.result);
+    if (!running.empty()) curl_multi_poll(multi, nullptr, 0, 100, nullptr);
+    // The caller's progress is asked between rounds: false stops everything.
+    if (!cancelled && options.progress && !options.progress(0, 0)) {
+      cancelled = true;
+      while (!running.empty()) finish(running.begin()->first, CURLE_ABORTED_BY_CALLBACK);
+    }
+  }
+  curl_multi_cleanup(multi);
 }
 
 std::optional<std::vector<std::uint8_t>> HttpGet(const std::string& url, const HttpOptions& options) {

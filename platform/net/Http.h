@@ -48,8 +48,10 @@ enum class HttpFailure {
 
 struct HttpResult {
   HttpFailure failure = HttpFailure::kNone;
-  long status = 0;  // the last HTTP status, 0 when none came
+  long status = 0;  // the last HTTP status, 0 when none came (304: the copy asked about is current)
   std::string url;  // where the answer came from, after redirects
+  std::string etag;          // the answer's ETag, for asking again conditionally
+  std::string lastModified;  // its Last-Modified, likewise
   std::vector<std::uint8_t> body;  // empty when a sink took it
   explicit operator bool() const { return failure == HttpFailure::kNone; }
 };
@@ -59,5 +61,18 @@ struct HttpResult {
 bool IsWebAddress(const std::string& url);
 
 HttpResult HttpFetch(const std::string& url, const HttpOptions& options = {});
+// Many GETs at once through one libcurl multi handle, on the calling
+// thread: at most `parallel` in flight, each with the options' limits and
+// its own extra request headers (If-None-Match, If-Modified-Since...).
+// `done` is called on the calling thread as each ends, with the request's
+// index. The options' progress is asked between rounds (with 0, 0):
+// answering false ends every transfer as cancelled.
+struct HttpRequest {
+  std::string url;
+  std::vector<std::string> headers;
+};
+void HttpFetchAll(std::span<const HttpRequest> requests, const HttpOptions& options, std::size_t parallel,
+                  const std::function<void(std::size_t index, HttpResult result)>& done);
+
 // The body, or nothing when the fetch failed.
 std::optional<std::vector<std::uint8_t>> HttpGet(const std::string& url, const HttpOptions& options = {});

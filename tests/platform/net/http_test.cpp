@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "platform/net/Http.h"
 #include "tests/support/LocalServer.h"
@@ -149,3 +151,52 @@ TEST_F(Http, works_from_several_threads_at_once) {
 }
 
 }  // namespace
+
+// Many at once through one multi handle: never more in flight than asked,
+// every request answered once, each with its own headers, so that a copy
+// already held is answered with 304 and its validators.
+TEST(HttpMany, runs_at_most_the_parallel_count_and_answers_each_request_once) {
+  LocalServer server;
+  std::atomic<int> inFlight{0}, most{0};
+  server.server().Get(R"(/logo/(\d+))", [&](const httplib::Request& request, httplib::Response& r) {
+    most = std::max(most.load(), ++inFlight);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    --inFlight;
+    if (request.matches[1] == "404") return void(r.status = 404);
+    if (request.get_header_value("If-None-Match") == "\"v1\"") return void(r.status = 304);
+    r.set_header("ETag", "\"v1\"");
+    r.set_header("Last-Modified", "Sat, 12 Dec 2026 10:00:00 GMT");
+    r.set_content("logo " + std::string(request.matches[1]), "image/png");
+  });
+  std::vector<HttpRequest> requests;
+  for (int i = 0; i < 10; ++i) requests.push_back({server.Url("/logo/" + std::to_string(i)), {}});
+  requests.push_back({server.Url("/logo/404"), {}});
+  requests.push_back({server.Url("/logo/7"), {"If-None-Match: \"v1\""}});
+  requests.push_back({"file:///etc/hostname", {}});
+  std::vector<int> answered(requests.size(), 0);
+  std::vector<HttpResult> results(requests.size());
+  HttpFetchAll(requests, {}, 3, [&](std::size_t index, HttpResult result) {
+    ++answered[index];
+    results[index] = std::move(result);
+  });
+  EXPECT_EQ(answered, std::vector<int>(requests.size(), 1));
+  EXPECT_LE(most.load(), 3);
+  EXPECT_GE(most.load(), 2);
+  EXPECT_EQ(std::string(results[4].body.begin(), results[4].body.end()), "logo 4");
+  EXPECT_EQ(results[4].etag, "\"v1\"");
+  EXPECT_EQ(results[4].lastModified, "Sat, 12 Dec 2026 10:00:00 GMT");
+  EXPECT_EQ(results[10].failure, HttpFailure::kHttpStatus);
+  EXPECT_TRUE(results[11]);
+  EXPECT_EQ(results[11].status, 304);
+  EXPECT_TRUE(results[11].body.empty());
+  EXPECT_EQ(results[12].failure, HttpFailure::kNotWebAddress);
+
+  // The caller's progress answering false ends what runs and what waits.
+  HttpOptions stopping;
+  stopping.progress = [](std::uint64_t, std::uint64_t) { return false; };
+  int cancelled = 0;
+  HttpFetchAll(requests, stopping, 3, [&](std::size_t, HttpResult result) {
+    cancelled += result.failure == HttpFailure::kCancelled;
+  });
+  EXPECT_GE(cancelled, 10);
+}
