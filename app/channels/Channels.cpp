@@ -9,6 +9,7 @@
 #include "app/commands/Commands.h"
 #include "app/desktop/Desktop.h"
 #include "app/directory/ChannelDirectory.h"
+#include "app/logos/Logos.h"
 #include "app/playlist/Playlist.h"
 
 namespace {
@@ -77,7 +78,9 @@ void AddArrival(const Source& source, Arrival& arrival) {
     loading.failures.push_back("无法读取" + source.name + "：" + failure);
     return;
   }
-  for (std::int32_t group : AddPlaylist(list, arrival.playlist, label)) loading.playlistGroups.insert(group);
+  AddedPlaylist added = AddPlaylist(list, arrival.playlist, label);
+  for (std::int32_t group : added.groups) loading.playlistGroups.insert(group);
+  if (!added.logos.empty()) LoadLogos(std::move(added.logos), loading.options);
 }
 
 Arrival Fetch(const Source& source, const HttpOptions& options) {
@@ -175,6 +178,7 @@ void StartLoadingChannels(const HttpOptions& options) {
 
 void RefreshChannels() {
   if (ChannelsLoading()) return;
+  StopLoadingLogos();
   QQListBox& list = TheChannelList();
   list.DeleteGroup();
   list.SetMarkedItem(0);
@@ -189,6 +193,7 @@ void StopLoadingChannels() {
   if (loading.cancelled) *loading.cancelled = true;
   JoinWorkers();
   loading.pending = 0;
+  StopLoadingLogos();
 }
 
 void PlayChannel(std::int32_t itemHandle, std::int32_t, std::int32_t) {

@@ -124,8 +124,9 @@ PlaylistBytes ReadPlaylistBytes(const std::string& address, const HttpOptions& o
   return result;
 }
 
-std::vector<std::int32_t> AddPlaylist(QQListBox& list, const Playlist& playlist, std::string_view label) {
-  std::vector<std::int32_t> groups;
+AddedPlaylist AddPlaylist(QQListBox& list, const Playlist& playlist, std::string_view label) {
+  AddedPlaylist added;
+  std::vector<std::int32_t>& groups = added.groups;
   groups.reserve(playlist.groups.size());
   for (const std::string& name : playlist.groups)
     groups.push_back(list.AddGroup(label.empty() ? name : name + " · " + std::string(label)));
@@ -138,10 +139,10 @@ std::vector<std::int32_t> AddPlaylist(QQListBox& list, const Playlist& playlist,
     info.remark = channel.logo;
     for (std::uint32_t group : channel.groups) {
       info.groupHandle = groups[group];
-      list.AddItem(info);
+      if (list.AddItem(info) && !channel.logo.empty()) added.logos.push_back({info.itemHandle, channel.logo});
     }
   }
-  return groups;
+  return added;
 }
 
 std::string GroupLabel(const Source& source, std::size_t sourceCount) {

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "app/logos/Logos.h"
 #include "app/playlist/Playlist.h"
 #include "listbox/QQListBox.h"
 #include "platform/net/Http.h"
@@ -59,8 +60,13 @@ PlaylistBytes ReadPlaylistBytes(const std::string& address, const HttpOptions& o
 // name becomes the item's name, its address the item's link (signature,
 // as the directory's items keep theirs) and its logo address the item's
 // remark. `label`, when not empty, follows each group's name ("新闻 · 我的列表").
-// The group handles, in the playlist's group order.
-std::vector<std::int32_t> AddPlaylist(QQListBox& list, const Playlist& playlist, std::string_view label);
+// The group handles, in the playlist's group order, and the items that
+// have a logo.
+struct AddedPlaylist {
+  std::vector<std::int32_t> groups;
+  std::vector<LogoRequest> logos;
+};
+AddedPlaylist AddPlaylist(QQListBox& list, const Playlist& playlist, std::string_view label);
 
 // The name a group of `source` takes in a list of `sourceCount` sources.
 std::string GroupLabel(const Source& source, std::size_t sourceCount);

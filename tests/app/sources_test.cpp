@@ -145,3 +145,26 @@ TEST_F(Sources, playlists_from_a_server_resolve_follow_and_fail_in_words) {
 }
 
 }  // namespace
+
+namespace {
+
+// The logo cache keeps within its bound by dropping the least recently
+// used logos, each with its validators.
+TEST_F(Sources, the_logo_cache_drops_the_least_recently_used_first) {
+  const auto now = fs::file_time_type::clock::now();
+  for (int i = 0; i < 4; ++i) {
+    const std::string key = "logo" + std::to_string(i);
+    File(key + ".logo", std::string(100, 'x'));
+    File(key + ".meta", "http://l/" + key + "\n\n\n");
+    fs::last_write_time(folder / (key + ".logo"), now - std::chrono::hours(10 - i));  // logo0 the oldest
+  }
+  TrimLogoCache(folder, 400);
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 8);
+  TrimLogoCache(folder, 250);
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(fs::exists(folder / ("logo" + std::to_string(i) + ".logo")), i >= 2) << i;
+  EXPECT_FALSE(fs::exists(folder / "logo1.meta"));
+  EXPECT_TRUE(fs::exists(folder / "logo2.meta"));
+}
+
+}  // namespace

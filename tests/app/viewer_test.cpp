@@ -1,5 +1,9 @@
 // The viewer's commands and its channel list, with a recording desktop.
 #include <atomic>
+#include <thread>
+#include <cstring>
+#include <mutex>
+#include <map>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -7,6 +11,9 @@
 #include "app/channels/Channels.h"
 #include "app/commands/Commands.h"
 #include "app/directory/ChannelDirectory.h"
+#include "app/logos/Logos.h"
+#include "listbox/core/Item.h"
+#include "tests/support/ImageFiles.h"
 #include "tests/support/ListTest.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/RecordingDesktop.h"
@@ -265,6 +272,89 @@ TEST_F(Loading, adding_and_removing_a_source_saves_the_sources_and_reloads) {
   ASSERT_TRUE(Loaded());
   EXPECT_EQ(ReadSources(file), std::vector<Source>{sport});
   std::filesystem::remove_all(file.parent_path());
+}
+
+// Logos arrive as avatars from a real server, each fetch on the logo
+// worker: the quick ones while a slow one still hangs, equal ones sharing
+// their pixels, failing ones leaving the default avatar; the next load
+// asks for each once more, conditionally, and keeps the cached copy.
+TEST_F(Loading, logos_arrive_as_avatars_without_waiting_for_each_other_and_come_from_the_cache_next_time) {
+  const std::filesystem::path cache =
+      std::filesystem::temp_directory_path() / ("znv-cache-" + std::to_string(getpid()));
+  std::filesystem::remove_all(cache);
+  setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  auto solid = [](std::uint32_t colour) {
+    return test_images::Bmp(Image{4, 4, std::vector<std::uint32_t>(16, colour)}, 24);
+  };
+  std::atomic<bool> slowMayAnswer{false};
+  std::mutex counting;
+  std::map<std::string, int> asked, askedAgain;
+  server.server().Get(R"(/logo/(\w+)\.bmp)", [&](const httplib::Request& q, httplib::Response& r) {
+    const std::string name = q.matches[1];
+    {
+      std::lock_guard lock(counting);
+      ++(q.has_header("If-None-Match") ? askedAgain : asked)[name];
+    }
+    if (name == "missing") return void(r.status = 404);
+    if (name == "corrupt") return r.set_content("not a picture", "image/bmp");
+    if (name == "slow")
+      while (!slowMayAnswer && !stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (q.get_header_value("If-None-Match") == "\"" + name + "\"") return void(r.status = 304);
+    r.set_header("ETag", "\"" + name + "\"");
+    const std::vector<std::uint8_t> bytes = solid(name == "slow" ? 0x0000FF : 0xFF0000);
+    r.set_content(std::string(bytes.begin(), bytes.end()), "image/bmp");
+  });
+  server.server().Get("/logos.m3u", [](const httplib::Request&, httplib::Response& r) {
+    std::string playlist;
+    for (const char* channel : {"r1 red", "r2 red", "r3 red", "s1 slow", "m1 missing", "c1 corrupt", "n1"}) {
+      const std::string name(channel, 2), logo = std::strlen(channel) > 3 ? channel + 3 : "";
+      playlist += "#EXTINF:-1" + (logo.empty() ? "" : " tvg-logo=\"/logo/" + logo + ".bmp\"") + "," + name +
+                  "\nhttp://h/" + name + "\n";
+    }
+    r.set_content(playlist, "audio/x-mpegurl");
+  });
+  SetChannelSources({PlaylistSource(server.Url("/logos.m3u"))});
+  OnMainWindowCreated(parent, quick);
+  ASSERT_TRUE(Loaded());
+  QQListBox& list = TheChannelList();
+  auto avatar = [&](const char* name) {
+    RowRecord record;
+    ReadRowRecord(State(list), list.FindItemByName(name), record);
+    return record.avatarBitmap;
+  };
+  auto firstPixel = [&](const char* name) {
+    std::uint32_t pixels[16] = {};
+    GetBitmapPixels(avatar(name), pixels, 16);
+    return pixels[0];
+  };
+  const std::uint32_t defaultPixel = firstPixel("n1");
+  ASSERT_NE(defaultPixel, 0xFF0000u);
+  // The red ones come while the slow one still hangs.
+  ASSERT_TRUE(desktop.RunTasksUntil([&] { return firstPixel("r3") == 0xFF0000; }));
+  EXPECT_EQ(firstPixel("r1"), 0xFF0000u);
+  EXPECT_EQ(firstPixel("s1"), defaultPixel);
+  EXPECT_TRUE(LogosLoading());
+  slowMayAnswer = true;
+  ASSERT_TRUE(desktop.RunTasksUntil([] { return !LogosLoading(); }));
+  EXPECT_EQ(firstPixel("s1"), 0x0000FFu);
+  EXPECT_EQ(firstPixel("m1"), defaultPixel);
+  EXPECT_EQ(firstPixel("c1"), defaultPixel);
+  const SharedBitmapPixels a = GetSharedBitmapPixels(avatar("r1")), b = GetSharedBitmapPixels(avatar("r2"));
+  EXPECT_TRUE(a.buffer && a.buffer == b.buffer);
+  EXPECT_EQ(asked, (std::map<std::string, int>{{"red", 1}, {"slow", 1}, {"missing", 1}, {"corrupt", 1}}));
+  EXPECT_TRUE(askedAgain.empty());
+
+  // Loaded again: each cached logo is asked about once, and is current.
+  RefreshChannels();
+  ASSERT_TRUE(Loaded());
+  ASSERT_TRUE(desktop.RunTasksUntil([] { return !LogosLoading(); }));
+  // What was no picture, or not there, is asked for as if new.
+  EXPECT_EQ(askedAgain, (std::map<std::string, int>{{"red", 1}, {"slow", 1}}));
+  EXPECT_EQ(asked, (std::map<std::string, int>{{"red", 1}, {"slow", 1}, {"missing", 2}, {"corrupt", 2}}));
+  EXPECT_EQ(firstPixel("r2"), 0xFF0000u);
+  EXPECT_EQ(firstPixel("s1"), 0x0000FFu);
+  unsetenv("XDG_CACHE_HOME");
+  std::filesystem::remove_all(cache);
 }
 
 }  // namespace

@@ -1,0 +1,255 @@
+#include "app/logos/Logos.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "app/commands/Commands.h"
+#include "app/desktop/Desktop.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/picture/Picture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kLogosAtOnce = 8;
+
+struct Batch {
+  std::vector<LogoRequest> requests;
+  HttpOptions options;
+  fs::path folder;
+};
+
+// The worker and its queue. `pending` is read and written on the window's
+// thread only: batches queued there, and ended there by the worker's last
+// task of each.
+struct LogoWork {
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<Batch> queue;
+  std::thread worker;
+  bool stopping = false;
+  std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
+  int pending = 0;
+};
+
+LogoWork& TheWork() {
+  static LogoWork work;
+  return work;
+}
+
+// A logo's files in the cache are named after its address.
+std::string CacheKey(const std::string& address) {
+  std::uint64_t hash = 1469598103934665603ull;  // FNV-1a
+  for (unsigned char c : address) hash = (hash ^ c) * 1099511628211ull;
+  static const char digits[] = "0123456789abcdef";
+  std::string key(16, '0');
+  for (int i = 15; i >= 0; --i, hash >>= 4) key[static_cast<std::size_t>(i)] = digits[hash & 15];
+  return key;
+}
+
+struct Cached {
+  bool present = false;
+  std::string etag, lastModified;
+  fs::path bytes;
+};
+
+// The cached copy of `address`, when the cache has one of that very address.
+Cached Lookup(const fs::path& folder, const std::string& address) {
+  Cached cached;
+  const std::string key = CacheKey(address);
+  std::ifstream meta(folder / (key + ".meta"));
+  std::string url;
+  if (!std::getline(meta, url) || url != address) return cached;
+  std::getline(meta, cached.etag);
+  std::getline(meta, cached.lastModified);
+  cached.bytes = folder / (key + ".logo");
+  cached.present = fs::exists(cached.bytes);
+  return cached;
+}
+
+void Store(const fs::path& folder, const std::string& address, const HttpResult& answer) {
+  std::error_code error;
+  fs::create_directories(folder, error);
+  const std::string key = CacheKey(address);
+  if (!WriteFileAtomically(folder / (key + ".logo"), answer.body)) return;
+  WriteFileAtomically(folder / (key + ".meta"), [&](std::ostream& out) {
+    out << address << '\n' << answer.etag << '\n' << answer.lastModified << '\n';
+  });
+}
+
+std::vector<std::uint8_t> ReadAll(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Marks a cached logo as just used: the trim drops the least recent first.
+void Touch(const fs::path& file) {
+  std::error_code error;
+  fs::last_write_time(file, fs::file_time_type::clock::now(), error);
+}
+
+// One bitmap per item over one decoded picture; empty when the bytes are
+// no picture.
+std::vector<HBITMAP> Bitmaps(std::span<const std::uint8_t> bytes, std::size_t count) {
+  std::vector<HBITMAP> bitmaps;
+  const std::optional<Image> image = DecodeImage(bytes);
+  if (!image || count == 0) return bitmaps;
+  HBITMAP first = CreateBitmapFromPixels(image->width, image->height, image->pixels.data());
+  if (!first) return bitmaps;
+  bitmaps.push_back(first);
+  const SharedBitmapPixels shared = GetSharedBitmapPixels(first);
+  while (bitmaps.size() < count) {
+    HBITMAP next = shared.buffer ? CreateBitmapFromSharedPixels(shared)
+                                 : CreateBitmapFromPixels(image->width, image->height, image->pixels.data());
+    if (!next) break;
+    bitmaps.push_back(next);
+  }
+  return bitmaps;
+}
+
+// Hands the bitmaps to their items on the window's thread; a bitmap whose
+// item is gone is deleted there.
+void SetAvatars(std::vector<std::int32_t> items, std::vector<HBITMAP> bitmaps,
+                std::shared_ptr<std::atomic<bool>> cancelled) {
+  TheDesktop().runOnWindowThread([items = std::move(items), bitmaps = std::move(bitmaps), cancelled] {
+    for (std::size_t i = 0; i < bitmaps.size(); ++i)
+      if (*cancelled || !TheChannelList().SetItemAvatar(items[i], bitmaps[i])) DeleteObject(bitmaps[i]);
+  });
+}
+
+void Fetch(const Batch& batch, const std::shared_ptr<std::atomic<bool>>& cancelled) {
+  // One fetch per address, for every item that shows it.
+  std::map<std::string, std::vector<std::int32_t>> items;
+  for (const LogoRequest& request : batch.requests)
+    if (!request.address.empty()) items[request.address].push_back(request.item);
+  std::vector<HttpRequest> requests;
+  std::vector<Cached> cached;
+  for (const auto& [address, _] : items) {
+    cached.push_back(Lookup(batch.folder, address));
+    HttpRequest& request = requests.emplace_back(HttpRequest{address, {}});
+    if (!cached.back().present) continue;
+    if (!cached.back().etag.empty()) request.headers.push_back("If-None-Match: " + cached.back().etag);
+    if (!cached.back().lastModified.empty()) request.headers.push_back("If-Modified-Since: " + cached.back().lastModified);
+  }
+  HttpOptions options = batch.options;
+  options.progress = [cancelled](std::uint64_t, std::uint64_t) { return !*cancelled; };
+  HttpFetchAll(requests, options, kLogosAtOnce, [&](std::size_t index, HttpResult answer) {
+    const std::string& address = requests[index].url;
+    const bool fresh = answer && answer.status != 304;
+    std::vector<std::uint8_t> bytes;
+    if (fresh) {
+      bytes = std::move(answer.body);
+    } else if (cached[index].present) {
+      // Unchanged, or the server cannot be reached: the copy held will do.
+      bytes = ReadAll(cached[index].bytes);
+      Touch(cached[index].bytes);
+    }
+    if (bytes.empty() || *cancelled) return;
+    const std::vector<std::int32_t>& owners = items.at(address);
+    std::vector<HBITMAP> bitmaps = Bitmaps(bytes, owners.size());
+    if (bitmaps.empty()) return;
+    // Only what is a picture is kept.
+    if (fresh) {
+      answer.body = std::move(bytes);
+      Store(batch.folder, address, answer);
+    }
+    SetAvatars(owners, std::move(bitmaps), cancelled);
+  });
+  TrimLogoCache(batch.folder, kLogoCacheBytes);
+}
+
+void Work() {
+  LogoWork& work = TheWork();
+  for (;;) {
+    Batch batch;
+    std::shared_ptr<std::atomic<bool>> cancelled;
+    {
+      std::unique_lock lock(work.mutex);
+      work.wake.wait(lock, [&] { return work.stopping || !work.queue.empty(); });
+      if (work.stopping) return;
+      batch = std::move(work.queue.front());
+      work.queue.pop_front();
+      cancelled = work.cancelled;
+    }
+    Fetch(batch, cancelled);
+    TheDesktop().runOnWindowThread([cancelled] {
+      if (!*cancelled) --TheWork().pending;
+    });
+  }
+}
+
+}  // namespace
+
+fs::path LogoCacheFolder() {
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  const fs::path base = cache && *cache ? fs::path(cache)
+                        : home && *home ? fs::path(home) / ".cache"
+                                        : fs::temp_directory_path();
+  return base / "znv" / "logos";
+}
+
+void LoadLogos(std::vector<LogoRequest> requests, const HttpOptions& options, fs::path cacheFolder) {
+  LogoWork& work = TheWork();
+  {
+    std::lock_guard lock(work.mutex);
+    work.queue.push_back({std::move(requests), options, std::move(cacheFolder)});
+    if (!work.worker.joinable()) {
+      work.stopping = false;
+      work.worker = std::thread(Work);
+    }
+  }
+  ++work.pending;
+  work.wake.notify_one();
+}
+
+bool LogosLoading() { return TheWork().pending > 0; }
+
+void StopLoadingLogos() {
+  LogoWork& work = TheWork();
+  {
+    std::lock_guard lock(work.mutex);
+    work.stopping = true;
+    work.queue.clear();
+    *work.cancelled = true;
+  }
+  work.wake.notify_one();
+  if (work.worker.joinable()) work.worker.join();
+  work.pending = 0;
+  work.cancelled = std::make_shared<std::atomic<bool>>(false);
+}
+
+void TrimLogoCache(const fs::path& folder, std::uintmax_t bytes) {
+  struct Entry {
+    fs::path logo;
+    fs::file_time_type used;
+    std::uintmax_t size;
+  };
+  std::vector<Entry> entries;
+  std::uintmax_t total = 0;
+  std::error_code error;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder, error)) {
+    if (entry.path().extension() != ".logo") continue;
+    const std::uintmax_t size = entry.file_size(error);
+    entries.push_back({entry.path(), entry.last_write_time(error), size});
+    total += size;
+  }
+  if (total <= bytes) return;
+  std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.used < b.used; });
+  for (const Entry& entry : entries) {
+    if (total <= bytes) break;
+    fs::remove(entry.logo, error);
+    fs::path meta = entry.logo;
+    fs::remove(meta.replace_extension(".meta"), error);
+    total -= entry.size;
+  }
+}
