@@ -95,10 +95,43 @@ std::string DemoPlaylist() {
   };
   std::string playlist = "#EXTM3U\n";
   int id = 100;
-  for (const auto& channel : channels)
-    playlist += std::string("#EXTINF:-1 tvg-id=\"demo") + std::to_string(id) + "\" group-title=\"" + channel.group +
-                "\"," + channel.name + "\nplay.asp?id=" + std::to_string(id++) + "\n";
+  for (const auto& channel : channels) {
+    const std::string n = std::to_string(id++);
+    playlist += "#EXTINF:-1 tvg-id=\"demo" + n + "\" tvg-logo=\"logos/" + n + ".bmp\" group-title=\"" +
+                channel.group + "\"," + channel.name + "\nplay.asp?id=" + n + "\n";
+  }
   return playlist;
+}
+
+// A channel's logo: a 40 x 40 disc of its own colour, as a 24-bit BMP.
+std::string LogoPicture(int id) {
+  constexpr int kSide = 40;
+  const std::uint32_t colours[] = {0xD03030, 0x30A050, 0x3070E0, 0xE0A020, 0x9040C0, 0x20A0B0};
+  const std::uint32_t colour = colours[static_cast<std::size_t>(id) % std::size(colours)];
+  const int rowBytes = kSide * 3;  // a multiple of four already
+  std::string bmp(54 + rowBytes * kSide, '\0');
+  auto put32 = [&bmp](std::size_t at, std::uint32_t v) {
+    for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<char>(v >> (8 * i));
+  };
+  bmp[0] = 'B';
+  bmp[1] = 'M';
+  put32(2, static_cast<std::uint32_t>(bmp.size()));
+  put32(10, 54);
+  put32(14, 40);
+  put32(18, kSide);
+  put32(22, kSide);
+  bmp[26] = 1;
+  bmp[28] = 24;
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) {
+      const int dx = x - kSide / 2, dy = y - kSide / 2;
+      const std::uint32_t p = dx * dx + dy * dy < 18 * 18 ? colour : 0xFFFFFF;
+      const std::size_t at = 54 + static_cast<std::size_t>(y) * rowBytes + static_cast<std::size_t>(x) * 3;
+      bmp[at] = static_cast<char>(p & 0xFF);
+      bmp[at + 1] = static_cast<char>((p >> 8) & 0xFF);
+      bmp[at + 2] = static_cast<char>(p >> 16);
+    }
+  return bmp;
 }
 
 }  // namespace
@@ -118,6 +151,9 @@ DemoDirectory::DemoDirectory() : impl_(std::make_unique<Impl>()) {
   s.Get("/play.asp", [](const httplib::Request& request, httplib::Response& response) {
     const std::string id = request.get_param_value("id");
     response.set_content(ChannelPage(id.empty() ? 0 : std::atoi(id.c_str())), "text/html; charset=utf-8");
+  });
+  s.Get(R"(/logos/(\d+)\.bmp)", [](const httplib::Request& request, httplib::Response& response) {
+    response.set_content(LogoPicture(std::atoi(request.matches[1].str().c_str())), "image/bmp");
   });
   s.Get("/playlist.m3u", [](const httplib::Request&, httplib::Response& response) {
     response.set_content(DemoPlaylist(), "audio/x-mpegurl; charset=utf-8");

@@ -4,6 +4,7 @@
 // by keyboard.
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <thread>
 #include <sstream>
 
@@ -169,6 +170,28 @@ TEST_F(Znv, a_stalled_server_holds_up_nothing_and_f5_loads_once_it_answers) {
   }));
   ASSERT_TRUE(Desktop::WaitFor([&] { return CategoriesShow(); })) << "no categories after F5";
   EXPECT_TRUE(Desktop::WaitFor([&] { return hintInk() == 0; }));
+}
+
+}  // namespace
+
+namespace {
+
+// `znv --list` as a script runs it: no display needed, the channels on
+// standard output, the exit status saying whether every source was read.
+TEST(ZnvList, prints_the_playlists_and_fails_for_one_that_cannot_be_read) {
+  const std::string file = ::testing::TempDir() + "znv-list-" + std::to_string(getpid()) + ".m3u";
+  std::ofstream(file) << "#EXTM3U\n#EXTINF:-1 group-title=\"新闻\",Первый канал\nhttp://h/1\n";
+  LocalServer server;
+  server.server().Get("/tv.m3u", [](const httplib::Request&, httplib::Response& r) {
+    r.set_content("#EXTINF:-1 tvg-logo=\"l.png\",كان\nlive.m3u8\n", "audio/x-mpegurl");
+  });
+  EXPECT_EQ(Desktop::Output({ZNV_PATH, "--list", file}), "G\t新闻\nI\thttp://h/1\tПервый канал\t\n");
+  EXPECT_TRUE(Desktop::Run({ZNV_PATH, "--list", server.Url("/tv.m3u")}));
+  EXPECT_EQ(Desktop::Output({ZNV_PATH, "--list", server.Url("/tv.m3u")}),
+            "G\t未分组\nI\t" + server.Url("/live.m3u8") + "\tكان\t" + server.Url("/l.png") + "\n");
+  EXPECT_FALSE(Desktop::Run({ZNV_PATH, "--list", file, server.Url("/gone.m3u")}));
+  EXPECT_FALSE(Desktop::Run({ZNV_PATH, "--list"}));
+  std::remove(file.c_str());
 }
 
 }  // namespace
