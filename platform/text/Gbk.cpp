@@ -24,9 +24,9 @@ class Converter {
 
   // Converts all of `in`. Where iconv stops on bytes it cannot convert,
   // `skip` says how many input bytes to drop, and `replacement` goes out
-  // in their place.
+  // in their place; a skip of none gives up, answering nothing.
   template <class Skip>
-  std::string Convert(std::string_view in, std::string_view replacement, Skip skip) {
+  std::optional<std::string> Convert(std::string_view in, std::string_view replacement, Skip skip) {
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
     std::string out;
     out.reserve(in.size() * 2 + 8);
@@ -41,29 +41,11 @@ class Converter {
       if (rc != static_cast<std::size_t>(-1) || errno == E2BIG) continue;
       // EILSEQ or EINVAL: an invalid, unmappable or truncated sequence.
       std::size_t n = std::min(inLeft, skip(std::string_view(inp, inLeft)));
+      if (n == 0) return std::nullopt;
       inp += n;
       inLeft -= n;
       out.append(replacement);
       iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    }
-    return out;
-  }
-
-  // Converts all of `in`, or nothing: for guessing an encoding, one bad
-  // sequence is the answer.
-  std::optional<std::string> ConvertAll(std::string_view in) {
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    std::string out;
-    out.reserve(in.size() + in.size() / 2 + 8);
-    char buffer[4096];
-    char* inp = const_cast<char*>(in.data());
-    std::size_t inLeft = in.size();
-    while (inLeft > 0) {
-      char* outp = buffer;
-      std::size_t outLeft = sizeof buffer;
-      std::size_t rc = iconv(cd_, &inp, &inLeft, &outp, &outLeft);
-      out.append(buffer, outp - buffer);
-      if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) return std::nullopt;
     }
     return out;
   }
@@ -132,13 +114,13 @@ bool IsAscii(std::string_view text) {
 
 std::string GbkToUtf8(std::string_view gbk) {
   if (IsAscii(gbk)) return std::string(gbk);
-  return GbkToUtf8Converter().Convert(gbk, "\xEF\xBF\xBD", SkipBadGbk);
+  return *GbkToUtf8Converter().Convert(gbk, "\xEF\xBF\xBD", SkipBadGbk);
 }
 
 std::u32string GbkToUtf32(std::string_view gbk) {
   static_assert(sizeof(wchar_t) == sizeof(char32_t), "wchar_t holds UTF-32 on this platform");
   const wchar_t replacement = 0xFFFD;
-  std::string bytes = GbkToUtf32Converter().Convert(
+  std::string bytes = *GbkToUtf32Converter().Convert(
       gbk, std::string_view(reinterpret_cast<const char*>(&replacement), sizeof replacement),
       SkipBadGbk);
   std::u32string out(bytes.size() / sizeof(char32_t), U'\0');
@@ -148,12 +130,13 @@ std::u32string GbkToUtf32(std::string_view gbk) {
 
 std::string Utf8ToGbk(std::string_view utf8) {
   if (IsAscii(utf8)) return std::string(utf8);
-  return Utf8ToGbkConverter().Convert(utf8, "?", SkipBadUtf8);
+  return *Utf8ToGbkConverter().Convert(utf8, "?", SkipBadUtf8);
 }
 
 std::optional<std::string> Gb18030ToUtf8(std::string_view gb18030) {
   if (IsAscii(gb18030)) return std::string(gb18030);
-  return Gb18030ToUtf8Converter().ConvertAll(gb18030);
+  // For guessing an encoding, one bad sequence is the answer.
+  return Gb18030ToUtf8Converter().Convert(gb18030, "", [](std::string_view) { return std::size_t{0}; });
 }
 
 std::size_t GbkFind(std::string_view text, std::string_view needle, std::size_t from) {
