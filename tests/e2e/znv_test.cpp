@@ -32,6 +32,11 @@ class Znv : public ::testing::Test {
       played = std::atoi(request.get_param_value("id").c_str());
       r.set_content("<html><body style='margin:0;background:#00ff00'></body></html>", "text/html");
     });
+    // The program keeps its sources and logos under these: a test's own,
+    // so that a developer's saved sources never enter the window.
+    const std::string home = ::testing::TempDir() + "znv-home-" + std::to_string(getpid());
+    setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
     ASSERT_TRUE(desktop.Start());
   }
   void TearDown() override { stop = true; }
