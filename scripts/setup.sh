@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libboost-regex-dev libcurl4-openssl-dev libpugixml-dev libstb-dev libabsl-dev
-  libfreetype-dev libfontconfig-dev libharfbuzz-dev libfribidi-dev
+  libfreetype-dev libfontconfig-dev libharfbuzz-dev libfribidi-dev zlib1g-dev
   fonts-wqy-zenhei fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   libgtk-3-dev libwebkit2gtk-4.1-dev libcpp-httplib-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
