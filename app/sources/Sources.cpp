@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 
 #include "app/net/FetchFailure.h"
 #include "platform/files/AtomicFile.h"

@@ -42,12 +42,16 @@ namespace {
 
 bool IsEmoji(char32_t c) { return (c >= 0x1F000 && c <= 0x1FAFF) || (c >= 0x2600 && c <= 0x27BF); }
 
+// Joiners and variation selectors: they draw nothing themselves.
+bool IsInvisibleJoiner(char32_t c) {
+  return c == 0x200C || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0000 && c <= 0xE01EF);
+}
+
 // Characters that belong to the glyph before them: they are shaped with
 // its face wherever that face has them, or cannot draw them anyway.
 bool JoinsPrevious(char32_t c) {
-  if (c == 0x200C || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0000 && c <= 0xE01EF) ||
-      (c >= 0x1F3FB && c <= 0x1F3FF))
-    return true;
+  const bool skinTone = c >= 0x1F3FB && c <= 0x1F3FF;
+  if (IsInvisibleJoiner(c) || skinTone) return true;
   switch (hb_unicode_general_category(hb_unicode_funcs_get_default(), c)) {
     case HB_UNICODE_GENERAL_CATEGORY_NON_SPACING_MARK:
     case HB_UNICODE_GENERAL_CATEGORY_SPACING_MARK:
@@ -56,10 +60,6 @@ bool JoinsPrevious(char32_t c) {
     default:
       return false;
   }
-}
-
-bool IsInvisibleJoiner(char32_t c) {
-  return c == 0x200C || c == 0x200D || (c >= 0xFE00 && c <= 0xFE0F) || (c >= 0xE0000 && c <= 0xE01EF);
 }
 
 ShapedLine PlaceEachCharacter(const FontInstance& font, std::u32string_view text) {
