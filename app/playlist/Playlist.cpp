@@ -34,30 +34,6 @@ bool StartsWithNoCase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && EqualsNoCase(s.substr(0, prefix.size()), prefix);
 }
 
-// Almost every byte of a playlist is ASCII, so whole words of it are
-// passed over at once; the decoder is asked only about the rest.
-bool IsUtf8(std::string_view text) {
-  const std::size_t n = text.size();
-  for (std::size_t i = 0; i < n;) {
-    if (i + 8 <= n) {
-      std::uint64_t word;
-      std::memcpy(&word, text.data() + i, sizeof word);
-      if (!(word & 0x8080808080808080u)) {
-        i += 8;
-        continue;
-      }
-    }
-    if (static_cast<unsigned char>(text[i]) < 0x80) {
-      ++i;
-      continue;
-    }
-    const std::size_t length = Utf8CharLength(text, i);
-    if (length < 2) return false;
-    i += length;
-  }
-  return true;
-}
-
 // A broken sequence never takes in an ASCII byte, so each run of other
 // bytes is repaired on its own; a huge file is not decoded to UTF-32 whole.
 std::string RepairedUtf8(std::string_view text) {
@@ -77,7 +53,7 @@ std::string RepairedUtf8(std::string_view text) {
 // when it is not the bytes themselves.
 std::string_view ReadableText(std::string_view bytes, std::string& storage) {
   std::string_view text = bytes;
-  if (!IsUtf8(bytes)) {
+  if (!IsValidUtf8(bytes)) {
     // A byte order mark says UTF-8 however broken the rest is.
     std::optional<std::string> gb18030;
     if (!bytes.starts_with(kByteOrderMark)) gb18030 = Gb18030ToUtf8(bytes);

@@ -230,24 +230,7 @@ ItemDocument::Value ItemDocument::Integer(std::int32_t number) {
   return static_cast<Value>(number) & ~kTextBit;
 }
 
-ItemDocument::Value ItemDocument::Intern(std::string_view text) {
-  auto it = textNumbers_.find(text);
-  if (it != textNumbers_.end()) {
-    ++texts_[it->second].holders;
-    return it->second | kTextBit;
-  }
-  std::uint32_t number;
-  if (!freeTexts_.empty()) {
-    number = freeTexts_.back();
-    freeTexts_.pop_back();
-  } else {
-    number = static_cast<std::uint32_t>(texts_.size());
-    texts_.emplace_back();
-  }
-  it = textNumbers_.emplace(std::string(text), number).first;
-  texts_[number] = {&it->first, 1};
-  return number | kTextBit;
-}
+ItemDocument::Value ItemDocument::Intern(std::string_view text) { return texts_.Hold(text) | kTextBit; }
 
 std::string ItemDocument::Stored(std::string_view given) const {
   return textEncoding_ == TextEncoding::kGbk ? GbkToUtf8(given) : RepairUtf8(given);
@@ -260,27 +243,24 @@ std::string ItemDocument::Given(std::string_view stored) const {
 ItemDocument::Value ItemDocument::InternText(std::string_view given) {
   RecentText& recent = recentTexts_[std::hash<std::string_view>()(given) % recentTexts_.size()];
   if (recent.held && recent.given == given) {
-    ++texts_[recent.value & ~kTextBit].holders;
+    texts_.HoldAgain(recent.value & ~kTextBit);
     return recent.value;
   }
-  const Value value = Intern(Stored(given));
+  // Most UTF-8 texts are stored as they are given, with no copy made.
+  const Value value = textEncoding_ == TextEncoding::kUtf8 && IsValidUtf8(given) ? Intern(given)
+                                                                                : Intern(Stored(given));
   if (recent.held) Release(recent.value);
-  ++texts_[value & ~kTextBit].holders;
+  texts_.HoldAgain(value & ~kTextBit);
   recent = {std::string(given), value, true};
   return value;
 }
 
 void ItemDocument::Release(Value value) {
-  if (!(value & kTextBit)) return;
-  Text& text = texts_[value & ~kTextBit];
-  if (--text.holders > 0) return;
-  textNumbers_.erase(textNumbers_.find(*text.text));
-  text.text = nullptr;
-  freeTexts_.push_back(value & ~kTextBit);
+  if (value & kTextBit) texts_.Release(value & ~kTextBit);
 }
 
 std::string ItemDocument::Spell(Value value) const {
-  if (value & kTextBit) return *texts_[value & ~kTextBit].text;
+  if (value & kTextBit) return std::string(texts_.View(value & ~kTextBit));
   char text[16];
   const auto end = std::to_chars(text, text + sizeof text, SmallInteger(value)).ptr;
   return std::string(text, end);

@@ -39,6 +39,7 @@
 
 #include "listbox/core/Chunked.h"
 #include "listbox/core/ListTypes.h"
+#include "listbox/core/TextPool.h"
 
 // An attribute's name. The program's own names, below, carry the number
 // that every document gives them, so using one costs no lookup; any other
@@ -220,15 +221,10 @@ class ItemDocument {
     std::vector<std::uint16_t> slotOf;  // by name number; kAbsent when not set
     std::vector<std::pair<std::uint16_t, std::uint32_t>> grown;  // + a name -> that shape
   };
-  struct Text {
-    const std::string* text = nullptr;  // the key in textNumbers_
-    std::uint32_t holders = 0;
-  };
   struct StringHash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
   };
-  // Keys stay where they are, so texts_ can point at them.
   using StringMap = absl::node_hash_map<std::string, std::uint32_t, StringHash, std::equal_to<>>;
 
   XmlElement At(std::uint32_t node) { return node == kNone ? XmlElement() : XmlElement(this, node); }
@@ -271,9 +267,7 @@ class ItemDocument {
   StringMap nameNumbers_;
   std::vector<Shape> shapes_;
 
-  StringMap textNumbers_;
-  std::vector<Text> texts_;
-  std::vector<std::uint32_t> freeTexts_;
+  TextPool texts_;
   // The last texts set, as they were given, each held while it is here:
   // a list's items repeat a few texts (the kind, empty fields), which then
   // need neither a conversion nor a lookup.

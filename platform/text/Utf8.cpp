@@ -1,5 +1,8 @@
 #include "platform/text/Utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace {
 
 // The length of the well-formed character at the start of `text`, 0 when
@@ -58,7 +61,21 @@ std::u32string Utf8ToUtf32(std::string_view utf8) {
 }
 
 bool IsValidUtf8(std::string_view utf8) {
-  for (std::size_t i = 0; i < utf8.size();) {
+  const std::size_t n = utf8.size();
+  for (std::size_t i = 0; i < n;) {
+    // Most text is ASCII: eight bytes of it are passed over at once.
+    if (i + 8 <= n) {
+      std::uint64_t word;
+      std::memcpy(&word, utf8.data() + i, sizeof word);
+      if (!(word & 0x8080808080808080u)) {
+        i += 8;
+        continue;
+      }
+    }
+    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     char32_t c;
     std::size_t broken;
     const std::size_t length = Decode(utf8.substr(i), c, broken);
