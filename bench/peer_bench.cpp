@@ -244,11 +244,13 @@ void GtkPlaylistFill(benchmark::State& state, int channels) {
       gtk_tree_store_set(store, &groups[g], kName, playlist.groups[g].c_str(), -1);
     }
     GtkTreeIter item;
+    std::string name, address;  // the store wants texts ended by NUL
     for (const PlaylistChannel& channel : playlist.channels)
       for (std::uint32_t g : channel.groups) {
+        name = channel.name;
+        address = channel.address;
         gtk_tree_store_append(store, &item, &groups[g]);
-        gtk_tree_store_set(store, &item, kAvatar, Avatar(), kName, channel.name.c_str(), kSignature,
-                           channel.address.c_str(), -1);
+        gtk_tree_store_set(store, &item, kAvatar, Avatar(), kName, name.c_str(), kSignature, address.c_str(), -1);
       }
     state.PauseTiming();
     g_object_unref(store);

@@ -329,30 +329,32 @@ class Reader {
 
   void AddChannel(std::string_view address) {
     PlaylistChannel& channel = playlist_.channels.emplace_back();
+    PlaylistStore& store = playlist_.store;
     channel.address = Resolve(address);
-    channel.name = !entry_.name.empty() ? entry_.name : !entry_.tvgName.empty() ? entry_.tvgName : address;
+    channel.name = store.Keep(!entry_.name.empty() ? entry_.name : !entry_.tvgName.empty() ? entry_.tvgName : address);
     if (!entry_.logo.empty()) channel.logo = Resolve(entry_.logo);
-    channel.tvgId = entry_.tvgId;
-    channel.tvgName = entry_.tvgName;
-    channel.userAgent = entry_.userAgent;
-    channel.referrer = entry_.referrer;
+    channel.tvgId = store.Keep(entry_.tvgId);
+    channel.tvgName = store.Keep(entry_.tvgName);
+    channel.userAgent = store.Keep(entry_.userAgent);
+    channel.referrer = store.Keep(entry_.referrer);
 
+    groups_.clear();
     std::string_view titles = entry_.groupTitle;
     while (!titles.empty()) {
       const std::size_t semicolon = titles.find(';');
-      AddGroup(channel, Trim(titles.substr(0, semicolon)));
+      AddGroup(Trim(titles.substr(0, semicolon)));
       titles = semicolon == std::string_view::npos ? std::string_view{} : titles.substr(semicolon + 1);
     }
-    if (channel.groups.empty()) AddGroup(channel, entry_.group);
-    if (channel.groups.empty()) AddGroup(channel, kUngroupedName);
+    if (groups_.empty()) AddGroup(entry_.group);
+    if (groups_.empty()) AddGroup(kUngroupedName);
+    channel.groups = store.Keep(groups_);
     entry_ = {};
   }
 
-  void AddGroup(PlaylistChannel& channel, std::string_view name) {
+  void AddGroup(std::string_view name) {
     if (name.empty()) return;
     const std::uint32_t index = GroupIndex(name);
-    if (std::find(channel.groups.begin(), channel.groups.end(), index) == channel.groups.end())
-      channel.groups.push_back(index);
+    if (std::find(groups_.begin(), groups_.end(), index) == groups_.end()) groups_.push_back(index);
   }
 
   std::uint32_t GroupIndex(std::string_view name) {
@@ -368,18 +370,51 @@ class Reader {
     return found->second;
   }
 
-  std::string Resolve(std::string_view reference) const {
-    return ownAddress_.empty() ? std::string(reference) : ResolveAddress(ownAddress_, reference);
+  std::string_view Resolve(std::string_view reference) {
+    if (ownAddress_.empty() || SchemeLength(reference)) return playlist_.store.Keep(reference);
+    return playlist_.store.Keep(ResolveAddress(ownAddress_, reference));
   }
 
   std::string_view ownAddress_;
   Playlist playlist_;
   Entry entry_;
+  std::vector<std::uint32_t> groups_;  // the groups of the channel being added
   std::unordered_map<std::string, std::uint32_t, TransparentHash, std::equal_to<>> groupIndexes_;
   std::optional<std::uint32_t> lastGroup_;
 };
 
+// Most texts of a playlist are short, and there are many.
+constexpr std::size_t kStoreBlockSize = 1 << 20;
+
 }  // namespace
+
+std::string_view PlaylistStore::Keep(std::string_view text) {
+  if (text.empty()) return {};
+  char* room = Room(text.size(), 1);
+  std::memcpy(room, text.data(), text.size());
+  return {room, text.size()};
+}
+
+std::span<const std::uint32_t> PlaylistStore::Keep(std::span<const std::uint32_t> numbers) {
+  auto* room = reinterpret_cast<std::uint32_t*>(Room(numbers.size_bytes(), alignof(std::uint32_t)));
+  std::copy(numbers.begin(), numbers.end(), room);
+  return {room, numbers.size()};
+}
+
+char* PlaylistStore::Room(std::size_t size, std::size_t alignment) {
+  std::size_t padding = -reinterpret_cast<std::uintptr_t>(free_) & (alignment - 1);
+  if (padding + size > left_) {
+    // A long text has a block of its own, and the current one stays in use.
+    if (size > kStoreBlockSize / 4) return blocks_.emplace_back(std::make_unique_for_overwrite<char[]>(size)).get();
+    free_ = blocks_.emplace_back(std::make_unique_for_overwrite<char[]>(kStoreBlockSize)).get();
+    left_ = kStoreBlockSize;
+    padding = 0;
+  }
+  char* room = free_ + padding;
+  free_ = room + size;
+  left_ -= padding + size;
+  return room;
+}
 
 Playlist ReadPlaylist(std::string_view bytes, std::string_view ownAddress) {
   std::string storage;

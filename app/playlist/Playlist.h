@@ -23,27 +23,47 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-// A channel as a playlist lists it. Texts are UTF-8.
+// A channel as a playlist lists it. Texts are UTF-8, kept by the playlist.
 struct PlaylistChannel {
-  std::string name;
-  std::string address;    // resolved against the playlist's own address when relative
-  std::string logo;       // tvg-logo, resolved likewise; empty when none
-  std::string tvgId;
-  std::string tvgName;
-  std::string userAgent;  // #EXTVLCOPT:http-user-agent=
-  std::string referrer;   // #EXTVLCOPT:http-referrer=
-  std::vector<std::uint32_t> groups;  // indexes into Playlist::groups, at least one
+  std::string_view name;
+  std::string_view address;    // resolved against the playlist's own address when relative
+  std::string_view logo;       // tvg-logo, resolved likewise; empty when none
+  std::string_view tvgId;
+  std::string_view tvgName;
+  std::string_view userAgent;  // #EXTVLCOPT:http-user-agent=
+  std::string_view referrer;   // #EXTVLCOPT:http-referrer=
+  std::span<const std::uint32_t> groups;  // indexes into Playlist::groups, at least one
 };
 
+// Where a playlist keeps its channels' texts and group lists: blocks that
+// never move, so that a playlist of 200,000 channels takes a few large
+// allocations rather than a million small ones, and its channels' views
+// stay valid when the playlist is moved.
+class PlaylistStore {
+ public:
+  std::string_view Keep(std::string_view text);
+  std::span<const std::uint32_t> Keep(std::span<const std::uint32_t> numbers);
+
+ private:
+  char* Room(std::size_t size, std::size_t alignment);
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* free_ = nullptr;
+  std::size_t left_ = 0;
+};
+
+// Moved, never copied: its channels point into its store.
 struct Playlist {
   std::string guideAddress;               // url-tvg or x-tvg-url of the #EXTM3U line
   std::vector<std::string> groups;        // in the order of their first channel
   std::vector<PlaylistChannel> channels;  // in file order
   std::size_t skippedLines = 0;           // lines that could not be read
+  PlaylistStore store;
 };
 
 // The group of channels whose playlist gives them none.

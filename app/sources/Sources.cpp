@@ -138,7 +138,7 @@ AddedPlaylist AddPlaylist(QQListBox& list, const Playlist& playlist, std::string
     info.remark = channel.logo;
     for (std::uint32_t group : channel.groups) {
       info.groupHandle = groups[group];
-      if (list.AddItem(info) && !channel.logo.empty()) added.logos.push_back({info.itemHandle, channel.logo});
+      if (list.AddItem(info) && !channel.logo.empty()) added.logos.push_back({info.itemHandle, std::string(channel.logo)});
     }
   }
   return added;

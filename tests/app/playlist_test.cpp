@@ -14,11 +14,11 @@ namespace {
 std::string Render(const Playlist& playlist) {
   std::string out;
   if (!playlist.guideAddress.empty()) out += "guide " + playlist.guideAddress + "\n";
-  const auto field = [&out](const char* key, const std::string& value) {
-    if (!value.empty()) out += std::string(" ") + key + "=" + value;
+  const auto field = [&out](const char* key, std::string_view value) {
+    if (!value.empty()) ((out += " ") += key) += "=" + std::string(value);
   };
   for (const PlaylistChannel& c : playlist.channels) {
-    out += c.name + " <" + c.address + ">";
+    out += std::string(c.name) + " <" + std::string(c.address) + ">";
     field("logo", c.logo);
     field("id", c.tvgId);
     field("tvg-name", c.tvgName);
@@ -45,8 +45,7 @@ void ExpectWellFormed(const Playlist& playlist) {
     EXPECT_FALSE(c.groups.empty()) << c.name;
     for (std::uint32_t g : c.groups)
       if (g < used.size()) used[g] = true;
-    for (const std::string* text : {&c.name, &c.address, &c.logo, &c.tvgId, &c.tvgName})
-      EXPECT_TRUE(IsValidUtf8(*text)) << *text;
+    for (std::string_view text : {c.name, c.address, c.logo, c.tvgId, c.tvgName}) EXPECT_TRUE(IsValidUtf8(text)) << text;
   }
   EXPECT_EQ(std::count(used.begin(), used.end(), false), 0) << "a group without channels";
 }

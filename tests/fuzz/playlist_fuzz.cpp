@@ -21,8 +21,8 @@ void Check(const Playlist& playlist) {
       if (g >= used.size()) __builtin_trap();
       used[g] = true;
     }
-    for (const std::string* text : {&c.name, &c.address, &c.logo, &c.tvgId, &c.tvgName, &c.userAgent, &c.referrer})
-      if (!IsValidUtf8(*text)) __builtin_trap();
+    for (std::string_view text : {c.name, c.address, c.logo, c.tvgId, c.tvgName, c.userAgent, c.referrer})
+      if (!IsValidUtf8(text)) __builtin_trap();
   }
   for (bool u : used)
     if (!u) __builtin_trap();
