@@ -5,6 +5,8 @@
 // the channel's playlist lines.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <fstream>
 #include <string>
 
@@ -23,6 +25,13 @@ long ResidentBytes() {
   return resident * 4096;
 }
 
+// Bytes the heap has handed out and not yet taken back: what a list keeps,
+// whatever the allocator does with memory given back before.
+long HeapBytesInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<long>(info.uordblks + info.hblkhd);
+}
+
 void BM_ReadPlaylist(benchmark::State& state) {
   const int channels = static_cast<int>(state.range(0));
   const std::string text = GeneratedPlaylist(channels, GroupsFor(channels));
@@ -36,22 +45,26 @@ BENCHMARK(BM_ReadPlaylist)->Arg(1000)->Arg(10000)->Arg(200000)->Unit(benchmark::
 void BM_ReadAndFill(benchmark::State& state) {
   const int channels = static_cast<int>(state.range(0));
   const std::string text = GeneratedPlaylist(channels, GroupsFor(channels));
-  double keptPerChannel = 0;
+  double residentPerChannel = 0, heapPerChannel = 0;
   for (auto _ : state) {
     state.PauseTiming();
     HWND holder = MakeHolder();
     QQListBox list;
     list.CreateList(holder, 0, kSmallView, {}, {}, TextEncoding::kUtf8);
-    const long before = ResidentBytes();
+    const long residentBefore = ResidentBytes(), heapBefore = HeapBytesInUse();
     state.ResumeTiming();
     AddPlaylist(list, ReadPlaylist(text, "http://lists.example/tv.m3u"), "");
     state.PauseTiming();
-    keptPerChannel = double(ResidentBytes() - before) / channels;
+    residentPerChannel = double(ResidentBytes() - residentBefore) / channels;
+    heapPerChannel = double(HeapBytesInUse() - heapBefore) / channels;
     DiscardList(list, holder);
     state.ResumeTiming();
   }
   state.SetItemsProcessed(state.iterations() * channels);
-  state.counters["kept_bytes_per_channel"] = keptPerChannel;
+  // The resident figure counts only pages the heap had not touched
+  // before; the heap figure counts every byte the list holds.
+  state.counters["resident_bytes_per_channel"] = residentPerChannel;
+  state.counters["heap_bytes_per_channel"] = heapPerChannel;
   state.counters["playlist_bytes_per_channel"] = double(text.size()) / channels;
 }
 BENCHMARK(BM_ReadAndFill)->Arg(1000)->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond);

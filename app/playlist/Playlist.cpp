@@ -1,5 +1,7 @@
 #include "app/playlist/Playlist.h"
 
+#include <absl/hash/hash.h>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -247,7 +249,7 @@ std::string ResolveUri(std::string_view base, std::string_view reference) {
 
 struct TransparentHash {
   using is_transparent = void;
-  std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  std::size_t operator()(std::string_view s) const { return absl::Hash<std::string_view>()(s); }
 };
 
 // Reads a playlist line by line. The texts of the entry being read are

@@ -1,5 +1,6 @@
 #include "listbox/core/ItemDocument.h"
 
+#include <absl/hash/hash.h>
 #include <pugixml.hpp>
 
 #include <charconv>
@@ -241,14 +242,19 @@ std::string ItemDocument::Given(std::string_view stored) const {
 }
 
 ItemDocument::Value ItemDocument::InternText(std::string_view given) {
-  RecentText& recent = recentTexts_[std::hash<std::string_view>()(given) % recentTexts_.size()];
+  // Most UTF-8 texts are stored as they are given, with no copy made.
+  const auto intern = [this](std::string_view given) {
+    return textEncoding_ == TextEncoding::kUtf8 && IsValidUtf8(given) ? Intern(given) : Intern(Stored(given));
+  };
+  // Texts that repeat are short; remembering long ones would copy every
+  // address and name once more.
+  if (given.size() > kRecentTextLength) return intern(given);
+  RecentText& recent = recentTexts_[absl::Hash<std::string_view>()(given) % recentTexts_.size()];
   if (recent.held && recent.given == given) {
     texts_.HoldAgain(recent.value & ~kTextBit);
     return recent.value;
   }
-  // Most UTF-8 texts are stored as they are given, with no copy made.
-  const Value value = textEncoding_ == TextEncoding::kUtf8 && IsValidUtf8(given) ? Intern(given)
-                                                                                : Intern(Stored(given));
+  const Value value = intern(given);
   if (recent.held) Release(recent.value);
   texts_.HoldAgain(value & ~kTextBit);
   recent = {std::string(given), value, true};

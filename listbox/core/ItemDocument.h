@@ -268,9 +268,10 @@ class ItemDocument {
   std::vector<Shape> shapes_;
 
   TextPool texts_;
-  // The last texts set, as they were given, each held while it is here:
-  // a list's items repeat a few texts (the kind, empty fields), which then
-  // need neither a conversion nor a lookup.
+  // The last short texts set, as they were given, each held while it is
+  // here: a list's items repeat a few texts (the kind, empty fields), which
+  // then need neither a conversion nor a lookup.
+  static constexpr std::size_t kRecentTextLength = 15;
   struct RecentText {
     std::string given;
     Value value = 0;
