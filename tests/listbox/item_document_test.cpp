@@ -8,6 +8,7 @@
 
 #include "listbox/core/Chunked.h"
 #include "listbox/core/ItemDocument.h"
+#include "listbox/core/TextPool.h"
 #include "listbox/core/Values.h"
 #include "platform/text/Gbk.h"
 
@@ -142,6 +143,31 @@ TEST(Chunked, runs_stay_whole_and_in_place_as_it_grows) {
   EXPECT_EQ(values.Extend(4), 20u);
   for (int run = 0; run < 5; ++run)
     for (int k = 0; k < 3; ++k) EXPECT_EQ(values[starts[run] + k], run * 10 + k);
+}
+
+// Enough texts to fill several blocks, one longer than a block's quarter,
+// then most of them let go of: what is still held reads the same after the
+// live texts have been moved together, keeps its number, and freed numbers
+// serve new texts.
+TEST(TextPool, held_texts_survive_their_neighbours_leaving_and_keep_their_numbers) {
+  TextPool pool;
+  const auto textOf = [](int i) { return "channel " + std::to_string(i) + std::string(i % 50, 'x'); };
+  std::vector<std::uint32_t> numbers;
+  for (int i = 0; i < 60000; ++i) numbers.push_back(pool.Hold(textOf(i)));
+  const std::string longText(400 * 1024, 'L');
+  const std::uint32_t longNumber = pool.Hold(longText);
+  EXPECT_EQ(pool.Hold(textOf(123)), numbers[123]) << "an equal text is the same number";
+  pool.Release(numbers[123]);
+
+  for (int i = 0; i < 60000; ++i)
+    if (i % 10 != 0) pool.Release(numbers[i]);
+  for (int i = 0; i < 60000; i += 10) ASSERT_EQ(pool.View(numbers[i]), textOf(i)) << i;
+  EXPECT_EQ(pool.View(longNumber), longText);
+  EXPECT_EQ(pool.Hold(textOf(20)), numbers[20]);
+  const std::uint32_t fresh = pool.Hold("a text never seen");
+  EXPECT_LT(fresh, 60001u) << "a freed number is reused";
+  EXPECT_EQ(pool.View(fresh), "a text never seen");
+  EXPECT_NE(pool.Hold(textOf(21)), fresh);
 }
 
 }  // namespace
