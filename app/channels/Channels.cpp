@@ -36,6 +36,7 @@ struct Loading {
   std::shared_ptr<std::atomic<bool>> cancelled;
   std::size_t pending = 0;
   std::vector<std::string> failures;
+  std::vector<std::string> outcomes;  // a few words for each source, in their order
   HttpOptions options;
   // Groups of playlist sources: their items' links are whole addresses.
   std::unordered_set<std::int32_t> playlistGroups;
@@ -50,11 +51,24 @@ void ShowHint(const std::string& hint) {
   if (TheDesktop().showListHint) TheDesktop().showListHint(hint);
 }
 
-// The hint once the last source is in: nothing, or every failure and how
-// to try again.
+void ShowStatus(const std::string& status) {
+  if (TheDesktop().showStatus) TheDesktop().showStatus(status);
+}
+
+std::string PlaylistOutcome(const Source& source, const Playlist& playlist) {
+  std::string outcome = source.name + "：" + std::to_string(playlist.channels.size()) + " 个频道";
+  if (playlist.skippedLines > 0) outcome += "，跳过 " + std::to_string(playlist.skippedLines) + " 行无法读取的内容";
+  return outcome;
+}
+
+// Once the last source is in: what each source gave in the status area,
+// and as the hint nothing, or every failure and how to try again.
 void ShowOutcome() {
   const Loading& loading = TheLoading();
   if (loading.pending > 0) return;
+  std::string status;
+  for (const std::string& outcome : loading.outcomes) status += (status.empty() ? "" : "；") + outcome;
+  ShowStatus(status);
   if (loading.failures.empty()) {
     ShowHint("");
     return;
@@ -64,20 +78,24 @@ void ShowOutcome() {
   ShowHint(hint + kRetryHint);
 }
 
-void AddArrival(const Source& source, Arrival& arrival) {
+void AddArrival(std::size_t index, const Source& source, Arrival& arrival) {
   Loading& loading = TheLoading();
   QQListBox& list = TheChannelList();
   const std::string label = GroupLabel(source, loading.sources.size());
   std::string failure = arrival.failure;
+  std::string& outcome = loading.outcomes[index];
   if (source.kind == Source::Kind::kDirectory) {
-    if (!arrival.fetched || !AddListingPage(list, arrival.page, failure, label))
-      loading.failures.push_back(failure);
+    const bool added = arrival.fetched && AddListingPage(list, arrival.page, failure, label);
+    if (!added) loading.failures.push_back(failure);
+    outcome = source.name + (added ? "：已载入" : "：无法读取");
     return;
   }
   if (!arrival.fetched) {
     loading.failures.push_back("无法读取" + source.name + "：" + failure);
+    outcome = source.name + "：无法读取";
     return;
   }
+  outcome = PlaylistOutcome(source, arrival.playlist);
   AddedPlaylist added = AddPlaylist(list, arrival.playlist, label);
   for (std::int32_t group : added.groups) loading.playlistGroups.insert(group);
   if (!added.logos.empty()) LoadLogos(std::move(added.logos), loading.options);
@@ -157,19 +175,21 @@ void StartLoadingChannels(const HttpOptions& options) {
   JoinWorkers();
   loading.options = options;
   loading.failures.clear();
+  loading.outcomes.assign(loading.sources.size(), {});
   loading.cancelled = std::make_shared<std::atomic<bool>>(false);
   loading.pending = loading.sources.size();
+  ShowStatus("");
   if (loading.pending == 0) return ShowHint("");
   ShowHint(kLoadingHint);
   HttpOptions fetching = options;
   fetching.progress = [cancelled = loading.cancelled](std::uint64_t, std::uint64_t) { return !*cancelled; };
-  for (const Source& source : loading.sources)
-    loading.workers.emplace_back([fetching, source, cancelled = loading.cancelled] {
+  for (std::size_t index = 0; index < loading.sources.size(); ++index)
+    loading.workers.emplace_back([fetching, index, source = loading.sources[index], cancelled = loading.cancelled] {
       auto arrival = std::make_shared<Arrival>(Fetch(source, fetching));
       if (*cancelled) return;
-      TheDesktop().runOnWindowThread([source, arrival, cancelled] {
+      TheDesktop().runOnWindowThread([index, source, arrival, cancelled] {
         if (*cancelled) return;
-        AddArrival(source, *arrival);
+        AddArrival(index, source, *arrival);
         --TheLoading().pending;
         ShowOutcome();
       });

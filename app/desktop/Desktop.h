@@ -34,6 +34,9 @@ struct DesktopServices {
   std::function<void(const std::string& title, const std::string& text, UINT flags)> notify;
   // A short text (UTF-8) centred over the channel list; empty hides it.
   std::function<void(const std::string& hint)> showListHint;
+  // A line (UTF-8) in the status area along the window's foot; empty
+  // clears it.
+  std::function<void(const std::string& status)> showStatus;
   // The window's title (UTF-8).
   std::function<void(const std::string& title)> setTitle;
   // A download's progress (total 0 when unknown); `finished` closes its

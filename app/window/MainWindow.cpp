@@ -22,12 +22,14 @@ constexpr int kClientHeight = 400;
 constexpr int kListWidth = 128;
 constexpr int kLabelHeight = 16;
 constexpr int kGap = 3;
+constexpr int kStatusHeight = 20;
 
 GtkWidget* mainWindow = nullptr;
 WebKitWebView* browser = nullptr;
 GtkWidget* menuBar = nullptr;
 GtkWidget* listColumn = nullptr;
 GtkWidget* listHint = nullptr;
+GtkWidget* statusLine = nullptr;
 bool fullScreen = false;
 // How long pages may take: the directory's listing and the notice.
 HttpOptions pageOptions;
@@ -76,6 +78,10 @@ void NotifyGtk(const std::string& title, const std::string& text, UINT flags) {
   GtkWidget* dialog = MessageDialog(title, text, flags, GTK_DIALOG_DESTROY_WITH_PARENT);
   g_signal_connect(dialog, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
   gtk_widget_show(dialog);
+}
+
+void ShowStatus(const std::string& status) {
+  if (statusLine) gtk_label_set_text(GTK_LABEL(statusLine), status.c_str());
 }
 
 void ShowListHint(const std::string& hint) {
@@ -142,6 +148,7 @@ void InstallDesktop() {
   };
   desktop.notify = NotifyGtk;
   desktop.showListHint = ShowListHint;
+  desktop.showStatus = ShowStatus;
   desktop.setTitle = [](const std::string& title) {
     if (mainWindow) gtk_window_set_title(GTK_WINDOW(mainWindow), title.c_str());
   };
@@ -397,6 +404,13 @@ int RunMainWindow(const MainWindowOptions& options) {
   // smaller than the two side by side at their first size.
   GtkWidget* client = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kGap);
   gtk_box_pack_start(GTK_BOX(column), client, TRUE, TRUE, 0);
+  statusLine = gtk_label_new("");
+  gtk_label_set_xalign(GTK_LABEL(statusLine), 0);
+  gtk_label_set_ellipsize(GTK_LABEL(statusLine), PANGO_ELLIPSIZE_END);
+  gtk_widget_set_margin_start(statusLine, 5);
+  gtk_widget_set_margin_end(statusLine, 5);
+  gtk_widget_set_size_request(statusLine, -1, kStatusHeight);
+  gtk_box_pack_end(GTK_BOX(column), statusLine, FALSE, FALSE, 0);
   gtk_container_add(GTK_CONTAINER(mainWindow), column);
 
   // The web view draws in software: under Xvfb a hardware-accelerated
@@ -421,6 +435,7 @@ int RunMainWindow(const MainWindowOptions& options) {
   StopLoadingChannels();
   browser = nullptr;
   listHint = nullptr;
+  statusLine = nullptr;
   DestroyWindow(pictureBox);
   return 0;
 }

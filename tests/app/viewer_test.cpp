@@ -212,11 +212,12 @@ TEST_F(Loading, playing_names_the_channel_in_the_title) {
 
 // The directory and two playlists load side by side: the groups of each
 // carry their source's name, a playlist that cannot be read says so
-// without emptying the others, and a playlist channel plays its own
-// address.
+// without emptying the others, the status area tells what each source
+// gave, and a playlist channel plays its own address.
 TEST_F(Loading, every_source_adds_its_groups_and_a_failing_one_spoils_none) {
   server.server().Get("/lists/news.m3u", [](const httplib::Request&, httplib::Response& r) {
-    r.set_content("#EXTINF:-1 group-title=\"新闻\",Al Jazeera الجزيرة\nlive/aj.m3u8\n", "audio/x-mpegurl");
+    r.set_content("#EXTINF:-1,No address\n#EXTINF:-1 group-title=\"新闻\",Al Jazeera الجزيرة\nlive/aj.m3u8\n",
+                  "audio/x-mpegurl");
   });
   SetChannelSources({DefaultSources()[0], PlaylistSource(server.Url("/lists/news.m3u")),
                      {Source::Kind::kPlaylist, "坏列表", server.Url("/lists/gone.m3u")}});
@@ -224,6 +225,7 @@ TEST_F(Loading, every_source_adds_its_groups_and_a_failing_one_spoils_none) {
   EXPECT_EQ(LastHint(), "正在加载频道列表…");
   ASSERT_TRUE(Loaded());
   EXPECT_EQ(LastHint(), "无法读取坏列表：HTTP 404\n按 F5 或选择“选项 → 刷新频道列表”重试");
+  EXPECT_EQ(desktop.Statuses().back(), "频道目录：已载入；news：1 个频道，跳过 1 行无法读取的内容；坏列表：无法读取");
   QQListBox& list = TheChannelList();
   EXPECT_NE(list.FindGroupByName("央视 · 频道目录"), 0);
   EXPECT_NE(list.FindGroupByName("卫视 · 频道目录"), 0);

@@ -57,9 +57,11 @@ class Znv : public ::testing::Test {
         geometry >> width >> by >> height;
       }
     }
-    // The client area is 400 pixels high under the menu bar.
+    // The client area is 400 pixels high under the menu bar, above the
+    // 20-pixel status line.
+    clientY = y + height - 20 - 400;
     listX = x + 456;
-    listY = y + (height - 400) + 16;
+    listY = clientY + 16;
   }
 
   // The first header's arrow (collapsed: pointing right) at (5, 6) of the row.
@@ -88,7 +90,7 @@ class Znv : public ::testing::Test {
   std::atomic<bool> stall{false}, stop{false};
   LocalServer server;
   Desktop desktop;
-  int x = 0, y = 0, width = 0, height = 0, listX = 0, listY = 0;
+  int x = 0, y = 0, width = 0, height = 0, clientY = 0, listX = 0, listY = 0;
 };
 
 TEST_F(Znv, shows_categories_opens_one_and_plays_a_channel) {
@@ -100,7 +102,7 @@ TEST_F(Znv, shows_categories_opens_one_and_plays_a_channel) {
   ASSERT_TRUE(Desktop::Xdotool({"mousemove", std::to_string(listX + 30), std::to_string(listY + 24 + 10), "click",
                                 "--repeat", "2", "--delay", "80", "1"}));
   ASSERT_TRUE(Desktop::WaitFor([&] { return played == 1; })) << "the channel page was not asked for";
-  EXPECT_TRUE(Desktop::WaitFor([&] { return desktop.Pixel(x + 200, y + (height - 400) + 200) == RGB(0, 255, 0); }))
+  EXPECT_TRUE(Desktop::WaitFor([&] { return desktop.Pixel(x + 200, clientY + 200) == RGB(0, 255, 0); }))
       << "the page does not show";
 }
 
@@ -124,7 +126,7 @@ TEST_F(Znv, arrows_and_enter_play_a_channel_and_the_title_names_it) {
   ASSERT_TRUE(Desktop::Xdotool({"mousemove", std::to_string(listX + 60), std::to_string(listY + 12), "click", "1"}));
   ASSERT_TRUE(Desktop::Xdotool({"key", "--delay", "100", "Down", "Down", "Return"}));
   ASSERT_TRUE(Desktop::WaitFor([&] { return played == 2; })) << "CCTV-2 was not asked for";
-  EXPECT_TRUE(Desktop::WaitFor([&] { return desktop.Pixel(x + 200, y + (height - 400) + 200) == RGB(0, 255, 0); }))
+  EXPECT_TRUE(Desktop::WaitFor([&] { return desktop.Pixel(x + 200, clientY + 200) == RGB(0, 255, 0); }))
       << "the page does not show";
   EXPECT_TRUE(Desktop::WaitFor([&] { return !Window("^CCTV-2 - Vardo.网络电视\\(ZNV\\)$").empty(); }))
       << "the title does not name the channel";

@@ -1,7 +1,7 @@
 // A desktop that records instead of showing: message boxes with their
 // answers given in advance, non-modal messages (recorded with the boxes),
-// addresses opened, the browser's address, the list's hints, the window's
-// titles and download progress. Thread-safe, since the download thread
+// addresses opened, the browser's address, the list's hints, the status
+// line, the window's titles and download progress. Thread-safe, since the download thread
 // reports through it. Tasks for the window's thread run at once on the
 // calling thread, or, for a desktop made with `queued`, wait until the test
 // runs them on its own thread (RunTasksUntil), as the window's loop would.
@@ -51,6 +51,10 @@ class RecordingDesktop {
       std::lock_guard lock(mutex_);
       hints_.push_back(hint);
     };
+    d.showStatus = [this](const std::string& status) {
+      std::lock_guard lock(mutex_);
+      statuses_.push_back(status);
+    };
     d.setTitle = [this](const std::string& title) {
       std::lock_guard lock(mutex_);
       titles_.push_back(title);
@@ -95,6 +99,7 @@ class RecordingDesktop {
   std::vector<std::string> Browsed() { return Copy(browsed_); }
   std::vector<std::string> Hints() { return Copy(hints_); }
   std::vector<std::string> Titles() { return Copy(titles_); }
+  std::vector<std::string> Statuses() { return Copy(statuses_); }
   std::vector<std::uint64_t> Progress() { return Copy(progress_); }
 
  private:
@@ -109,6 +114,6 @@ class RecordingDesktop {
   std::deque<int> answers_;
   std::deque<std::function<void()>> tasks_;
   std::vector<RecordedMessage> messages_;
-  std::vector<std::string> opened_, browsed_, hints_, titles_;
+  std::vector<std::string> opened_, browsed_, hints_, titles_, statuses_;
   std::vector<std::uint64_t> progress_;
 };
