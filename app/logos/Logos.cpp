@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -126,6 +127,35 @@ void SetAvatars(std::vector<std::int32_t> items, std::vector<HBITMAP> bitmaps,
   });
 }
 
+// The file a logo on this computer is in: a path as a playlist of local
+// files gives it, or a file: address; empty for any other address.
+fs::path LocalFile(const std::string& address) {
+  if (address.starts_with("file://")) {
+    std::string path;
+    for (std::size_t i = 7; i < address.size(); ++i) {
+      if (address[i] == '%' && i + 2 < address.size() && std::isxdigit(static_cast<unsigned char>(address[i + 1])) &&
+          std::isxdigit(static_cast<unsigned char>(address[i + 2]))) {
+        path += static_cast<char>(std::stoi(address.substr(i + 1, 2), nullptr, 16));
+        i += 2;
+      } else {
+        path += address[i];
+      }
+    }
+    return path;
+  }
+  return address.find("://") == std::string::npos ? fs::path(address) : fs::path();
+}
+
+// A logo from a file is shown as it is: there is nothing to cache.
+void ShowLocalLogo(const fs::path& file, const std::vector<std::int32_t>& owners, std::uint64_t maxBytes,
+                   const std::shared_ptr<std::atomic<bool>>& cancelled) {
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(file, error);
+  if (error || size > maxBytes) return;
+  std::vector<HBITMAP> bitmaps = Bitmaps(ReadAll(file), owners.size());
+  if (!bitmaps.empty()) SetAvatars(owners, std::move(bitmaps), cancelled);
+}
+
 void Fetch(const Batch& batch, const std::shared_ptr<std::atomic<bool>>& cancelled) {
   // One fetch per address, for every item that shows it.
   std::map<std::string, std::vector<std::int32_t>> items;
@@ -133,7 +163,12 @@ void Fetch(const Batch& batch, const std::shared_ptr<std::atomic<bool>>& cancell
     if (!request.address.empty()) items[request.address].push_back(request.item);
   std::vector<HttpRequest> requests;
   std::vector<Cached> cached;
-  for (const auto& [address, _] : items) {
+  for (const auto& [address, owners] : items) {
+    if (!IsWebAddress(address)) {
+      if (const fs::path file = LocalFile(address); !file.empty() && !*cancelled)
+        ShowLocalLogo(file, owners, batch.options.maxBytes, cancelled);
+      continue;
+    }
     cached.push_back(Lookup(batch.folder, address));
     HttpRequest& request = requests.emplace_back(HttpRequest{address, {}});
     if (!cached.back().present) continue;

@@ -5,6 +5,7 @@
 #include <mutex>
 #include <map>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <regex>
 
@@ -237,6 +238,38 @@ TEST_F(Loading, every_source_adds_its_groups_and_a_failing_one_spoils_none) {
   EXPECT_EQ(desktop.Titles().back(), "Al Jazeera الجزيرة - Vardo.网络电视(ZNV)");
   PlayChannel(list.FindItemByName("CCTV-2"), 0, 0);
   EXPECT_EQ(desktop.Browsed().back(), server.Url("/") + "p?2");
+}
+
+// A playlist on disk may name its logos as files beside it, or as file:
+// addresses; they are shown as they are.
+TEST_F(Loading, logos_of_a_playlist_on_disk_come_from_files) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("znv-local-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder / "logos");
+  const auto write = [](const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream(file, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                 static_cast<std::streamsize>(bytes.size()));
+  };
+  write(folder / "logos" / "blue.bmp", test_images::Bmp(Image{2, 2, std::vector<std::uint32_t>(4, 0x0000FF)}, 24));
+  write(folder / "logos" / "green one.bmp",
+        test_images::Bmp(Image{2, 2, std::vector<std::uint32_t>(4, 0x00FF00)}, 24));
+  const std::string playlist = "#EXTINF:-1 tvg-logo=\"logos/blue.bmp\",Blue\nhttp://h/b\n"
+                               "#EXTINF:-1 tvg-logo=\"file://" + (folder / "logos").string() +
+                               "/green%20one.bmp\",Green\nhttp://h/g\n";
+  std::ofstream(folder / "tv.m3u") << playlist;
+  SetChannelSources({PlaylistSource((folder / "tv.m3u").string())});
+  OnMainWindowCreated(parent, quick);
+  ASSERT_TRUE(Loaded());
+  ASSERT_TRUE(desktop.RunTasksUntil([] { return !LogosLoading(); }));
+  QQListBox& list = TheChannelList();
+  for (const auto& [name, colour] : {std::pair{"Blue", 0x0000FFu}, std::pair{"Green", 0x00FF00u}}) {
+    RowRecord record;
+    ReadRowRecord(State(list), list.FindItemByName(name), record);
+    std::uint32_t pixels[4] = {};
+    GetBitmapPixels(record.avatarBitmap, pixels, 4);
+    EXPECT_EQ(pixels[0], colour) << name;
+  }
+  std::filesystem::remove_all(folder);
 }
 
 // The menu's source commands change the saved sources and load the list
