@@ -25,6 +25,7 @@ constexpr char kHelp[] =
     "Usage: znv [--demo] [--directory URL] [--notice URL] [--timeout SECONDS]\n"
     "           [--screenshot FILE.png] [PLAYLIST...]\n"
     "       znv --list PLAYLIST...\n"
+    "       znv --check PLAYLIST...\n"
     "\n"
     "Shows the channels of a directory site's listing page; double-click a channel\n"
     "(or select it with the arrow keys and press Enter) to watch it in the window.\n"
@@ -40,13 +41,17 @@ constexpr char kHelp[] =
     "  --list             print the groups and channels of the playlists (files or\n"
     "                     http(s) addresses) as tab-separated lines, and end:\n"
     "                     G<TAB>group, then I<TAB>address<TAB>name<TAB>logo for each\n"
-    "                     of its channels; \\ \\t \\n \\r escape those characters\n";
+    "                     of its channels; \\ \\t \\n \\r escape those characters\n"
+    "  --check            check every channel's stream of the playlists, 16 at once\n"
+    "                     and 8 s at most each, and print a line for each in list\n"
+    "                     order: ok<TAB>address<TAB>name, or dead<TAB>address<TAB>\n"
+    "                     name<TAB>reason; escaped as --list escapes\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   MainWindowOptions options;
-  bool demo = false, list = false;
+  bool demo = false, list = false, check = false;
   std::vector<std::string> playlists;
   std::string directory, notice;
   for (int i = 1; i < argc; ++i) {
@@ -73,6 +78,8 @@ int main(int argc, char** argv) {
       options.screenshot = argv[++i];
     } else if (arg == "--list") {
       list = true;
+    } else if (arg == "--check") {
+      check = true;
     } else if (!arg.starts_with("-")) {
       playlists.push_back(arg);
     } else {
@@ -80,12 +87,13 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (list) {
+  if (list || check) {
     if (playlists.empty()) {
-      std::fprintf(stderr, "znv: --list needs at least one playlist\n\n%s", kHelp);
+      std::fprintf(stderr, "znv: %s needs at least one playlist\n\n%s", list ? "--list" : "--check", kHelp);
       return 2;
     }
-    return ListSources(playlists, PlaylistFetchOptions(options.pageOptions), std::cout, std::cerr);
+    const HttpOptions fetching = PlaylistFetchOptions(options.pageOptions);
+    return (list ? ListSources : CheckSources)(playlists, fetching, std::cout, std::cerr);
   }
   if (!gtk_init_check(&argc, &argv)) {
     std::fputs("znv: no display: set DISPLAY, or run it under xvfb-run\n", stderr);

@@ -1,6 +1,8 @@
 #include "app/sources/Listing.h"
 
+#include <atomic>
 #include <ostream>
+#include <unordered_map>
 
 #include "app/sources/Sources.h"
 #include "listbox/QQListBox.h"
@@ -20,20 +22,58 @@ HWND MakeHolder() {
   return CreateWindowExA(0, "ZnvListingHolder", "", 0, 0, 0, 300, 400, nullptr, nullptr, nullptr, nullptr);
 }
 
-// Every group and item in row order, every group opened first.
-void WriteList(QQListBox& list, std::ostream& out) {
+// The rows of the list, every group opened first.
+std::vector<std::int32_t> AllRows(QQListBox& list) {
   list.ExpandAllGroups();
-  ItemInfo info;
+  std::vector<std::int32_t> rows;
   for (std::int32_t row = 0;; ++row) {
     const std::int32_t handle = list.GetRowHandle(row);
-    if (handle <= 0 || !list.GetItemInfo(handle, info)) return;
-    if (info.groupHandle == 0)
-      out << "G\t" << EscapedField(info.name) << '\n';
-    else
-      out << "I\t" << EscapedField(info.signature) << '\t' << EscapedField(info.name) << '\t'
-          << EscapedField(info.remark) << '\n';
+    if (handle <= 0) return rows;
+    rows.push_back(handle);
   }
 }
+
+// A list filled from the sources as the window fills it, with what the
+// playlists ask to be sent with their streams; unreadable sources are
+// named on `errors`.
+class SourcesList {
+ public:
+  SourcesList(const std::vector<std::string>& addresses, const HttpOptions& options, std::ostream& errors) {
+    StartWindowSystem();
+    holder_ = MakeHolder();
+    list_.CreateList(holder_, {}, kSmallView, {}, {}, TextEncoding::kUtf8);
+    for (const std::string& address : addresses) {
+      const Source source = PlaylistSource(address);
+      const PlaylistBytes bytes = ReadPlaylistBytes(address, options);
+      if (!bytes.read) {
+        errors << "znv: " << address << ": " << bytes.failure << '\n';
+        allRead_ = false;
+        continue;
+      }
+      AddedPlaylist added =
+          AddPlaylist(list_, ReadPlaylist(bytes.bytes, bytes.address), GroupLabel(source, addresses.size()));
+      streamHeaders_.merge(added.streamHeaders);
+    }
+  }
+  ~SourcesList() {
+    list_.DeleteGroup();
+    DestroyWindow(holder_);
+    RunUntilIdle();
+  }
+
+  QQListBox& list() { return list_; }
+  bool allRead() const { return allRead_; }
+  StreamHeaders HeadersOf(const std::string& address) const {
+    const auto found = streamHeaders_.find(address);
+    return found == streamHeaders_.end() ? StreamHeaders{} : found->second;
+  }
+
+ private:
+  HWND holder_;
+  QQListBox list_;
+  bool allRead_ = true;
+  std::unordered_map<std::string, StreamHeaders> streamHeaders_;
+};
 
 }  // namespace
 
@@ -54,24 +94,39 @@ std::string EscapedField(std::string_view value) {
 
 int ListSources(const std::vector<std::string>& addresses, const HttpOptions& options, std::ostream& out,
                 std::ostream& errors) {
-  StartWindowSystem();
-  HWND holder = MakeHolder();
-  QQListBox list;
-  list.CreateList(holder, {}, kSmallView, {}, {}, TextEncoding::kUtf8);
-  int status = 0;
-  for (const std::string& address : addresses) {
-    const Source source = PlaylistSource(address);
-    const PlaylistBytes bytes = ReadPlaylistBytes(address, options);
-    if (!bytes.read) {
-      errors << "znv: " << address << ": " << bytes.failure << '\n';
-      status = 1;
-      continue;
-    }
-    AddPlaylist(list, ReadPlaylist(bytes.bytes, bytes.address), GroupLabel(source, addresses.size()));
+  SourcesList sources(addresses, options, errors);
+  ItemInfo info;
+  for (std::int32_t handle : AllRows(sources.list())) {
+    if (!sources.list().GetItemInfo(handle, info)) continue;
+    if (info.groupHandle == 0)
+      out << "G\t" << EscapedField(info.name) << '\n';
+    else
+      out << "I\t" << EscapedField(info.signature) << '\t' << EscapedField(info.name) << '\t'
+          << EscapedField(info.remark) << '\n';
   }
-  WriteList(list, out);
-  list.DeleteGroup();
-  DestroyWindow(holder);
-  RunUntilIdle();
-  return status;
+  return sources.allRead() ? 0 : 1;
+}
+
+int CheckSources(const std::vector<std::string>& addresses, const HttpOptions& options, std::ostream& out,
+                 std::ostream& errors) {
+  SourcesList sources(addresses, options, errors);
+  std::vector<StreamRequest> requests;
+  std::vector<std::string> names;
+  ItemInfo info;
+  for (std::int32_t handle : AllRows(sources.list()))
+    if (sources.list().GetItemInfo(handle, info) && info.groupHandle != 0) {
+      requests.push_back({info.signature, sources.HeadersOf(info.signature)});
+      names.push_back(info.name);
+    }
+  std::vector<StreamVerdict> verdicts(requests.size());
+  const std::atomic<bool> never{false};
+  CheckStreams(requests, options, kStreamChecksAtOnce, never,
+               [&](std::size_t index, const StreamVerdict& verdict) { verdicts[index] = verdict; });
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    out << (verdicts[i].live ? "ok" : "dead") << '\t' << EscapedField(requests[i].address) << '\t'
+        << EscapedField(names[i]);
+    if (!verdicts[i].live) out << '\t' << EscapedField(verdicts[i].reason);
+    out << '\n';
+  }
+  return sources.allRead() ? 0 : 1;
 }

@@ -1,4 +1,5 @@
-// The channels of some sources as text, for scripts: `znv --list SOURCE…`.
+// The channels of some sources as text, for scripts: `znv --list SOURCE…`,
+// and whether their streams play: `znv --check SOURCE…`.
 #pragma once
 
 #include <iosfwd>
@@ -17,6 +18,14 @@
 // `options` are those of fetching a playlist (PlaylistFetchOptions).
 int ListSources(const std::vector<std::string>& addresses, const HttpOptions& options, std::ostream& out,
                 std::ostream& errors);
+
+// Reads the sources as ListSources does, then checks every channel's
+// stream (as the window's channel check does) and writes a line for each in
+// list order: "ok<TAB>address<TAB>name", or "dead<TAB>address<TAB>name<TAB>
+// reason" with the reason in words, escaped likewise. A channel in two
+// groups is checked and written for each. The exit status is ListSources'.
+int CheckSources(const std::vector<std::string>& addresses, const HttpOptions& options, std::ostream& out,
+                 std::ostream& errors);
 
 // A value escaped for one field of a line.
 std::string EscapedField(std::string_view value);

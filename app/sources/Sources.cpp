@@ -138,8 +138,12 @@ AddedPlaylist AddPlaylist(QQListBox& list, const Playlist& playlist, std::string
     info.remark = channel.logo;
     for (std::uint32_t group : channel.groups) {
       info.groupHandle = groups[group];
-      if (list.AddItem(info) && !channel.logo.empty()) added.logos.push_back({info.itemHandle, std::string(channel.logo)});
+      if (!list.AddItem(info)) continue;
+      added.items.push_back(info.itemHandle);
+      if (!channel.logo.empty()) added.logos.push_back({info.itemHandle, std::string(channel.logo)});
     }
+    if (!channel.userAgent.empty() || !channel.referrer.empty())
+      added.streamHeaders[info.signature] = {std::string(channel.userAgent), std::string(channel.referrer)};
   }
   return added;
 }

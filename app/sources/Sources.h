@@ -14,8 +14,10 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "app/check/StreamCheck.h"
 #include "app/logos/Logos.h"
 #include "app/playlist/Playlist.h"
 #include "listbox/QQListBox.h"
@@ -60,11 +62,14 @@ PlaylistBytes ReadPlaylistBytes(const std::string& address, const HttpOptions& o
 // name becomes the item's name, its address the item's link (signature,
 // as the directory's items keep theirs) and its logo address the item's
 // remark. `label`, when not empty, follows each group's name ("新闻 · 我的列表").
-// The group handles, in the playlist's group order, and the items that
-// have a logo.
+// The group handles, in the playlist's group order, the items in the order
+// added, the items that have a logo, and the request headers of the
+// channels that ask for any, by address.
 struct AddedPlaylist {
   std::vector<std::int32_t> groups;
+  std::vector<std::int32_t> items;
   std::vector<LogoRequest> logos;
+  std::unordered_map<std::string, StreamHeaders> streamHeaders;
 };
 AddedPlaylist AddPlaylist(QQListBox& list, const Playlist& playlist, std::string_view label);
 

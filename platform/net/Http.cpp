@@ -135,6 +135,7 @@ HttpResult FinishTransfer(CURL* curl, CURLcode result, Transfer& transfer) {
   if (curl_easy_getinfo(curl, CURLINFO_EFFECTIVE_URL, &effective) == CURLE_OK && effective) answer.url = effective;
   answer.etag = ResponseHeader(curl, "ETag");
   answer.lastModified = ResponseHeader(curl, "Last-Modified");
+  answer.contentType = ResponseHeader(curl, "Content-Type");
   curl_easy_cleanup(curl);
   answer.failure = FailureOf(result, answer.status, transfer);
   if (answer) answer.body = std::move(transfer.bytes);
@@ -158,10 +159,16 @@ HttpResult Refused(HttpFailure failure) {
 HttpResult HttpFetch(const std::string& url, const HttpOptions& options) {
   if (!IsWebAddress(url)) return Refused(HttpFailure::kNotWebAddress);
   Transfer transfer{options};
-  CURL* curl = NewTransfer(url, transfer, nullptr);
-  if (!curl) return Refused(HttpFailure::kOther);
+  curl_slist* headers = HeaderList(options.headers);
+  CURL* curl = NewTransfer(url, transfer, headers);
+  if (!curl) {
+    curl_slist_free_all(headers);
+    return Refused(HttpFailure::kOther);
+  }
   const CURLcode result = curl_easy_perform(curl);
-  return FinishTransfer(curl, result, transfer);
+  HttpResult answer = FinishTransfer(curl, result, transfer);
+  curl_slist_free_all(headers);
+  return answer;
 }
 
 void HttpFetchAll(std::span<const HttpRequest> requests, const HttpOptions& options, std::size_t parallel,
@@ -193,7 +200,9 @@ void HttpFetchAll(std::span<const HttpRequest> requests, const HttpOptions& opti
         continue;
       }
       auto transfer = std::make_unique<Transfer>(Transfer{options});
-      curl_slist* headers = HeaderList(request.headers);
+      std::vector<std::string> all = options.headers;
+      all.insert(all.end(), request.headers.begin(), request.headers.end());
+      curl_slist* headers = HeaderList(all);
       CURL* curl = NewTransfer(request.url, *transfer, headers);
       if (!curl) {
         curl_slist_free_all(headers);

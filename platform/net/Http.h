@@ -25,6 +25,9 @@ struct HttpOptions {
   // Asks for gzip or deflate and hands on the body decoded; the size
   // limit then counts decoded bytes.
   bool acceptCompressed = false;
+  // Extra request headers ("User-Agent: ...", "Referer: ..."); one named
+  // like a header of the fetch's own replaces it.
+  std::vector<std::string> headers;
   // Called as bytes arrive (received, expected total or 0 when unknown) and
   // at least once a second while waiting; answering false cancels.
   std::function<bool(std::uint64_t received, std::uint64_t total)> progress;
@@ -52,6 +55,7 @@ struct HttpResult {
   std::string url;  // where the answer came from, after redirects
   std::string etag;          // the answer's ETag, for asking again conditionally
   std::string lastModified;  // its Last-Modified, likewise
+  std::string contentType;   // its Content-Type, as the server wrote it
   std::vector<std::uint8_t> body;  // empty when a sink took it
   explicit operator bool() const { return failure == HttpFailure::kNone; }
 };
@@ -63,7 +67,8 @@ bool IsWebAddress(const std::string& url);
 HttpResult HttpFetch(const std::string& url, const HttpOptions& options = {});
 // Many GETs at once through one libcurl multi handle, on the calling
 // thread: at most `parallel` in flight, each with the options' limits and
-// its own extra request headers (If-None-Match, If-Modified-Since...).
+// its own extra request headers (If-None-Match, If-Modified-Since...) after
+// the options' ones.
 // `done` is called on the calling thread as each ends, with the request's
 // index. The options' progress is asked between rounds (with 0, 0):
 // answering false ends every transfer as cancelled.
