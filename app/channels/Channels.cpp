@@ -4,8 +4,10 @@
 #include <atomic>
 #include <memory>
 #include <thread>
+#include <unordered_map>
 #include <unordered_set>
 
+#include "app/check/StreamCheck.h"
 #include "app/commands/Commands.h"
 #include "app/desktop/Desktop.h"
 #include "app/directory/ChannelDirectory.h"
@@ -40,7 +42,23 @@ struct Loading {
   HttpOptions options;
   // Groups of playlist sources: their items' links are whole addresses.
   std::unordered_set<std::int32_t> playlistGroups;
+  std::vector<std::int32_t> playlistItems;
+  std::unordered_map<std::string, StreamHeaders> streamHeaders;
 };
+
+// One channel check at a time, run by a worker that hands each verdict to
+// the window's thread; only that thread reads and writes this record.
+struct ChannelCheck {
+  std::thread worker;
+  std::shared_ptr<std::atomic<bool>> cancelled;
+  bool running = false;
+  std::size_t total = 0, checked = 0, dead = 0;
+};
+
+ChannelCheck& TheCheck() {
+  static ChannelCheck check;
+  return check;
+}
 
 Loading& TheLoading() {
   static Loading loading;
@@ -98,6 +116,8 @@ void AddArrival(std::size_t index, const Source& source, Arrival& arrival) {
   outcome = PlaylistOutcome(source, arrival.playlist);
   AddedPlaylist added = AddPlaylist(list, arrival.playlist, label);
   for (std::int32_t group : added.groups) loading.playlistGroups.insert(group);
+  loading.playlistItems.insert(loading.playlistItems.end(), added.items.begin(), added.items.end());
+  loading.streamHeaders.merge(added.streamHeaders);
   if (!added.logos.empty()) LoadLogos(std::move(added.logos), loading.options);
 }
 
@@ -202,7 +222,10 @@ void RefreshChannels() {
   QQListBox& list = TheChannelList();
   list.DeleteGroup();
   list.SetMarkedItem(0);
+  StopChannelCheck();
   TheLoading().playlistGroups.clear();
+  TheLoading().playlistItems.clear();
+  TheLoading().streamHeaders.clear();
   StartLoadingChannels(TheLoading().options);
 }
 
@@ -214,7 +237,77 @@ void StopLoadingChannels() {
   JoinWorkers();
   loading.pending = 0;
   StopLoadingLogos();
+  StopChannelCheck();
+  if (TheCheck().worker.joinable()) TheCheck().worker.join();
 }
+
+namespace {
+
+std::string CheckProgress(const ChannelCheck& check) {
+  return "已检查 " + std::to_string(check.checked) + " / " + std::to_string(check.total) + "，" +
+         std::to_string(check.dead) + " 个无法播放";
+}
+
+// The worker's last word: the check is over, and unless it was stopped the
+// groups put their playable channels first.
+void EndChannelCheck(const std::shared_ptr<std::atomic<bool>>& cancelled) {
+  ChannelCheck& check = TheCheck();
+  if (check.cancelled != cancelled) return;
+  if (check.worker.joinable()) check.worker.join();
+  check.running = false;
+  if (*cancelled) return ShowStatus("已停止检查：" + CheckProgress(check));
+  TheChannelList().SortAllGroups();
+  ShowStatus("检查完成：" + CheckProgress(check));
+}
+
+}  // namespace
+
+bool StartChannelCheck() {
+  ChannelCheck& check = TheCheck();
+  const Loading& loading = TheLoading();
+  if (check.running || ChannelsLoading()) return false;
+  if (check.worker.joinable()) check.worker.join();
+  std::vector<StreamRequest> requests;
+  std::vector<std::int32_t> items;
+  ItemInfo info;
+  for (std::int32_t item : loading.playlistItems) {
+    if (!TheChannelList().GetItemInfo(item, info)) continue;
+    const auto headers = loading.streamHeaders.find(info.signature);
+    requests.push_back({info.signature, headers == loading.streamHeaders.end() ? StreamHeaders{} : headers->second});
+    items.push_back(item);
+  }
+  check = {};
+  check.running = true;
+  check.total = requests.size();
+  check.cancelled = std::make_shared<std::atomic<bool>>(false);
+  ShowStatus(CheckProgress(check));
+  check.worker = std::thread([requests = std::move(requests), items = std::move(items), options = loading.options,
+                              cancelled = check.cancelled] {
+    CheckStreams(requests, options, kStreamChecksAtOnce, *cancelled,
+                 [&items, &cancelled](std::size_t index, const StreamVerdict& verdict) {
+                   TheDesktop().runOnWindowThread([item = items[index], live = verdict.live, cancelled] {
+                     ChannelCheck& check = TheCheck();
+                     if (check.cancelled != cancelled || *cancelled) return;
+                     if (live)
+                       TheChannelList().SetItemOnline(item);
+                     else
+                       TheChannelList().SetItemOffline(item);
+                     ++check.checked;
+                     if (!live) ++check.dead;
+                     ShowStatus(CheckProgress(check));
+                   });
+                 });
+    TheDesktop().runOnWindowThread([cancelled] { EndChannelCheck(cancelled); });
+  });
+  return true;
+}
+
+void StopChannelCheck() {
+  ChannelCheck& check = TheCheck();
+  if (check.cancelled) *check.cancelled = true;
+}
+
+bool ChannelCheckRunning() { return TheCheck().running; }
 
 void PlayChannel(std::int32_t itemHandle, std::int32_t, std::int32_t) {
   QQListBox& list = TheChannelList();

@@ -42,6 +42,16 @@ bool ChannelsLoading();
 // Cancels a running load and waits for its worker; for exit.
 void StopLoadingChannels();
 
+// The channel check: every playlist channel's stream checked in the
+// background (StreamCheck.h), each channel set online or offline as its
+// verdict comes, the progress in the status area ("已检查 n / N，m 个无法
+// 播放"), and the groups sorted playable first when it ends. False when a
+// check or a load runs. Stopping ends it soon, leaving what was found;
+// loading the list again stops it. Call on the window's thread.
+bool StartChannelCheck();
+void StopChannelCheck();
+bool ChannelCheckRunning();
+
 // Shows the channel (a directory channel: DirectorySiteRoot followed by its
 // link address; a playlist channel: its address), names it in the
 // window's title and marks its row.

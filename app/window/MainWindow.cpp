@@ -256,6 +256,10 @@ GtkWidget* MenuBar(GtkAccelGroup* keys) {
   AddItem(sources, "打开播放列表文件…", OpenPlaylistFile);
   AddItem(sources, "添加播放列表地址…", AddPlaylistAddress);
   gtk_menu_shell_append(GTK_MENU_SHELL(sources), gtk_separator_menu_item_new());
+  GtkWidget* check = AddItem(sources, "检查频道", +[] {
+    if (!ChannelCheckRunning()) StartChannelCheck(); else StopChannelCheck();
+  });
+  gtk_menu_shell_append(GTK_MENU_SHELL(sources), gtk_separator_menu_item_new());
   GtkWidget* remove = gtk_menu_item_new_with_label("移除频道源");
   gtk_menu_item_set_submenu(GTK_MENU_ITEM(remove), gtk_menu_new());
   gtk_menu_shell_append(GTK_MENU_SHELL(sources), remove);
@@ -264,6 +268,10 @@ GtkWidget* MenuBar(GtkAccelGroup* keys) {
   g_signal_connect(sourcesItem, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
     FillRemoveMenu(GTK_MENU_ITEM(data), nullptr);
   }), remove);
+  // The check's command stops a check that runs.
+  g_signal_connect(sourcesItem, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
+    gtk_menu_item_set_label(GTK_MENU_ITEM(data), ChannelCheckRunning() ? "停止检查频道" : "检查频道");
+  }), check);
   gtk_menu_shell_append(GTK_MENU_SHELL(bar), linksItem);
   gtk_menu_shell_append(GTK_MENU_SHELL(bar), optionsItem);
   gtk_menu_shell_append(GTK_MENU_SHELL(bar), sourcesItem);

@@ -240,6 +240,44 @@ TEST_F(Loading, every_source_adds_its_groups_and_a_failing_one_spoils_none) {
   EXPECT_EQ(desktop.Browsed().back(), server.Url("/") + "p?2");
 }
 
+// The channel check greys out exactly the channels whose streams do not
+// play, tells its progress and puts the playable ones first.
+TEST_F(Loading, the_channel_check_marks_dead_channels_offline_and_sorts_the_live_first) {
+  server.server().Get("/live.ts", [](const httplib::Request&, httplib::Response& r) {
+    std::string ts(188 * 4, '\xFF');
+    for (std::size_t i = 0; i < ts.size(); i += 188) ts[i] = 0x47;
+    r.set_content(ts, "video/mp2t");
+  });
+  server.server().Get("/tv.m3u", [](const httplib::Request&, httplib::Response& r) {
+    r.set_content("#EXTINF:-1 group-title=\"G\",Gone\nmissing.ts\n#EXTINF:-1 group-title=\"G\",Live\nlive.ts\n"
+                  "#EXTINF:-1 group-title=\"G\",Page\nindex.html\n",
+                  "audio/x-mpegurl");
+  });
+  server.server().Get("/index.html", [](const httplib::Request&, httplib::Response& r) {
+    r.set_content("<html></html>", "text/html");
+  });
+  SetChannelSources({PlaylistSource(server.Url("/tv.m3u"))});
+  OnMainWindowCreated(parent, quick);
+  ASSERT_TRUE(Loaded());
+  ASSERT_TRUE(StartChannelCheck());
+  EXPECT_FALSE(StartChannelCheck()) << "one check at a time";
+  EXPECT_EQ(desktop.Statuses().back(), "已检查 0 / 3，0 个无法播放");
+  ASSERT_TRUE(desktop.RunTasksUntil([] { return !ChannelCheckRunning(); }));
+  EXPECT_EQ(desktop.Statuses().back(), "检查完成：已检查 3 / 3，2 个无法播放");
+  QQListBox& list = TheChannelList();
+  const auto online = [&](const char* name) {
+    RowRecord record;
+    ReadRowRecord(State(list), list.FindItemByName(name), record);
+    return record.online;
+  };
+  EXPECT_TRUE(online("Live"));
+  EXPECT_FALSE(online("Gone"));
+  EXPECT_FALSE(online("Page"));
+  list.ExpandAllGroups();
+  EXPECT_EQ(list.GetRowHandle(1), list.FindItemByName("Live"));
+  EXPECT_EQ(list.GetRowHandle(2), list.FindItemByName("Gone"));
+}
+
 // A playlist on disk may name its logos as files beside it, or as file:
 // addresses; they are shown as they are.
 TEST_F(Loading, logos_of_a_playlist_on_disk_come_from_files) {
