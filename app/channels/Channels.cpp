@@ -13,12 +13,15 @@
 #include "app/directory/ChannelDirectory.h"
 #include "app/logos/Logos.h"
 #include "app/playlist/Playlist.h"
+#include "app/settings/Settings.h"
 
 namespace {
 
 constexpr char kLoadingHint[] = "正在加载频道列表…";
 constexpr char kRetryHint[] = "按 F5 或选择“选项 → 刷新频道列表”重试";
 constexpr char kWindowTitle[] = "Vardo.网络电视(ZNV)";
+// The item attribute that keeps a channel's link.
+constexpr char kLinkAttribute[] = "个性签名";
 
 // What a source's worker brings back to the window's thread.
 struct Arrival {
@@ -44,6 +47,12 @@ struct Loading {
   std::unordered_set<std::int32_t> playlistGroups;
   std::vector<std::int32_t> playlistItems;
   std::unordered_map<std::string, StreamHeaders> streamHeaders;
+  std::unordered_map<std::int32_t, std::size_t> sourceOfGroup;  // playlist groups only
+  // The settings and where they are kept (nowhere when empty); the last
+  // channel is looked for until its source has loaded once.
+  Settings settings;
+  std::filesystem::path settingsIn;
+  bool lastChannelPending = false;
 };
 
 // One channel check at a time, run by a worker that hands each verdict to
@@ -115,10 +124,29 @@ void AddArrival(std::size_t index, const Source& source, Arrival& arrival) {
   }
   outcome = PlaylistOutcome(source, arrival.playlist);
   AddedPlaylist added = AddPlaylist(list, arrival.playlist, label);
-  for (std::int32_t group : added.groups) loading.playlistGroups.insert(group);
+  for (std::int32_t group : added.groups) {
+    loading.playlistGroups.insert(group);
+    loading.sourceOfGroup[group] = index;
+  }
   loading.playlistItems.insert(loading.playlistItems.end(), added.items.begin(), added.items.end());
   loading.streamHeaders.merge(added.streamHeaders);
   if (!added.logos.empty()) LoadLogos(std::move(added.logos), loading.options);
+}
+
+// Once the last channel's source is in: the channel selected, and played
+// when the settings say so.
+void ComeBackToLastChannel(const Source& source) {
+  Loading& loading = TheLoading();
+  if (!loading.lastChannelPending || source.address != loading.settings.lastSource) return;
+  loading.lastChannelPending = false;
+  QQListBox& list = TheChannelList();
+  const std::int32_t item = list.FindItemByAttribute(kLinkAttribute, loading.settings.lastChannel);
+  ItemInfo info;
+  if (item <= 0 || !list.GetItemInfo(item, info)) return;
+  // Only a row shown can be selected.
+  list.ExpandGroup(info.groupHandle);
+  list.SelectItem(item);
+  if (loading.settings.playLastChannelAtStart) PlayChannel(item, 0, 0);
 }
 
 Arrival Fetch(const Source& source, const HttpOptions& options) {
@@ -148,6 +176,21 @@ void JoinWorkers() {
 void SetChannelSources(std::vector<Source> sources, std::filesystem::path savedIn) {
   TheLoading().sources = std::move(sources);
   TheLoading().savedIn = std::move(savedIn);
+}
+
+void SetSettingsFile(std::filesystem::path file) {
+  Loading& loading = TheLoading();
+  loading.settings = ReadSettings(file);
+  loading.settingsIn = std::move(file);
+  loading.lastChannelPending = !loading.settings.lastChannel.empty();
+}
+
+bool PlayLastChannelAtStart() { return TheLoading().settings.playLastChannelAtStart; }
+
+void SetPlayLastChannelAtStart(bool play) {
+  Loading& loading = TheLoading();
+  loading.settings.playLastChannelAtStart = play;
+  if (!loading.settingsIn.empty()) WriteSettings(loading.settingsIn, loading.settings);
 }
 const std::vector<Source>& ChannelSources() { return TheLoading().sources; }
 
@@ -210,6 +253,7 @@ void StartLoadingChannels(const HttpOptions& options) {
       TheDesktop().runOnWindowThread([index, source, arrival, cancelled] {
         if (*cancelled) return;
         AddArrival(index, source, *arrival);
+        ComeBackToLastChannel(source);
         --TheLoading().pending;
         ShowOutcome();
       });
@@ -226,6 +270,7 @@ void RefreshChannels() {
   TheLoading().playlistGroups.clear();
   TheLoading().playlistItems.clear();
   TheLoading().streamHeaders.clear();
+  TheLoading().sourceOfGroup.clear();
   StartLoadingChannels(TheLoading().options);
 }
 
@@ -315,11 +360,16 @@ void PlayChannel(std::int32_t itemHandle, std::int32_t, std::int32_t) {
   const bool found = list.GetItemInfo(itemHandle, info);
   // A directory link is joined as it is: a leading "/" or a full address
   // is not corrected.
-  const bool whole = found && TheLoading().playlistGroups.contains(info.groupHandle);
+  Loading& loading = TheLoading();
+  const bool whole = found && loading.playlistGroups.contains(info.groupHandle);
   const std::string address = whole ? info.signature : DirectorySiteRoot() + info.signature;
   DesktopServices& desktop = TheDesktop();
   if (desktop.showInBrowser) desktop.showInBrowser(address);
   if (!found) return;
+  const auto source = loading.sourceOfGroup.find(info.groupHandle);
+  loading.settings.lastSource = source == loading.sourceOfGroup.end() ? "" : loading.sources[source->second].address;
+  loading.settings.lastChannel = info.signature;
+  if (!loading.settingsIn.empty()) WriteSettings(loading.settingsIn, loading.settings);
   list.SetMarkedItem(itemHandle);
   if (desktop.setTitle) desktop.setTitle(info.name + " - " + kWindowTitle);
 }

@@ -18,6 +18,14 @@
 void SetChannelSources(std::vector<Source> sources, std::filesystem::path savedIn = {});
 const std::vector<Source>& ChannelSources();
 
+// Where the settings are read from now and written to as they change (the
+// last channel played, the start option below); without a file they are
+// kept for this run only. The last channel, when there is one, is selected
+// once its source has loaded, and played when the option is on.
+void SetSettingsFile(std::filesystem::path file);
+bool PlayLastChannelAtStart();
+void SetPlayLastChannelAtStart(bool play);
+
 // The menu's source commands: a source added at the end, or the one at
 // `index` removed, then the list loaded again. False, nothing changed,
 // when a load runs, the source is there already or the index names none;
@@ -54,5 +62,5 @@ bool ChannelCheckRunning();
 
 // Shows the channel (a directory channel: DirectorySiteRoot followed by its
 // link address; a playlist channel: its address), names it in the
-// window's title and marks its row.
+// window's title, marks its row and keeps it as the last channel.
 void PlayChannel(std::int32_t itemHandle, std::int32_t x, std::int32_t y);

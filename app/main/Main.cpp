@@ -14,6 +14,7 @@
 #include "app/commands/Commands.h"
 #include "app/demo/DemoDirectory.h"
 #include "app/directory/ChannelDirectory.h"
+#include "app/settings/Settings.h"
 #include "app/sources/Listing.h"
 #include "app/sources/Sources.h"
 #include "app/update/Update.h"
@@ -124,6 +125,7 @@ int main(int argc, char** argv) {
     sources = ReadSources(savedIn);
   }
   SetChannelSources(std::move(sources), savedIn);
+  SetSettingsFile(SettingsFilePath());
   if (!notice.empty()) SetUpdateNoticeUrl(notice);
   const int status = RunMainWindow(options);
   ExitViewer();

@@ -24,14 +24,14 @@ std::vector<std::string_view> Fields(std::string_view line) {
   }
 }
 
-// Names and addresses are one line each in the file.
-std::string OneLine(std::string text) {
+
+}  // namespace
+
+std::string OneLineField(std::string text) {
   for (char& c : text)
     if (c == '\t' || c == '\n' || c == '\r') c = ' ';
   return text;
 }
-
-}  // namespace
 
 std::vector<Source> DefaultSources() { return {{Source::Kind::kDirectory, kDirectoryName, ""}}; }
 
@@ -76,9 +76,9 @@ bool WriteSources(const std::filesystem::path& file, const std::vector<Source>& 
     out << kHeader;
     for (const Source& source : sources) {
       if (source.kind == Source::Kind::kDirectory)
-        out << "directory\t" << OneLine(source.name) << '\n';
+        out << "directory\t" << OneLineField(source.name) << '\n';
       else
-        out << "playlist\t" << OneLine(source.name) << '\t' << OneLine(source.address) << '\n';
+        out << "playlist\t" << OneLineField(source.name) << '\t' << OneLineField(source.address) << '\n';
     }
   });
 }

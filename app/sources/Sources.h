@@ -73,5 +73,9 @@ struct AddedPlaylist {
 };
 AddedPlaylist AddPlaylist(QQListBox& list, const Playlist& playlist, std::string_view label);
 
+// `text` with TAB, LF and CR made spaces: a value of a settings file
+// stays in its field and on its line.
+std::string OneLineField(std::string text);
+
 // The name a group of `source` takes in a list of `sourceCount` sources.
 std::string GroupLabel(const Source& source, std::size_t sourceCount);

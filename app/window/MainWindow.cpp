@@ -247,6 +247,12 @@ GtkWidget* MenuBar(GtkAccelGroup* keys) {
   gtk_menu_shell_append(GTK_MENU_SHELL(options), gtk_separator_menu_item_new());
   GtkWidget* refresh = AddItem(options, "刷新频道列表", RefreshChannels);
   gtk_widget_add_accelerator(refresh, "activate", keys, GDK_KEY_F5, GdkModifierType(0), GTK_ACCEL_VISIBLE);
+  GtkWidget* playLast = gtk_check_menu_item_new_with_label("启动时播放上次的频道");
+  gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(playLast), PlayLastChannelAtStart());
+  g_signal_connect(playLast, "toggled", G_CALLBACK(+[](GtkCheckMenuItem* item, gpointer) {
+    SetPlayLastChannelAtStart(gtk_check_menu_item_get_active(item));
+  }), nullptr);
+  gtk_menu_shell_append(GTK_MENU_SHELL(options), playLast);
   // "&" marks a mnemonic on Windows, "_" in GTK.
   GtkWidget* linksItem = gtk_menu_item_new_with_mnemonic("链接(_M)");
   gtk_menu_item_set_submenu(GTK_MENU_ITEM(linksItem), links);

@@ -13,6 +13,7 @@
 #include "app/commands/Commands.h"
 #include "app/directory/ChannelDirectory.h"
 #include "app/logos/Logos.h"
+#include "app/settings/Settings.h"
 #include "listbox/core/Item.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/ListTest.h"
@@ -276,6 +277,42 @@ TEST_F(Loading, the_channel_check_marks_dead_channels_offline_and_sorts_the_live
   list.ExpandAllGroups();
   EXPECT_EQ(list.GetRowHandle(1), list.FindItemByName("Live"));
   EXPECT_EQ(list.GetRowHandle(2), list.FindItemByName("Gone"));
+}
+
+// The channel played last is kept in the settings and, after a restart,
+// selected once its source is in, and played too when the option is on.
+TEST_F(Loading, the_last_channel_comes_back_after_a_restart) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("znv-settings-" + std::to_string(getpid()));
+  std::filesystem::remove(file);
+  server.server().Get("/tv.m3u", [](const httplib::Request&, httplib::Response& r) {
+    r.set_content("#EXTINF:-1,One\none.ts\n#EXTINF:-1,Two\ntwo.ts\n", "audio/x-mpegurl");
+  });
+  SetSettingsFile(file);
+  SetChannelSources({DefaultSources()[0], PlaylistSource(server.Url("/tv.m3u"))});
+  OnMainWindowCreated(parent, quick);
+  ASSERT_TRUE(Loaded());
+  QQListBox& list = TheChannelList();
+  PlayChannel(list.FindItemByName("Two"), 0, 0);
+  const Settings kept = ReadSettings(file);
+  EXPECT_EQ(kept.lastSource, server.Url("/tv.m3u"));
+  EXPECT_EQ(kept.lastChannel, server.Url("/two.ts"));
+
+  for (const bool play : {false, true}) {
+    SetSettingsFile(file);
+    SetPlayLastChannelAtStart(play);
+    const std::size_t browsed = desktop.Browsed().size();
+    RefreshChannels();
+    ASSERT_TRUE(Loaded());
+    ItemInfo selected;
+    ASSERT_TRUE(list.GetSelectedItemInfo(selected)) << play;
+    EXPECT_EQ(selected.name, "Two");
+    EXPECT_EQ(desktop.Browsed().size(), browsed + (play ? 1 : 0));
+    if (play) EXPECT_EQ(desktop.Browsed().back(), server.Url("/two.ts"));
+  }
+  EXPECT_TRUE(ReadSettings(file).playLastChannelAtStart);
+  SetSettingsFile({});
+  std::filesystem::remove(file);
 }
 
 // A playlist on disk may name its logos as files beside it, or as file:

@@ -1,0 +1,42 @@
+#include "app/settings/Settings.h"
+
+#include <fstream>
+
+#include "app/sources/Sources.h"
+#include "platform/files/AtomicFile.h"
+
+namespace {
+
+constexpr char kHeader[] = "# znv: settings (key=value)\n";
+
+}  // namespace
+
+std::filesystem::path SettingsFilePath() { return SourcesFilePath().parent_path() / "settings"; }
+
+Settings ReadSettings(const std::filesystem::path& file) {
+  Settings settings;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const std::size_t equals = line.find('=');
+    if (line.empty() || line.front() == '#' || equals == std::string::npos) continue;
+    const std::string key = line.substr(0, equals), value = line.substr(equals + 1);
+    if (key == "last-source")
+      settings.lastSource = value;
+    else if (key == "last-channel")
+      settings.lastChannel = value;
+    else if (key == "play-last-channel-at-start")
+      settings.playLastChannelAtStart = value == "1";
+  }
+  return settings;
+}
+
+bool WriteSettings(const std::filesystem::path& file, const Settings& settings) {
+  std::error_code error;
+  std::filesystem::create_directories(file.parent_path(), error);
+  return WriteFileAtomically(file, [&settings](std::ostream& out) {
+    out << kHeader << "last-source=" << OneLineField(settings.lastSource) << '\n'
+        << "last-channel=" << OneLineField(settings.lastChannel) << '\n'
+        << "play-last-channel-at-start=" << (settings.playLastChannelAtStart ? 1 : 0) << '\n';
+  });
+}

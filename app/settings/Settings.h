@@ -1,0 +1,21 @@
+// The viewer's settings, kept beside its sources as a small file of
+// "key=value" lines, written atomically.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+struct Settings {
+  // The channel played last: its source's address (empty for the
+  // directory site) and its link as its item keeps it.
+  std::string lastSource;
+  std::string lastChannel;
+  bool playLastChannelAtStart = false;  // 选项 → 启动时播放上次的频道
+  bool operator==(const Settings&) const = default;
+};
+
+// $XDG_CONFIG_HOME/znv/settings.
+std::filesystem::path SettingsFilePath();
+// Defaults when the file is missing; unknown keys are passed over.
+Settings ReadSettings(const std::filesystem::path& file);
+bool WriteSettings(const std::filesystem::path& file, const Settings& settings);
