@@ -178,6 +178,8 @@ void SetChannelSources(std::vector<Source> sources, std::filesystem::path savedI
   TheLoading().savedIn = std::move(savedIn);
 }
 
+const std::vector<Source>& ChannelSources() { return TheLoading().sources; }
+
 void SetSettingsFile(std::filesystem::path file) {
   Loading& loading = TheLoading();
   loading.settings = ReadSettings(file);
@@ -192,7 +194,6 @@ void SetPlayLastChannelAtStart(bool play) {
   loading.settings.playLastChannelAtStart = play;
   if (!loading.settingsIn.empty()) WriteSettings(loading.settingsIn, loading.settings);
 }
-const std::vector<Source>& ChannelSources() { return TheLoading().sources; }
 
 namespace {
 
