@@ -51,6 +51,7 @@ class Check {
     options.stallTimeoutMs = 0;
     options.maxRedirects = 5;
     options.maxBytes = UINT64_MAX;
+    options.acceptCompressed = false;
     options.headers.clear();
     const StreamHeaders& headers = request_.headers;
     if (!headers.userAgent.empty()) options.headers.push_back("User-Agent: " + headers.userAgent);
