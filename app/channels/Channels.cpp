@@ -5,7 +5,6 @@
 #include <memory>
 #include <thread>
 #include <unordered_map>
-#include <unordered_set>
 
 #include "app/check/StreamCheck.h"
 #include "app/commands/Commands.h"
@@ -43,11 +42,11 @@ struct Loading {
   std::vector<std::string> failures;
   std::vector<std::string> outcomes;  // a few words for each source, in their order
   HttpOptions options;
-  // Groups of playlist sources: their items' links are whole addresses.
-  std::unordered_set<std::int32_t> playlistGroups;
+  // The groups of playlist sources, whose items' links are whole
+  // addresses, each with the index of its source.
+  std::unordered_map<std::int32_t, std::size_t> sourceOfGroup;
   std::vector<std::int32_t> playlistItems;
   std::unordered_map<std::string, StreamHeaders> streamHeaders;
-  std::unordered_map<std::int32_t, std::size_t> sourceOfGroup;  // playlist groups only
   // The settings and where they are kept (nowhere when empty); the last
   // channel is looked for until its source has loaded once.
   Settings settings;
@@ -124,10 +123,7 @@ void AddArrival(std::size_t index, const Source& source, Arrival& arrival) {
   }
   outcome = PlaylistOutcome(source, arrival.playlist);
   AddedPlaylist added = AddPlaylist(list, arrival.playlist, label);
-  for (std::int32_t group : added.groups) {
-    loading.playlistGroups.insert(group);
-    loading.sourceOfGroup[group] = index;
-  }
+  for (std::int32_t group : added.groups) loading.sourceOfGroup[group] = index;
   loading.playlistItems.insert(loading.playlistItems.end(), added.items.begin(), added.items.end());
   loading.streamHeaders.merge(added.streamHeaders);
   if (!added.logos.empty()) LoadLogos(std::move(added.logos), loading.options);
@@ -268,7 +264,6 @@ void RefreshChannels() {
   list.DeleteGroup();
   list.SetMarkedItem(0);
   StopChannelCheck();
-  TheLoading().playlistGroups.clear();
   TheLoading().playlistItems.clear();
   TheLoading().streamHeaders.clear();
   TheLoading().sourceOfGroup.clear();
@@ -362,13 +357,13 @@ void PlayChannel(std::int32_t itemHandle, std::int32_t, std::int32_t) {
   // A directory link is joined as it is: a leading "/" or a full address
   // is not corrected.
   Loading& loading = TheLoading();
-  const bool whole = found && loading.playlistGroups.contains(info.groupHandle);
+  const auto source = found ? loading.sourceOfGroup.find(info.groupHandle) : loading.sourceOfGroup.end();
+  const bool whole = source != loading.sourceOfGroup.end();
   const std::string address = whole ? info.signature : DirectorySiteRoot() + info.signature;
   DesktopServices& desktop = TheDesktop();
   if (desktop.showInBrowser) desktop.showInBrowser(address);
   if (!found) return;
-  const auto source = loading.sourceOfGroup.find(info.groupHandle);
-  loading.settings.lastSource = source == loading.sourceOfGroup.end() ? "" : loading.sources[source->second].address;
+  loading.settings.lastSource = whole ? loading.sources[source->second].address : "";
   loading.settings.lastChannel = info.signature;
   if (!loading.settingsIn.empty()) WriteSettings(loading.settingsIn, loading.settings);
   list.SetMarkedItem(itemHandle);

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
-#include <cstdlib>
 #include <deque>
 #include <fstream>
 #include <map>
@@ -15,6 +14,7 @@
 #include "app/commands/Commands.h"
 #include "app/desktop/Desktop.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/UserFolders.h"
 #include "platform/picture/Picture.h"
 
 namespace fs = std::filesystem;
@@ -224,14 +224,7 @@ void Work() {
 
 }  // namespace
 
-fs::path LogoCacheFolder() {
-  const char* cache = std::getenv("XDG_CACHE_HOME");
-  const char* home = std::getenv("HOME");
-  const fs::path base = cache && *cache ? fs::path(cache)
-                        : home && *home ? fs::path(home) / ".cache"
-                                        : fs::temp_directory_path();
-  return base / "znv" / "logos";
-}
+fs::path LogoCacheFolder() { return UserFolder("XDG_CACHE_HOME", ".cache") / "znv" / "logos"; }
 
 void LoadLogos(std::vector<LogoRequest> requests, const HttpOptions& options, fs::path cacheFolder) {
   LogoWork& work = TheWork();

@@ -1,10 +1,10 @@
 #include "app/sources/Sources.h"
 
-#include <cstdlib>
 #include <fstream>
 
 #include "app/net/FetchFailure.h"
 #include "platform/files/AtomicFile.h"
+#include "platform/files/UserFolders.h"
 #include "resources/Resources.h"
 
 namespace {
@@ -44,14 +44,7 @@ Source PlaylistSource(std::string address) {
   return {Source::Kind::kPlaylist, name.empty() ? address : std::string(name), std::move(address)};
 }
 
-std::filesystem::path SourcesFilePath() {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
-  const char* home = std::getenv("HOME");
-  const std::filesystem::path base = config && *config ? std::filesystem::path(config)
-                                     : home && *home    ? std::filesystem::path(home) / ".config"
-                                                        : std::filesystem::temp_directory_path();
-  return base / "znv" / "sources";
-}
+std::filesystem::path SourcesFilePath() { return UserFolder("XDG_CONFIG_HOME", ".config") / "znv" / "sources"; }
 
 std::vector<Source> ReadSources(const std::filesystem::path& file) {
   std::ifstream in(file);
