@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/net/FetchFailure.h"
+#include "app/playlist/Lines.h"
 #include "app/playlist/Playlist.h"
 
 namespace {
@@ -87,7 +88,9 @@ class Check {
   // first segment of a media playlist has to answer with bytes.
   StreamVerdict JudgePlaylist(std::string_view text, const std::string& address, int levels) {
     bool variantNext = false;
-    for (std::string_view line : Lines(text)) {
+    LineSplitter lines(text);
+    for (std::string_view line; lines.Next(line);) {
+      line = Trim(line);
       if (line.starts_with("#EXT-X-STREAM-INF")) variantNext = true;
       if (line.empty() || line.front() == '#') continue;
       const std::string next = ResolveAddress(address, line);
@@ -119,25 +122,9 @@ class Check {
   }
 
   static std::string MediaType(std::string_view contentType) {
-    contentType = contentType.substr(0, contentType.find(';'));
-    while (!contentType.empty() && contentType.back() == ' ') contentType.remove_suffix(1);
-    std::string type(contentType);
+    std::string type(Trim(contentType.substr(0, contentType.find(';'))));
     std::transform(type.begin(), type.end(), type.begin(), [](unsigned char c) { return std::tolower(c); });
     return type;
-  }
-
-  static std::vector<std::string_view> Lines(std::string_view text) {
-    std::vector<std::string_view> lines;
-    while (!text.empty()) {
-      const std::size_t end = text.find_first_of("\r\n");
-      std::string_view line = text.substr(0, end);
-      while (!line.empty() && (line.back() == ' ' || line.back() == '\t')) line.remove_suffix(1);
-      while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) line.remove_prefix(1);
-      lines.push_back(line);
-      if (end == std::string_view::npos) break;
-      text.remove_prefix(end + 1);
-    }
-    return lines;
   }
 
   std::string TimeOut() const { return std::to_string((limitMs_ + 999) / 1000) + " 秒内没有应答"; }

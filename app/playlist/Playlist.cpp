@@ -8,6 +8,7 @@
 #include <optional>
 #include <unordered_map>
 
+#include "app/playlist/Lines.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/Utf8.h"
 
@@ -15,13 +16,6 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-constexpr bool IsBlank(char c) { return c == ' ' || c == '\t'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
 
 constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -67,36 +61,6 @@ std::string_view ReadableText(std::string_view bytes, std::string& storage) {
   return text;
 }
 
-// Lines end at LF, CR LF or a lone CR. The next of each is remembered, so
-// that a file with only one kind is not searched to its end for the other
-// on every line.
-class LineSplitter {
- public:
-  explicit LineSplitter(std::string_view text)
-      : text_(text), nextLf_(Find('\n', 0)), nextCr_(Find('\r', 0)) {}
-
-  bool Next(std::string_view& line) {
-    if (pos_ >= text_.size()) return false;
-    if (nextLf_ < pos_) nextLf_ = Find('\n', pos_);
-    if (nextCr_ < pos_) nextCr_ = Find('\r', pos_);
-    const std::size_t end = std::min(nextLf_, nextCr_);
-    line = text_.substr(pos_, end - pos_);
-    pos_ = end + 1;
-    if (end == nextCr_ && pos_ < text_.size() && text_[pos_] == '\n') ++pos_;
-    return true;
-  }
-
- private:
-  std::size_t Find(char c, std::size_t from) const {
-    const void* at = std::memchr(text_.data() + from, c, text_.size() - from);
-    return at ? static_cast<const char*>(at) - text_.data() : text_.size();
-  }
-
-  std::string_view text_;
-  std::size_t pos_ = 0;
-  std::size_t nextLf_;
-  std::size_t nextCr_;
-};
 
 // Scans `key="value" key=value ...` and hands each pair to `take`. With
 // `commaEndsList`, as on an #EXTINF line, the first comma outside a quoted
