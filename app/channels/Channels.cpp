@@ -46,7 +46,7 @@ struct Loading {
   // addresses, each with the index of its source.
   std::unordered_map<std::int32_t, std::size_t> sourceOfGroup;
   std::vector<std::int32_t> playlistItems;
-  std::unordered_map<std::string, StreamHeaders> streamHeaders;
+  StreamHeadersByAddress streamHeaders;
   // The settings and where they are kept (nowhere when empty); the last
   // channel is looked for until its source has loaded once.
   Settings settings;
@@ -313,8 +313,7 @@ bool StartChannelCheck() {
   ItemInfo info;
   for (std::int32_t item : loading.playlistItems) {
     if (!TheChannelList().GetItemInfo(item, info)) continue;
-    const auto headers = loading.streamHeaders.find(info.signature);
-    requests.push_back({info.signature, headers == loading.streamHeaders.end() ? StreamHeaders{} : headers->second});
+    requests.push_back({info.signature, HeadersOf(loading.streamHeaders, info.signature)});
     items.push_back(item);
   }
   check = {};

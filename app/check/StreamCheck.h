@@ -23,7 +23,6 @@ inline constexpr std::size_t kStreamChecksAtOnce = 16;
 struct StreamHeaders {
   std::string userAgent;  // empty: the program's own
   std::string referrer;
-  bool operator==(const StreamHeaders&) const = default;
 };
 
 struct StreamRequest {

@@ -11,7 +11,6 @@ struct Settings {
   std::string lastSource;
   std::string lastChannel;
   bool playLastChannelAtStart = false;  // 选项 → 启动时播放上次的频道
-  bool operator==(const Settings&) const = default;
 };
 
 // $XDG_CONFIG_HOME/znv/settings.

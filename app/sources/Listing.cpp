@@ -2,7 +2,6 @@
 
 #include <atomic>
 #include <ostream>
-#include <unordered_map>
 
 #include "app/sources/Sources.h"
 #include "listbox/QQListBox.h"
@@ -63,16 +62,13 @@ class SourcesList {
 
   QQListBox& list() { return list_; }
   bool allRead() const { return allRead_; }
-  StreamHeaders HeadersOf(const std::string& address) const {
-    const auto found = streamHeaders_.find(address);
-    return found == streamHeaders_.end() ? StreamHeaders{} : found->second;
-  }
+  const StreamHeadersByAddress& streamHeaders() const { return streamHeaders_; }
 
  private:
   HWND holder_;
   QQListBox list_;
   bool allRead_ = true;
-  std::unordered_map<std::string, StreamHeaders> streamHeaders_;
+  StreamHeadersByAddress streamHeaders_;
 };
 
 }  // namespace
@@ -115,7 +111,7 @@ int CheckSources(const std::vector<std::string>& addresses, const HttpOptions& o
   ItemInfo info;
   for (std::int32_t handle : AllRows(sources.list()))
     if (sources.list().GetItemInfo(handle, info) && info.groupHandle != 0) {
-      requests.push_back({info.signature, sources.HeadersOf(info.signature)});
+      requests.push_back({info.signature, HeadersOf(sources.streamHeaders(), info.signature)});
       names.push_back(info.name);
     }
   std::vector<StreamVerdict> verdicts(requests.size());

@@ -141,6 +141,11 @@ AddedPlaylist AddPlaylist(QQListBox& list, const Playlist& playlist, std::string
   return added;
 }
 
+StreamHeaders HeadersOf(const StreamHeadersByAddress& headers, const std::string& address) {
+  const auto found = headers.find(address);
+  return found == headers.end() ? StreamHeaders{} : found->second;
+}
+
 std::string GroupLabel(const Source& source, std::size_t sourceCount) {
   return sourceCount > 1 ? source.name : std::string();
 }

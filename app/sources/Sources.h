@@ -65,13 +65,18 @@ PlaylistBytes ReadPlaylistBytes(const std::string& address, const HttpOptions& o
 // The group handles, in the playlist's group order, the items in the order
 // added, the items that have a logo, and the request headers of the
 // channels that ask for any, by address.
+using StreamHeadersByAddress = std::unordered_map<std::string, StreamHeaders>;
 struct AddedPlaylist {
   std::vector<std::int32_t> groups;
   std::vector<std::int32_t> items;
   std::vector<LogoRequest> logos;
-  std::unordered_map<std::string, StreamHeaders> streamHeaders;
+  StreamHeadersByAddress streamHeaders;
 };
 AddedPlaylist AddPlaylist(QQListBox& list, const Playlist& playlist, std::string_view label);
+
+// What to send with the stream of the channel at `address`: none unless
+// its playlist asks for some.
+StreamHeaders HeadersOf(const StreamHeadersByAddress& headers, const std::string& address);
 
 // `text` with TAB, LF and CR made spaces: a value of a settings file
 // stays in its field and on its line.
