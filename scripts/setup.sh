@@ -9,6 +9,9 @@ packages=(
   libfreetype-dev libfontconfig-dev libharfbuzz-dev libfribidi-dev zlib1g-dev
   fonts-wqy-zenhei fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   libgtk-3-dev libwebkit2gtk-4.1-dev libcpp-httplib-dev
+  libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
+  gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly
+  gstreamer1.0-libav gstreamer1.0-gtk3
   libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
   xvfb xauth xdotool imagemagick xdg-utils
 )

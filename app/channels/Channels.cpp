@@ -47,6 +47,9 @@ struct Loading {
   std::unordered_map<std::int32_t, std::size_t> sourceOfGroup;
   std::vector<std::int32_t> playlistItems;
   StreamHeadersByAddress streamHeaders;
+  // The logo address of each playlist channel that names one, for the
+  // player to show with a stream that has no picture.
+  std::unordered_map<std::int32_t, std::string> logoOfItem;
   // The settings and where they are kept (nowhere when empty); the last
   // channel is looked for until its source has loaded once.
   Settings settings;
@@ -126,6 +129,7 @@ void AddArrival(std::size_t index, const Source& source, Arrival& arrival) {
   for (std::int32_t group : added.groups) loading.sourceOfGroup[group] = index;
   loading.playlistItems.insert(loading.playlistItems.end(), added.items.begin(), added.items.end());
   loading.streamHeaders.merge(added.streamHeaders);
+  for (const LogoRequest& logo : added.logos) loading.logoOfItem.emplace(logo.item, logo.address);
   if (!added.logos.empty()) LoadLogos(std::move(added.logos), loading.options);
 }
 
@@ -188,6 +192,14 @@ bool PlayLastChannelAtStart() { return TheLoading().settings.playLastChannelAtSt
 void SetPlayLastChannelAtStart(bool play) {
   Loading& loading = TheLoading();
   loading.settings.playLastChannelAtStart = play;
+  if (!loading.settingsIn.empty()) WriteSettings(loading.settingsIn, loading.settings);
+}
+
+double PlayerVolume() { return TheLoading().settings.volume; }
+
+void SetPlayerVolume(double volume) {
+  Loading& loading = TheLoading();
+  loading.settings.volume = volume;
   if (!loading.settingsIn.empty()) WriteSettings(loading.settingsIn, loading.settings);
 }
 
@@ -267,6 +279,7 @@ void RefreshChannels() {
   TheLoading().playlistItems.clear();
   TheLoading().streamHeaders.clear();
   TheLoading().sourceOfGroup.clear();
+  TheLoading().logoOfItem.clear();
   StartLoadingChannels(TheLoading().options);
 }
 
@@ -349,6 +362,19 @@ void StopChannelCheck() {
 
 bool ChannelCheckRunning() { return TheCheck().running; }
 
+namespace {
+
+// A playlist channel's stream, with the headers and the logo its playlist
+// gives it.
+StreamToPlay StreamOf(std::int32_t item, const std::string& address) {
+  const Loading& loading = TheLoading();
+  const auto logo = loading.logoOfItem.find(item);
+  return {address, HeadersOf(loading.streamHeaders, address),
+          logo == loading.logoOfItem.end() ? std::vector<std::uint8_t>() : KeptLogo(logo->second)};
+}
+
+}  // namespace
+
 void PlayChannel(std::int32_t itemHandle, std::int32_t, std::int32_t) {
   QQListBox& list = TheChannelList();
   ItemInfo info;
@@ -358,9 +384,12 @@ void PlayChannel(std::int32_t itemHandle, std::int32_t, std::int32_t) {
   Loading& loading = TheLoading();
   const auto source = found ? loading.sourceOfGroup.find(info.groupHandle) : loading.sourceOfGroup.end();
   const bool whole = source != loading.sourceOfGroup.end();
-  const std::string address = whole ? info.signature : DirectorySiteRoot() + info.signature;
   DesktopServices& desktop = TheDesktop();
-  if (desktop.showInBrowser) desktop.showInBrowser(address);
+  if (whole) {
+    if (desktop.playStream) desktop.playStream(StreamOf(itemHandle, info.signature));
+  } else if (desktop.showInBrowser) {
+    desktop.showInBrowser(DirectorySiteRoot() + info.signature);
+  }
   if (!found) return;
   loading.settings.lastSource = whole ? loading.sources[source->second].address : "";
   loading.settings.lastChannel = info.signature;

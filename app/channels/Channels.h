@@ -1,7 +1,7 @@
 // The channel list in the main window: made when the window is created,
 // filled from its sources (the directory site, playlists) without blocking
 // the window, refreshed on request, and a double-clicked channel played in
-// the embedded browser.
+// the embedded browser or the player.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,9 @@ const std::vector<Source>& ChannelSources();
 void SetSettingsFile(std::filesystem::path file);
 bool PlayLastChannelAtStart();
 void SetPlayLastChannelAtStart(bool play);
+// The player's volume, 0 … 1, kept with the settings.
+double PlayerVolume();
+void SetPlayerVolume(double volume);
 
 // The menu's source commands: a source added at the end, or the one at
 // `index` removed, then the list loaded again. False, nothing changed,
@@ -61,6 +64,7 @@ void StopChannelCheck();
 bool ChannelCheckRunning();
 
 // Shows the channel (a directory channel: DirectorySiteRoot followed by its
-// link address; a playlist channel: its address), names it in the
-// window's title, marks its row and keeps it as the last channel.
+// link address, in the browser; a playlist channel: its stream, with its
+// request headers and logo, in the player), names it in the window's
+// title, marks its row and keeps it as the last channel.
 void PlayChannel(std::int32_t itemHandle, std::int32_t x, std::int32_t y);

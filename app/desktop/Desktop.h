@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "app/player/StreamToPlay.h"
 #include "platform/win/WinDef.h"
 
 // Message box flags and answers.
@@ -25,8 +26,10 @@ struct DesktopServices {
   std::function<int(const std::string& title, const std::string& text, UINT flags)> messageBox;
   // Opens an address with the desktop's default handler; must not hang.
   std::function<void(const std::string& url)> openUrl;
-  // Shows an address in the embedded browser.
+  // Shows an address in the embedded browser, in place of the player.
   std::function<void(const std::string& url)> showInBrowser;
+  // Plays a stream in the window's player, in place of the browser.
+  std::function<void(const StreamToPlay& stream)> playStream;
   // Runs `task` on the window's thread soon, without waiting for it. Safe
   // to call from any thread.
   std::function<void(std::function<void()> task)> runOnWindowThread;

@@ -42,6 +42,9 @@ struct LogoWork {
   int pending = 0;
 };
 
+// A logo file read to show in the player, at most.
+constexpr std::uintmax_t kLargestLogoFile = 8u << 20;
+
 LogoWork& TheWork() {
   static LogoWork work;
   return work;
@@ -238,6 +241,16 @@ void LoadLogos(std::vector<LogoRequest> requests, const HttpOptions& options, fs
   }
   ++work.pending;
   work.wake.notify_one();
+}
+
+std::vector<std::uint8_t> KeptLogo(const std::string& address, const fs::path& cacheFolder) {
+  if (const fs::path local = LocalFile(address); !local.empty()) {
+    std::error_code error;
+    const std::uintmax_t size = fs::file_size(local, error);
+    return error || size > kLargestLogoFile ? std::vector<std::uint8_t>() : ReadAll(local);
+  }
+  const Cached cached = Lookup(cacheFolder, address);
+  return cached.present ? ReadAll(cached.bytes) : std::vector<std::uint8_t>();
 }
 
 bool LogosLoading() { return TheWork().pending > 0; }

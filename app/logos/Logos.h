@@ -33,5 +33,9 @@ bool LogosLoading();
 // Drops what is queued, ends what runs and waits for the worker.
 void StopLoadingLogos();
 
+// The logo at `address` as this computer keeps it (its file, or the
+// cached copy); empty when it has none. Reads the disk only.
+std::vector<std::uint8_t> KeptLogo(const std::string& address, const std::filesystem::path& cacheFolder = LogoCacheFolder());
+
 // Keeps the folder's logos within `bytes`, dropping the least recently used.
 void TrimLogoCache(const std::filesystem::path& folder, std::uintmax_t bytes);

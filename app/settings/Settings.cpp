@@ -1,5 +1,7 @@
 #include "app/settings/Settings.h"
 
+#include <algorithm>
+#include <charconv>
 #include <fstream>
 
 #include "app/sources/Sources.h"
@@ -27,6 +29,10 @@ Settings ReadSettings(const std::filesystem::path& file) {
       settings.lastChannel = value;
     else if (key == "play-last-channel-at-start")
       settings.playLastChannelAtStart = value == "1";
+    else if (key == "volume")
+      // Whatever the locale, the point is a point.
+      if (double volume = 1; std::from_chars(value.data(), value.data() + value.size(), volume).ec == std::errc())
+        settings.volume = std::clamp(volume, 0.0, 1.0);
   }
   return settings;
 }
@@ -37,6 +43,7 @@ bool WriteSettings(const std::filesystem::path& file, const Settings& settings) 
   return WriteFileAtomically(file, [&settings](std::ostream& out) {
     out << kHeader << "last-source=" << OneLineField(settings.lastSource) << '\n'
         << "last-channel=" << OneLineField(settings.lastChannel) << '\n'
-        << "play-last-channel-at-start=" << (settings.playLastChannelAtStart ? 1 : 0) << '\n';
+        << "play-last-channel-at-start=" << (settings.playLastChannelAtStart ? 1 : 0) << '\n'
+        << "volume=" << settings.volume << '\n';
   });
 }

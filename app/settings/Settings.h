@@ -11,6 +11,7 @@ struct Settings {
   std::string lastSource;
   std::string lastChannel;
   bool playLastChannelAtStart = false;  // 选项 → 启动时播放上次的频道
+  double volume = 1.0;                  // the player's, 0 … 1
 };
 
 // $XDG_CONFIG_HOME/znv/settings.

@@ -10,6 +10,7 @@
 #include "app/channels/Channels.h"
 #include "app/commands/Commands.h"
 #include "app/desktop/Desktop.h"
+#include "app/player/StreamPlayer.h"
 #include "app/update/Update.h"
 #include "platform/host/GtkHost.h"
 #include "platform/text/Gbk.h"
@@ -26,6 +27,10 @@ constexpr int kStatusHeight = 20;
 
 GtkWidget* mainWindow = nullptr;
 WebKitWebView* browser = nullptr;
+StreamPlayer* player = nullptr;
+// Shows the browser or the player, whichever the channel played needs.
+GtkWidget* pictureArea = nullptr;
+guint volumeKeeper = 0;
 GtkWidget* menuBar = nullptr;
 GtkWidget* listColumn = nullptr;
 GtkWidget* listHint = nullptr;
@@ -144,7 +149,15 @@ void InstallDesktop() {
     g_app_info_launch_default_for_uri(GbkToUtf8(url).c_str(), nullptr, nullptr);
   };
   desktop.showInBrowser = [](const std::string& url) {
-    if (browser) webkit_web_view_load_uri(browser, GbkToUtf8(url).c_str());
+    if (!browser) return;
+    player->Stop();
+    gtk_stack_set_visible_child(GTK_STACK(pictureArea), GTK_WIDGET(browser));
+    webkit_web_view_load_uri(browser, GbkToUtf8(url).c_str());
+  };
+  desktop.playStream = [](const StreamToPlay& stream) {
+    if (!player) return;
+    gtk_stack_set_visible_child(GTK_STACK(pictureArea), player->widget());
+    player->Play(stream);
   };
   desktop.notify = NotifyGtk;
   desktop.showListHint = ShowListHint;
@@ -342,6 +355,7 @@ void SetFullScreen(bool on) {
   fullScreen = on;
   gtk_widget_set_visible(menuBar, !on);
   gtk_widget_set_visible(listColumn, !on);
+  player->SetFullScreen(on);
   if (on)
     gtk_window_fullscreen(GTK_WINDOW(mainWindow));
   else
@@ -362,9 +376,22 @@ gboolean WindowKey(GtkWidget*, GdkEventKey* e, gpointer) {
 
 // A double click on the picture goes full screen and back; the page
 // still gets the click.
-gboolean BrowserButton(GtkWidget*, GdkEventButton* e, gpointer) {
+gboolean PictureButton(GtkWidget*, GdkEventButton* e, gpointer) {
   if (e->type == GDK_2BUTTON_PRESS && e->button == 1) SetFullScreen(!fullScreen);
   return FALSE;
+}
+
+// The volume the user sets is kept once it rests, not at every step of a drag.
+void KeepVolume(StreamPlayer& p) {
+  p.SetVolume(PlayerVolume());
+  p.onVolumeChanged = [](double) {
+    if (volumeKeeper) g_source_remove(volumeKeeper);
+    volumeKeeper = g_timeout_add(500, [](gpointer) {
+      volumeKeeper = 0;
+      if (player) SetPlayerVolume(player->volume());
+      return G_SOURCE_REMOVE;
+    }, nullptr);
+  };
 }
 
 // The list's column: the label, then the list taking the height, with a
@@ -434,8 +461,14 @@ int RunMainWindow(const MainWindowOptions& options) {
   browser = WEBKIT_WEB_VIEW(webkit_web_view_new_with_settings(settings));
   g_object_unref(settings);
   gtk_widget_set_size_request(GTK_WIDGET(browser), kClientWidth - kGap - kListWidth, kClientHeight);
-  g_signal_connect(browser, "button-press-event", G_CALLBACK(BrowserButton), nullptr);
-  gtk_box_pack_start(GTK_BOX(client), GTK_WIDGET(browser), TRUE, TRUE, 0);
+  g_signal_connect(browser, "button-press-event", G_CALLBACK(PictureButton), nullptr);
+  player = new StreamPlayer;
+  g_signal_connect(player->widget(), "button-press-event", G_CALLBACK(PictureButton), nullptr);
+  KeepVolume(*player);
+  pictureArea = gtk_stack_new();
+  gtk_stack_add_named(GTK_STACK(pictureArea), GTK_WIDGET(browser), "browser");
+  gtk_stack_add_named(GTK_STACK(pictureArea), player->widget(), "player");
+  gtk_box_pack_start(GTK_BOX(client), pictureArea, TRUE, TRUE, 0);
 
   const HWND pictureBox = CreatePictureBox();
   listColumn = ListColumn(pictureBox);
@@ -447,6 +480,9 @@ int RunMainWindow(const MainWindowOptions& options) {
   if (!options.screenshot.empty()) ScheduleScreenshot(pictureBox, options.screenshot);
   gtk_main();
   StopLoadingChannels();
+  delete player;
+  player = nullptr;
+  if (volumeKeeper) g_source_remove(volumeKeeper);
   browser = nullptr;
   listHint = nullptr;
   statusLine = nullptr;

@@ -215,10 +215,11 @@ TEST_F(Loading, playing_names_the_channel_in_the_title) {
 // The directory and two playlists load side by side: the groups of each
 // carry their source's name, a playlist that cannot be read says so
 // without emptying the others, the status area tells what each source
-// gave, and a playlist channel plays its own address.
+// gave, and a playlist channel plays its own stream, with its headers.
 TEST_F(Loading, every_source_adds_its_groups_and_a_failing_one_spoils_none) {
   server.server().Get("/lists/news.m3u", [](const httplib::Request&, httplib::Response& r) {
-    r.set_content("#EXTINF:-1,No address\n#EXTINF:-1 group-title=\"新闻\",Al Jazeera الجزيرة\nlive/aj.m3u8\n",
+    r.set_content("#EXTINF:-1,No address\n#EXTINF:-1 group-title=\"新闻\",Al Jazeera الجزيرة\n"
+                  "#EXTVLCOPT:http-user-agent=Box/1\nlive/aj.m3u8\n",
                   "audio/x-mpegurl");
   });
   SetChannelSources({DefaultSources()[0], PlaylistSource(server.Url("/lists/news.m3u")),
@@ -235,7 +236,9 @@ TEST_F(Loading, every_source_adds_its_groups_and_a_failing_one_spoils_none) {
   const std::int32_t aj = list.FindItemByName("Al Jazeera الجزيرة");
   ASSERT_NE(aj, 0);
   PlayChannel(aj, 0, 0);
-  EXPECT_EQ(desktop.Browsed().back(), server.Url("/lists/live/aj.m3u8"));
+  ASSERT_EQ(desktop.Played().size(), 1u);
+  EXPECT_EQ(desktop.Played().back().address, server.Url("/lists/live/aj.m3u8"));
+  EXPECT_EQ(desktop.Played().back().headers.userAgent, "Box/1");
   EXPECT_EQ(desktop.Titles().back(), "Al Jazeera الجزيرة - Vardo.网络电视(ZNV)");
   PlayChannel(list.FindItemByName("CCTV-2"), 0, 0);
   EXPECT_EQ(desktop.Browsed().back(), server.Url("/") + "p?2");
@@ -301,14 +304,16 @@ TEST_F(Loading, the_last_channel_comes_back_after_a_restart) {
   for (const bool play : {false, true}) {
     SetSettingsFile(file);
     SetPlayLastChannelAtStart(play);
-    const std::size_t browsed = desktop.Browsed().size();
+    const std::size_t played = desktop.Played().size();
     RefreshChannels();
     ASSERT_TRUE(Loaded());
     ItemInfo selected;
     ASSERT_TRUE(list.GetSelectedItemInfo(selected)) << play;
     EXPECT_EQ(selected.name, "Two");
-    EXPECT_EQ(desktop.Browsed().size(), browsed + (play ? 1 : 0));
-    if (play) EXPECT_EQ(desktop.Browsed().back(), server.Url("/two.ts"));
+    EXPECT_EQ(desktop.Played().size(), played + (play ? 1 : 0));
+    if (play) {
+      EXPECT_EQ(desktop.Played().back().address, server.Url("/two.ts"));
+    }
   }
   EXPECT_TRUE(ReadSettings(file).playLastChannelAtStart);
   SetSettingsFile({});
@@ -316,7 +321,8 @@ TEST_F(Loading, the_last_channel_comes_back_after_a_restart) {
 }
 
 // A playlist on disk may name its logos as files beside it, or as file:
-// addresses; they are shown as they are.
+// addresses; they are shown as they are, and go with the stream to the
+// player.
 TEST_F(Loading, logos_of_a_playlist_on_disk_come_from_files) {
   const std::filesystem::path folder =
       std::filesystem::temp_directory_path() / ("znv-local-" + std::to_string(getpid()));
@@ -326,8 +332,8 @@ TEST_F(Loading, logos_of_a_playlist_on_disk_come_from_files) {
                                                  static_cast<std::streamsize>(bytes.size()));
   };
   write(folder / "logos" / "blue.bmp", test_images::Bmp(Image{2, 2, std::vector<std::uint32_t>(4, 0x0000FF)}, 24));
-  write(folder / "logos" / "green one.bmp",
-        test_images::Bmp(Image{2, 2, std::vector<std::uint32_t>(4, 0x00FF00)}, 24));
+  const std::vector<std::uint8_t> green = test_images::Bmp(Image{2, 2, std::vector<std::uint32_t>(4, 0x00FF00)}, 24);
+  write(folder / "logos" / "green one.bmp", green);
   const std::string playlist = "#EXTINF:-1 tvg-logo=\"logos/blue.bmp\",Blue\nhttp://h/b\n"
                                "#EXTINF:-1 tvg-logo=\"file://" + (folder / "logos").string() +
                                "/green%20one.bmp\",Green\nhttp://h/g\n";
@@ -344,6 +350,9 @@ TEST_F(Loading, logos_of_a_playlist_on_disk_come_from_files) {
     GetBitmapPixels(record.avatarBitmap, pixels, 4);
     EXPECT_EQ(pixels[0], colour) << name;
   }
+  PlayChannel(list.FindItemByName("Green"), 0, 0);
+  ASSERT_EQ(desktop.Played().size(), 1u);
+  EXPECT_EQ(desktop.Played().back().logo, green);
   std::filesystem::remove_all(folder);
 }
 

@@ -32,9 +32,11 @@ class Znv : public ::testing::Test {
       played = std::atoi(request.get_param_value("id").c_str());
       r.set_content("<html><body style='margin:0;background:#00ff00'></body></html>", "text/html");
     });
-    // The program keeps its sources and logos under these: a test's own,
-    // so that a developer's saved sources never enter the window.
-    const std::string home = ::testing::TempDir() + "znv-home-" + std::to_string(getpid());
+    // The program keeps its sources, settings and logos under these: a
+    // test's own, so that neither a developer's saved sources nor the last
+    // channel of another test enter the window.
+    const std::string home = ::testing::TempDir() + "znv-home-" + std::to_string(getpid()) + "-" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name();
     setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
     setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
     ASSERT_TRUE(desktop.Start());

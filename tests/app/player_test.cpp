@@ -1,0 +1,259 @@
+// The stream player in a real GTK window on a private X server, playing
+// streams that GStreamer made for the test from a local server: frames
+// arrive on screen, a radio shows its logo and title, every failure says
+// why within 15 s and 重试 plays once the server is mended, a stream that
+// breaks off is tried again once.
+#include "app/player/StreamPlayer.h"
+
+#include <arpa/inet.h>
+#include <gtk/gtk.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <thread>
+
+#include "tests/support/Desktop.h"
+#include "tests/support/TestStreams.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using test_streams::StreamServer;
+
+class Player : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    desktop = new Desktop;
+    ASSERT_TRUE(desktop->Start());
+    ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+    streams = new StreamServer;
+    ASSERT_TRUE(streams->made()) << "GStreamer could not make the test streams";
+  }
+  static void TearDownTestSuite() {
+    delete streams;
+    delete desktop;
+  }
+
+  void SetUp() override {
+    window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_default_size(GTK_WINDOW(window), 400, 300);
+    player = std::make_unique<StreamPlayer>();
+    gtk_container_add(GTK_CONTAINER(window), player->widget());
+    gtk_widget_show_all(window);
+    player->onFirstPicture = [this] { ++pictures; };
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(player->widget()); }, 5s));
+  }
+  void TearDown() override {
+    player.reset();
+    gtk_widget_destroy(window);
+  }
+
+  // Runs the GTK loop until `done` holds or the time is up.
+  static bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      while (g_main_context_iteration(nullptr, FALSE)) {
+      }
+      std::this_thread::sleep_for(5ms);
+    }
+    return true;
+  }
+  static void Pump(std::chrono::milliseconds time) {
+    PumpUntil([] { return false; }, time);
+  }
+
+  void Play(const std::string& path, StreamHeaders headers = {}, std::vector<std::uint8_t> logo = {}) {
+    player->Play({path.starts_with("http") ? path : streams->Url(path), std::move(headers), std::move(logo)});
+  }
+
+  // The player's area as the X server shows it, 0x00RRGGBB.
+  std::vector<std::uint32_t> Picture() {
+    int x = 0, y = 0;
+    gtk_widget_translate_coordinates(player->widget(), window, 0, 0, &x, &y);
+    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(window), x, y,
+                                                 gtk_widget_get_allocated_width(player->widget()),
+                                                 gtk_widget_get_allocated_height(player->widget()) - 40);
+    std::vector<std::uint32_t> pixels;
+    if (!shot) return pixels;
+    const int w = gdk_pixbuf_get_width(shot), h = gdk_pixbuf_get_height(shot);
+    const int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
+    const guchar* bytes = gdk_pixbuf_get_pixels(shot);
+    for (int row = 0; row < h; ++row)
+      for (int column = 0; column < w; ++column) {
+        const guchar* p = bytes + row * stride + column * channels;
+        pixels.push_back(std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2]);
+      }
+    g_object_unref(shot);
+    return pixels;
+  }
+
+  // A square PNG of one colour, as a logo file would be.
+  static std::vector<std::uint8_t> Logo(std::uint32_t rgb, int size) {
+    GdkPixbuf* square = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, size, size);
+    gdk_pixbuf_fill(square, rgb << 8 | 0xff);
+    gchar* bytes = nullptr;
+    gsize length = 0;
+    gdk_pixbuf_save_to_buffer(square, &bytes, &length, "png", nullptr, nullptr);
+    std::vector<std::uint8_t> file(bytes, bytes + length);
+    g_free(bytes);
+    g_object_unref(square);
+    return file;
+  }
+
+  static std::size_t Differing(const std::vector<std::uint32_t>& a, const std::vector<std::uint32_t>& b) {
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) n += a[i] != b[i];
+    return n;
+  }
+
+  // A port nothing listens on: bound for a moment, then let go.
+  static int ClosedPort() {
+    const int s = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
+    close(s);
+    return ntohs(address.sin_port);
+  }
+
+  // The button over the picture with this label, clicked.
+  bool Click(const char* label) {
+    GtkWidget* button = gtk_test_find_widget(player->widget(), label, GTK_TYPE_BUTTON);
+    if (!button || !gtk_widget_is_visible(button)) return false;
+    gtk_button_clicked(GTK_BUTTON(button));
+    return true;
+  }
+
+  bool Playing(std::chrono::milliseconds limit = 10s) {
+    return PumpUntil([&] { return player->phase() == StreamPlayer::Phase::kPlaying; }, limit);
+  }
+
+  static Desktop* desktop;
+  static StreamServer* streams;
+  GtkWidget* window = nullptr;
+  std::unique_ptr<StreamPlayer> player;
+  int pictures = 0;
+};
+
+Desktop* Player::desktop = nullptr;
+StreamServer* Player::streams = nullptr;
+
+TEST_F(Player, hls_and_mpeg_ts_streams_show_moving_pictures) {
+  for (const std::string path : {"/hls/index.m3u8", "/stream.ts"}) {
+    SCOPED_TRACE(path);
+    pictures = 0;
+    Play(path);
+    ASSERT_TRUE(PumpUntil([&] { return pictures > 0; }, 10s)) << player->message();
+    ASSERT_TRUE(Playing());
+    EXPECT_EQ(player->message(), "");
+    EXPECT_FALSE(player->audioOnly());
+    Pump(500ms);
+    const auto first = Picture();
+    Pump(800ms);
+    const auto later = Picture();
+    ASSERT_FALSE(first.empty());
+    // The test pattern's ball moves: frames really arrive on screen.
+    EXPECT_GT(Differing(first, later), first.size() / 200);
+    EXPECT_GT(std::count(later.begin(), later.end(), 0xffffffu), 50) << "no ball on screen";
+  }
+}
+
+TEST_F(Player, a_radio_shows_the_logo_and_the_title_it_sends) {
+  Play("/radio", {}, Logo(0xff0000, 32));
+  ASSERT_TRUE(PumpUntil([&] { return player->audioOnly() && player->title().find("Song A") != std::string::npos; },
+                        10s))
+      << player->message() << " / " << player->title();
+  EXPECT_EQ(player->title(), "测试节目 Song A");
+  // The logo (red) instead of a black picture.
+  Pump(300ms);
+  const auto picture = Picture();
+  EXPECT_GE(std::count(picture.begin(), picture.end(), 0xff0000u), 64 * 64);
+}
+
+// Each failure says why in words, within 15 s, and offers 重试.
+TEST_F(Player, a_stream_that_cannot_play_says_why) {
+  const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x.ts";
+  const struct {
+    std::string address;
+    StreamHeaders headers;
+    std::string words;
+  } cases[] = {
+      {"/missing.ts", {}, "无法播放：HTTP 404"},
+      {"/agent/hls/index.m3u8", {}, "无法播放：HTTP 403"},
+      {"/holes/index.m3u8", {}, "无法播放：分段无法读取"},
+      {"/page.html", {}, "无法播放：不是可播放的流（text/html）"},
+      {"/headers-only", {}, "无法播放：10 秒内没有收到可播放的数据"},
+      {refused, {}, "无法播放：无法连接"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    const auto start = std::chrono::steady_clock::now();
+    Play(c.address, c.headers);
+    ASSERT_TRUE(PumpUntil([&] { return player->phase() == StreamPlayer::Phase::kFailed; }, 15s)) << player->message();
+    EXPECT_LE(std::chrono::steady_clock::now() - start, 15s);
+    EXPECT_EQ(player->message(), c.words);
+    EXPECT_TRUE(gtk_test_find_widget(player->widget(), "重试", GTK_TYPE_BUTTON));
+  }
+}
+
+TEST_F(Player, retry_plays_once_the_server_is_mended) {
+  Play("/mended.ts");
+  ASSERT_TRUE(PumpUntil([&] { return player->phase() == StreamPlayer::Phase::kFailed; }, 15s));
+  EXPECT_EQ(player->message(), "无法播放：HTTP 404");
+  streams->Mend();
+  ASSERT_TRUE(Click("重试"));
+  EXPECT_TRUE(Playing()) << player->message();
+}
+
+TEST_F(Player, the_channel_user_agent_goes_with_every_request) {
+  Play("/agent/hls/index.m3u8", {.userAgent = test_streams::kUserAgent, .referrer = ""});
+  EXPECT_TRUE(PumpUntil([&] { return pictures > 0; }, 10s)) << player->message();
+}
+
+// A stream that breaks off in mid-play is started again once; when it
+// breaks off again the player says so.
+TEST_F(Player, a_stream_that_breaks_off_is_tried_once_more_then_shown) {
+  const struct {
+    std::string path;
+    std::string words;
+  } cases[] = {
+      {"/cut.ts", "无法播放：流已结束"},
+      {"/stalls.ts", "无法播放：6 秒没有收到新的数据"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    Play(c.path);
+    ASSERT_TRUE(Playing());
+    ASSERT_TRUE(PumpUntil([&] { return player->phase() == StreamPlayer::Phase::kFailed; }, 40s)) << player->message();
+    EXPECT_EQ(player->message(), c.words);
+    EXPECT_EQ(streams->Asked(c.path), 2);
+  }
+}
+
+TEST_F(Player, the_bar_stops_mutes_and_reports_the_volume) {
+  double reported = -1;
+  player->onVolumeChanged = [&](double volume) { reported = volume; };
+  Play("/stream.ts");
+  ASSERT_TRUE(Playing());
+  player->SetVolume(0.25);
+  EXPECT_DOUBLE_EQ(reported, 0.25);
+  ASSERT_TRUE(Click("静音"));
+  EXPECT_TRUE(player->muted());
+  ASSERT_TRUE(Click("停止"));
+  EXPECT_EQ(player->phase(), StreamPlayer::Phase::kStopped);
+  EXPECT_EQ(player->message(), "已停止");
+  ASSERT_TRUE(Click("播放"));
+  EXPECT_TRUE(Playing());
+  // In full screen the bar hides until the pointer moves.
+  player->SetFullScreen(true);
+  EXPECT_TRUE(player->barShown());
+  EXPECT_TRUE(PumpUntil([&] { return !player->barShown(); }, 5s));
+}
+
+}  // namespace
