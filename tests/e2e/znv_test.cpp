@@ -2,8 +2,10 @@
 // categories show, one opens with a click, a double-clicked channel is
 // requested from the server and shown, the about box opens from the menu
 // by keyboard.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <thread>
 #include <sstream>
@@ -12,6 +14,7 @@
 #include "platform/text/Gbk.h"
 #include "tests/support/Desktop.h"
 #include "tests/support/LocalServer.h"
+#include "tests/support/TestStreams.h"
 
 namespace {
 
@@ -179,6 +182,64 @@ TEST_F(Znv, a_stalled_server_holds_up_nothing_and_f5_loads_once_it_answers) {
   }));
   ASSERT_TRUE(Desktop::WaitFor([&] { return CategoriesShow(); })) << "no categories after F5";
   EXPECT_TRUE(Desktop::WaitFor([&] { return hintInk() == 0; }));
+}
+
+// A playlist channel plays in the window's player, a directory channel's
+// page takes its place, and the stream comes back: frames move on screen.
+TEST_F(Znv, a_stream_plays_in_the_window_gives_way_to_a_page_and_comes_back) {
+  test_streams::StreamServer streams;
+  ASSERT_TRUE(streams.made());
+  // The playlist comes a moment after the directory, so its group is the third.
+  const std::string pattern = streams.Url("/hls/index.m3u8");
+  server.server().Get("/tv.m3u", [pattern](const httplib::Request&, httplib::Response& r) {
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    r.set_content("#EXTM3U\n#EXTINF:-1 group-title=\"测试\",Pattern\n" + pattern + "\n", "audio/x-mpegurl");
+  });
+  // The user's sources: the directory, then the playlist.
+  const std::string folder = std::string(getenv("XDG_CONFIG_HOME")) + "/znv";
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder + "/sources") << "directory\t频道目录\nplaylist\t测试\t" << server.Url("/tv.m3u") << "\n";
+  Launch();
+  // Three closed groups: the directory's two, then the playlist's.
+  const int third = listY + 2 * 24;
+  ASSERT_TRUE(Desktop::WaitFor([&] {
+    const COLORREF c = desktop.Pixel(listX + 5 + 3, third + 6 + 5);
+    return c != CLR_INVALID && GetBValue(c) > GetRValue(c) + 40;
+  })) << "no playlist group";
+  auto doubleClick = [&](int rowY) {
+    return Desktop::Xdotool({"mousemove", std::to_string(listX + 30), std::to_string(rowY), "click", "--repeat", "2",
+                             "--delay", "80", "1"});
+  };
+  // The picture area moves: two looks at it half a second apart differ,
+  // and the test pattern's white ball is in them.
+  auto picturesMove = [&] {
+    return Desktop::WaitFor([&] {
+      auto look = [&] {
+        std::vector<COLORREF> pixels;
+        const Desktop::Screen screen = desktop.Grab();
+        for (int dy = 20; dy < 300; dy += 3)
+          for (int dx = 20; dx < 420; dx += 3) pixels.push_back(screen.Pixel(x + dx, clientY + dy));
+        return pixels;
+      };
+      const auto before = look();
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      const auto after = look();
+      return before != after && std::count(after.begin(), after.end(), RGB(255, 255, 255)) > 5;
+    }, std::chrono::seconds(15));
+  };
+  ASSERT_TRUE(Desktop::Xdotool({"mousemove", std::to_string(listX + 60), std::to_string(third + 12), "click", "1"}));
+  ASSERT_TRUE(doubleClick(third + 24 + 10));
+  EXPECT_TRUE(picturesMove()) << "the stream does not play";
+  // The directory's first group opens above; its first channel's page shows.
+  ASSERT_TRUE(Desktop::Xdotool({"mousemove", std::to_string(listX + 60), std::to_string(listY + 12), "click", "1"}));
+  ASSERT_TRUE(doubleClick(listY + 24 + 10));
+  ASSERT_TRUE(Desktop::WaitFor([&] { return played == 1; })) << "the channel page was not asked for";
+  EXPECT_TRUE(Desktop::WaitFor([&] { return desktop.Pixel(x + 200, clientY + 200) == RGB(0, 255, 0); }))
+      << "the page does not show";
+  // The playlist's group is now below the directory's two channels.
+  ASSERT_TRUE(doubleClick(listY + 24 + 2 * 20 + 24 + 24 + 10));
+  EXPECT_TRUE(picturesMove()) << "the stream does not come back";
+  EXPECT_NE(desktop.Pixel(x + 200, clientY + 200), RGB(0, 255, 0));
 }
 
 }  // namespace
