@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <ctime>
 #include <memory>
 #include <thread>
 #include <unordered_map>
 
+#include "app/check/CheckResults.h"
 #include "app/check/StreamCheck.h"
 #include "app/commands/Commands.h"
 #include "app/desktop/Desktop.h"
@@ -55,6 +57,12 @@ struct Loading {
   Settings settings;
   std::filesystem::path settingsIn;
   bool lastChannelPending = false;
+  // The channel check's verdicts by address, kept in a file when there is
+  // one, and what a load showed of them.
+  KeptVerdicts verdicts;
+  std::filesystem::path verdictsIn;
+  std::size_t keptShown = 0, keptDead = 0;
+  std::int64_t keptSince = 0;  // the oldest verdict shown
 };
 
 // One channel check at a time, run by a worker that hands each verdict to
@@ -84,6 +92,35 @@ void ShowStatus(const std::string& status) {
   if (TheDesktop().showStatus) TheDesktop().showStatus(status);
 }
 
+// What the kept verdicts shown say, and when the oldest of them was found.
+std::string KeptVerdictsOutcome(const Loading& loading) {
+  const std::time_t since = static_cast<std::time_t>(loading.keptSince);
+  char when[32] = "";
+  std::strftime(when, sizeof when, "%m-%d %H:%M", std::localtime(&since));
+  std::string outcome = std::string("上次检查（") + when + "）：" + std::to_string(loading.keptDead) + " 个无法播放";
+  if (std::time(nullptr) - loading.keptSince > kVerdictGoesOldAfterSeconds) outcome += "，结果已超过一天";
+  return outcome;
+}
+
+// A playlist's channels as the last check found them: grey when dead.
+void ShowKeptVerdicts(const std::vector<std::int32_t>& items) {
+  Loading& loading = TheLoading();
+  if (loading.verdicts.empty()) return;
+  QQListBox& list = TheChannelList();
+  ItemInfo info;
+  for (std::int32_t item : items) {
+    if (!list.GetItemInfo(item, info)) continue;
+    const auto verdict = loading.verdicts.find(info.signature);
+    if (verdict == loading.verdicts.end()) continue;
+    if (!verdict->second.live) {
+      list.SetItemOffline(item);
+      ++loading.keptDead;
+    }
+    const std::int64_t at = verdict->second.checkedAt;
+    loading.keptSince = loading.keptShown++ == 0 ? at : std::min(loading.keptSince, at);
+  }
+}
+
 std::string PlaylistOutcome(const Source& source, const Playlist& playlist) {
   std::string outcome = source.name + "：" + std::to_string(playlist.channels.size()) + " 个频道";
   if (playlist.skippedLines > 0) outcome += "，跳过 " + std::to_string(playlist.skippedLines) + " 行无法读取的内容";
@@ -97,6 +134,10 @@ void ShowOutcome() {
   if (loading.pending > 0) return;
   std::string status;
   for (const std::string& outcome : loading.outcomes) status += (status.empty() ? "" : "；") + outcome;
+  if (loading.keptShown > 0) {
+    status += "；" + KeptVerdictsOutcome(loading);
+    TheChannelList().SortAllGroups();
+  }
   ShowStatus(status);
   if (loading.failures.empty()) {
     ShowHint("");
@@ -128,6 +169,7 @@ void AddArrival(std::size_t index, const Source& source, Arrival& arrival) {
   AddedPlaylist added = AddPlaylist(list, arrival.playlist, label);
   for (std::int32_t group : added.groups) loading.sourceOfGroup[group] = index;
   loading.playlistItems.insert(loading.playlistItems.end(), added.items.begin(), added.items.end());
+  ShowKeptVerdicts(added.items);
   loading.streamHeaders.merge(added.streamHeaders);
   for (const LogoRequest& logo : added.logos) loading.logoOfItem.emplace(logo.item, logo.address);
   if (!added.logos.empty()) LoadLogos(std::move(added.logos), loading.options);
@@ -179,6 +221,12 @@ void SetChannelSources(std::vector<Source> sources, std::filesystem::path savedI
 }
 
 const std::vector<Source>& ChannelSources() { return TheLoading().sources; }
+
+void SetCheckResultsFile(std::filesystem::path file) {
+  Loading& loading = TheLoading();
+  loading.verdicts = file.empty() ? KeptVerdicts() : ReadCheckResults(file);
+  loading.verdictsIn = std::move(file);
+}
 
 void SetSettingsFile(std::filesystem::path file) {
   Loading& loading = TheLoading();
@@ -233,11 +281,23 @@ bool RemoveChannelSource(std::size_t index) {
   return ChangeSources(std::move(sources));
 }
 
+namespace {
+
+// A group's right-click menu: its playlist channels checked.
+void ShowGroupMenu(std::int32_t group, std::int32_t, std::int32_t) {
+  DesktopServices& desktop = TheDesktop();
+  if (!desktop.popupMenu) return;
+  const bool checkable = TheLoading().sourceOfGroup.contains(group) && !ChannelCheckRunning() && !ChannelsLoading();
+  desktop.popupMenu({{"检查本组频道", [group] { StartChannelCheck(group); }, checkable}});
+}
+
+}  // namespace
+
 void OnMainWindowCreated(HWND pictureBox, const HttpOptions& options) {
   QQListBox& list = TheChannelList();
   // UTF-8, so that channels of any source and script can share it.
   list.CreateList(pictureBox, {}, kSmallView, {}, {}, TextEncoding::kUtf8);
-  list.SetEventHandlers({.onItemDoubleClick = PlayChannel});
+  list.SetEventHandlers({.onItemDoubleClick = PlayChannel, .onGroupRightDown = ShowGroupMenu});
   StartLoadingChannels(options);
 }
 
@@ -248,6 +308,7 @@ void StartLoadingChannels(const HttpOptions& options) {
   loading.options = options;
   loading.failures.clear();
   loading.outcomes.assign(loading.sources.size(), {});
+  loading.keptShown = loading.keptDead = 0;
   loading.cancelled = std::make_shared<std::atomic<bool>>(false);
   loading.pending = loading.sources.size();
   ShowStatus("");
@@ -309,6 +370,8 @@ void EndChannelCheck(const std::shared_ptr<std::atomic<bool>>& cancelled) {
   if (check.cancelled != cancelled) return;
   if (check.worker.joinable()) check.worker.join();
   check.running = false;
+  const Loading& loading = TheLoading();
+  if (!loading.verdictsIn.empty()) WriteCheckResults(loading.verdictsIn, loading.verdicts);
   if (*cancelled) return ShowStatus("已停止检查：" + CheckProgress(check));
   TheChannelList().SortAllGroups();
   ShowStatus("检查完成：" + CheckProgress(check));
@@ -316,7 +379,7 @@ void EndChannelCheck(const std::shared_ptr<std::atomic<bool>>& cancelled) {
 
 }  // namespace
 
-bool StartChannelCheck() {
+bool StartChannelCheck(std::int32_t group) {
   ChannelCheck& check = TheCheck();
   const Loading& loading = TheLoading();
   if (check.running || ChannelsLoading()) return false;
@@ -325,7 +388,7 @@ bool StartChannelCheck() {
   std::vector<std::int32_t> items;
   ItemInfo info;
   for (std::int32_t item : loading.playlistItems) {
-    if (!TheChannelList().GetItemInfo(item, info)) continue;
+    if (!TheChannelList().GetItemInfo(item, info) || (group != 0 && info.groupHandle != group)) continue;
     requests.push_back({info.signature, HeadersOf(loading.streamHeaders, info.signature)});
     items.push_back(item);
   }
@@ -337,10 +400,13 @@ bool StartChannelCheck() {
   check.worker = std::thread([requests = std::move(requests), items = std::move(items), options = loading.options,
                               cancelled = check.cancelled] {
     CheckStreams(requests, options, kStreamChecksAtOnce, *cancelled,
-                 [&items, &cancelled](std::size_t index, const StreamVerdict& verdict) {
-                   TheDesktop().runOnWindowThread([item = items[index], live = verdict.live, cancelled] {
+                 [&items, &requests, &cancelled](std::size_t index, const StreamVerdict& verdict) {
+                   TheDesktop().runOnWindowThread([item = items[index], address = requests[index].address,
+                                                   verdict, cancelled] {
                      ChannelCheck& check = TheCheck();
                      if (check.cancelled != cancelled || *cancelled) return;
+                     const bool live = verdict.live;
+                     TheLoading().verdicts[address] = {live, verdict.reason, std::int64_t(std::time(nullptr))};
                      if (live)
                        TheChannelList().SetItemOnline(item);
                      else

@@ -18,6 +18,13 @@
 void SetChannelSources(std::vector<Source> sources, std::filesystem::path savedIn = {});
 const std::vector<Source>& ChannelSources();
 
+// Where the channel check's verdicts are read from now and written to
+// after each check (CheckResults.h); without a file they are kept for this
+// run only. Each load greys the channels found dead, says in the status
+// area when they were checked and whether that is over a day ago, and puts
+// the playable ones first.
+void SetCheckResultsFile(std::filesystem::path file);
+
 // Where the settings are read from now and written to as they change (the
 // last channel played, the start option below); without a file they are
 // kept for this run only. The last channel, when there is one, is selected
@@ -53,13 +60,14 @@ bool ChannelsLoading();
 // Cancels a running load and waits for its worker; for exit.
 void StopLoadingChannels();
 
-// The channel check: every playlist channel's stream checked in the
-// background (StreamCheck.h), each channel set online or offline as its
-// verdict comes, the progress in the status area ("已检查 n / N，m 个无法
-// 播放"), and the groups sorted playable first when it ends. False when a
-// check or a load runs. Stopping ends it soon, leaving what was found;
-// loading the list again stops it. Call on the window's thread.
-bool StartChannelCheck();
+// The channel check: every playlist channel's stream (or those of one
+// group) checked in the background (StreamCheck.h), each channel set
+// online or offline as its verdict comes, the progress in the status area
+// ("已检查 n / N，m 个无法播放"), and the groups sorted playable first when
+// it ends. False when a check or a load runs. Stopping ends it soon,
+// leaving what was found; loading the list again stops it. A group's
+// right-click menu offers it for the group. Call on the window's thread.
+bool StartChannelCheck(std::int32_t group = 0);
 void StopChannelCheck();
 bool ChannelCheckRunning();
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/player/StreamToPlay.h"
 #include "platform/win/WinDef.h"
@@ -20,6 +21,12 @@ constexpr UINT MB_ICONINFORMATION = 0x00000040;
 constexpr int IDOK = 1;
 constexpr int IDYES = 6;
 constexpr int IDNO = 7;
+
+struct MenuEntry {
+  std::string label;  // UTF-8
+  std::function<void()> command;
+  bool enabled = true;
+};
 
 struct DesktopServices {
   // Title and text are GBK; the answer is IDOK, IDYES or IDNO.
@@ -40,6 +47,9 @@ struct DesktopServices {
   // A line (UTF-8) in the status area along the window's foot; empty
   // clears it.
   std::function<void(const std::string& status)> showStatus;
+  // A menu at the pointer; the chosen entry's command runs on the window's
+  // thread.
+  std::function<void(std::vector<MenuEntry> entries)> popupMenu;
   // The window's title (UTF-8).
   std::function<void(const std::string& title)> setTitle;
   // A download's progress (total 0 when unknown); `finished` closes its

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/channels/Channels.h"
+#include "app/check/CheckResults.h"
 #include "app/commands/Commands.h"
 #include "app/demo/DemoDirectory.h"
 #include "app/directory/ChannelDirectory.h"
@@ -126,6 +127,7 @@ int main(int argc, char** argv) {
   }
   SetChannelSources(std::move(sources), savedIn);
   SetSettingsFile(SettingsFilePath());
+  SetCheckResultsFile(CheckResultsPath());
   if (!notice.empty()) SetUpdateNoticeUrl(notice);
   const int status = RunMainWindow(options);
   ExitViewer();

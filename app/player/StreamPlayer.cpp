@@ -24,7 +24,7 @@ constexpr char kStyle[] = R"(
   .player-words { color: #ffffff; font-size: 14px; }
   .player-title { color: #ffffff; font-size: 16px; font-weight: bold; }
   .player-bar { background-color: rgba(0, 0, 0, 0.65); padding: 2px 6px; }
-  .player-bar button, .player-bar label { color: #ffffff; }
+  .player-bar > label { color: #ffffff; }
 )";
 
 std::string Uri(const std::string& address) {

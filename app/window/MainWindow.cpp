@@ -141,6 +141,56 @@ void ShowDownloadProgress(const std::string& name, std::uint64_t received, std::
   gtk_progress_bar_set_text(GTK_PROGRESS_BAR(p.bar), text);
 }
 
+// The list's events arrive through its own message loop, after GTK's
+// event is gone, and a menu opened while the button is still down closes
+// as it comes up: the menu waits for the buttons, then opens on a press
+// made where the pointer is, as GTK wants one to open on.
+gboolean OpenMenuOnceButtonsAreUp(gpointer menu) {
+  GdkWindow* window = gtk_widget_get_window(mainWindow);
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window)));
+  GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
+  GdkModifierType buttons{};
+  gdk_window_get_device_position_double(window, pointer, &press->button.x, &press->button.y, &buttons);
+  if (buttons & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK)) {
+    gdk_event_free(press);
+    return G_SOURCE_CONTINUE;
+  }
+  press->button.window = GDK_WINDOW(g_object_ref(window));
+  press->button.send_event = TRUE;
+  press->button.time = GDK_CURRENT_TIME;
+  press->button.button = GDK_BUTTON_SECONDARY;
+  gdk_event_set_device(press, pointer);
+  gtk_menu_popup_at_pointer(GTK_MENU(menu), press);
+  gdk_event_free(press);
+  return G_SOURCE_REMOVE;
+}
+
+// The menu is made for one showing and goes once it closes; a command
+// runs after that.
+void PopupMenu(std::vector<MenuEntry> entries) {
+  GtkWidget* menu = gtk_menu_new();
+  for (MenuEntry& entry : entries) {
+    GtkWidget* item = gtk_menu_item_new_with_label(entry.label.c_str());
+    gtk_widget_set_sensitive(item, entry.enabled);
+    using Command = std::function<void()>;
+    g_signal_connect_data(item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer command) {
+      TheDesktop().runOnWindowThread(*static_cast<Command*>(command));
+    }), new Command(std::move(entry.command)), +[](gpointer command, GClosure*) {
+      delete static_cast<Command*>(command);
+    }, GConnectFlags(0));
+    gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+  }
+  gtk_menu_attach_to_widget(GTK_MENU(menu), mainWindow, nullptr);
+  g_signal_connect(menu, "deactivate", G_CALLBACK(+[](GtkWidget* shown, gpointer) {
+    g_idle_add([](gpointer m) {
+      gtk_widget_destroy(GTK_WIDGET(m));
+      return G_SOURCE_REMOVE;
+    }, shown);
+  }), nullptr);
+  gtk_widget_show_all(menu);
+  g_timeout_add(20, OpenMenuOnceButtonsAreUp, menu);
+}
+
 void InstallDesktop() {
   DesktopServices& desktop = TheDesktop();
   desktop.messageBox = MessageBoxGtk;
@@ -160,6 +210,7 @@ void InstallDesktop() {
     player->Play(stream);
   };
   desktop.notify = NotifyGtk;
+  desktop.popupMenu = PopupMenu;
   desktop.showListHint = ShowListHint;
   desktop.showStatus = ShowStatus;
   desktop.setTitle = [](const std::string& title) {

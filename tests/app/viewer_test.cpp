@@ -10,6 +10,7 @@
 #include <regex>
 
 #include "app/channels/Channels.h"
+#include "app/check/CheckResults.h"
 #include "app/commands/Commands.h"
 #include "app/directory/ChannelDirectory.h"
 #include "app/logos/Logos.h"
@@ -245,7 +246,10 @@ TEST_F(Loading, every_source_adds_its_groups_and_a_failing_one_spoils_none) {
 }
 
 // The channel check greys out exactly the channels whose streams do not
-// play, tells its progress and puts the playable ones first.
+// play, tells its progress and puts the playable ones first. A group's
+// right-click menu checks that group alone; the verdicts are kept, and the
+// next load shows them, saying when they were found and when that is
+// over a day ago.
 TEST_F(Loading, the_channel_check_marks_dead_channels_offline_and_sorts_the_live_first) {
   server.server().Get("/live.ts", [](const httplib::Request&, httplib::Response& r) {
     std::string ts(188 * 4, '\xFF');
@@ -254,21 +258,32 @@ TEST_F(Loading, the_channel_check_marks_dead_channels_offline_and_sorts_the_live
   });
   server.server().Get("/tv.m3u", [](const httplib::Request&, httplib::Response& r) {
     r.set_content("#EXTINF:-1 group-title=\"G\",Gone\nmissing.ts\n#EXTINF:-1 group-title=\"G\",Live\nlive.ts\n"
-                  "#EXTINF:-1 group-title=\"G\",Page\nindex.html\n",
+                  "#EXTINF:-1 group-title=\"G\",Page\nindex.html\n#EXTINF:-1 group-title=\"H\",Elsewhere\nnone.ts\n",
                   "audio/x-mpegurl");
   });
+  const std::filesystem::path results =
+      std::filesystem::temp_directory_path() / ("znv-checks-" + std::to_string(getpid()));
+  std::filesystem::remove(results);
+  SetCheckResultsFile(results);
   server.server().Get("/index.html", [](const httplib::Request&, httplib::Response& r) {
     r.set_content("<html></html>", "text/html");
   });
   SetChannelSources({PlaylistSource(server.Url("/tv.m3u"))});
   OnMainWindowCreated(parent, quick);
   ASSERT_TRUE(Loaded());
-  ASSERT_TRUE(StartChannelCheck());
+  QQListBox& list = TheChannelList();
+  // A right click on group G's header, the first row.
+  SendMessageA(list.listWindow(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 10));
+  ASSERT_EQ(desktop.Menus().size(), 1u);
+  const MenuEntry entry = desktop.Menus().back().at(0);
+  EXPECT_EQ(entry.label, "检查本组频道");
+  ASSERT_TRUE(entry.enabled);
+  entry.command();
+  ASSERT_TRUE(ChannelCheckRunning());
   EXPECT_FALSE(StartChannelCheck()) << "one check at a time";
   EXPECT_EQ(desktop.Statuses().back(), "已检查 0 / 3，0 个无法播放");
   ASSERT_TRUE(desktop.RunTasksUntil([] { return !ChannelCheckRunning(); }));
   EXPECT_EQ(desktop.Statuses().back(), "检查完成：已检查 3 / 3，2 个无法播放");
-  QQListBox& list = TheChannelList();
   const auto online = [&](const char* name) {
     RowRecord record;
     ReadRowRecord(State(list), list.FindItemByName(name), record);
@@ -280,6 +295,28 @@ TEST_F(Loading, the_channel_check_marks_dead_channels_offline_and_sorts_the_live
   list.ExpandAllGroups();
   EXPECT_EQ(list.GetRowHandle(1), list.FindItemByName("Live"));
   EXPECT_EQ(list.GetRowHandle(2), list.FindItemByName("Gone"));
+  EXPECT_TRUE(online("Elsewhere")) << "another group's channel was checked";
+
+  // The next loads: the kept verdicts show at once, fresh and a day old.
+  EXPECT_EQ(ReadCheckResults(results).size(), 3u);
+  for (const bool old : {false, true}) {
+    if (old) {
+      KeptVerdicts verdicts = ReadCheckResults(results);
+      for (auto& [address, verdict] : verdicts) verdict.checkedAt -= 2 * kVerdictGoesOldAfterSeconds;
+      ASSERT_TRUE(WriteCheckResults(results, verdicts));
+    }
+    SetCheckResultsFile(results);
+    RefreshChannels();
+    ASSERT_TRUE(Loaded());
+    EXPECT_FALSE(online("Gone"));
+    EXPECT_FALSE(online("Page"));
+    EXPECT_TRUE(online("Live"));
+    const std::string status = desktop.Statuses().back();
+    EXPECT_NE(status.find("）：2 个无法播放"), std::string::npos) << status;
+    EXPECT_EQ(status.ends_with("，结果已超过一天"), old) << status;
+  }
+  SetCheckResultsFile({});
+  std::filesystem::remove(results);
 }
 
 // The channel played last is kept in the settings and, after a restart,

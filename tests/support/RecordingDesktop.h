@@ -1,6 +1,6 @@
 // A desktop that records instead of showing: message boxes with their
 // answers given in advance, non-modal messages (recorded with the boxes),
-// addresses opened, the browser's address, the streams played, the list's hints, the status
+// addresses opened, the browser's address, the streams played, the menus shown, the list's hints, the status
 // line, the window's titles and download progress. Thread-safe, since the download thread
 // reports through it. Tasks for the window's thread run at once on the
 // calling thread, or, for a desktop made with `queued`, wait until the test
@@ -50,6 +50,10 @@ class RecordingDesktop {
     d.playStream = [this](const StreamToPlay& stream) {
       std::lock_guard lock(mutex_);
       played_.push_back(stream);
+    };
+    d.popupMenu = [this](std::vector<MenuEntry> entries) {
+      std::lock_guard lock(mutex_);
+      menus_.push_back(std::move(entries));
     };
     d.showListHint = [this](const std::string& hint) {
       std::lock_guard lock(mutex_);
@@ -102,6 +106,7 @@ class RecordingDesktop {
   std::vector<std::string> Opened() { return Copy(opened_); }
   std::vector<std::string> Browsed() { return Copy(browsed_); }
   std::vector<StreamToPlay> Played() { return Copy(played_); }
+  std::vector<std::vector<MenuEntry>> Menus() { return Copy(menus_); }
   std::vector<std::string> Hints() { return Copy(hints_); }
   std::vector<std::string> Titles() { return Copy(titles_); }
   std::vector<std::string> Statuses() { return Copy(statuses_); }
@@ -121,5 +126,6 @@ class RecordingDesktop {
   std::vector<RecordedMessage> messages_;
   std::vector<std::string> opened_, browsed_, hints_, titles_, statuses_;
   std::vector<StreamToPlay> played_;
+  std::vector<std::vector<MenuEntry>> menus_;
   std::vector<std::uint64_t> progress_;
 };

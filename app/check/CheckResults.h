@@ -1,0 +1,26 @@
+// The channel check's verdicts, kept with their time in the cache folder so
+// that the next start shows them before any new check.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <unordered_map>
+
+// A verdict older than this is shown as old.
+inline constexpr std::int64_t kVerdictGoesOldAfterSeconds = 24 * 60 * 60;
+
+struct KeptVerdict {
+  bool live = false;
+  std::string reason;
+  std::int64_t checkedAt = 0;  // seconds since 1970
+};
+
+// By stream address.
+using KeptVerdicts = std::unordered_map<std::string, KeptVerdict>;
+
+// $XDG_CACHE_HOME/znv/checks.
+std::filesystem::path CheckResultsPath();
+// Empty when the file is missing; lines that do not read are passed over.
+KeptVerdicts ReadCheckResults(const std::filesystem::path& file);
+bool WriteCheckResults(const std::filesystem::path& file, const KeptVerdicts& verdicts);
