@@ -6,6 +6,7 @@
 #pragma once
 
 #include <gst/gst.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -60,7 +61,8 @@ constexpr int kIcyInterval = 4000;
 // The streams' files in a folder of their own, and a server for them.
 class StreamServer {
  public:
-  explicit StreamServer(int seconds = 20) : folder_(fs::path(::testing::TempDir()) / ("streams-" + std::to_string(getpid()))) {
+  explicit StreamServer(int seconds = 20)
+      : folder_(fs::temp_directory_path() / ("znv-streams-" + std::to_string(getpid()))) {
     fs::create_directories(folder_ / "hls");
     const std::string hls = (folder_ / "hls").string();
     made_ = RunPipeline(Video(seconds) + " ! hlssink2 location=" + hls + "/seg%05d.ts playlist-location=" + hls +
@@ -72,7 +74,11 @@ class StreamServer {
     mp3_ = ReadFile(folder_ / "radio.mp3");
     Serve();
   }
-  ~StreamServer() { stop_ = true; }
+  ~StreamServer() {
+    stop_ = true;
+    std::error_code error;
+    fs::remove_all(folder_, error);
+  }
   StreamServer(const StreamServer&) = delete;
   StreamServer& operator=(const StreamServer&) = delete;
 
