@@ -27,8 +27,6 @@ class StreamCheck : public ::testing::Test {
  protected:
   void SetUp() override {
     httplib::Server& s = server.server();
-    // More threads than checks run at once, so the server never limits them.
-    s.new_task_queue = [] { return new httplib::ThreadPool(24); };
     s.Get("/live.ts", [](const httplib::Request&, httplib::Response& r) { r.set_content(TsPackets(8), "video/mp2t"); });
     s.Get("/unlabelled.ts", [](const httplib::Request&, httplib::Response& r) {
       r.set_content("\xFF\xFF" + TsPackets(4), "application/octet-stream");
@@ -82,7 +80,8 @@ class StreamCheck : public ::testing::Test {
   std::atomic<bool> never{false}, stop{false};
   std::mutex mutex;
   int stalled = 0, busiest = 0;
-  LocalServer server;
+  // More threads than checks run at once, so the server never limits them.
+  LocalServer server{24};
 };
 
 TEST_F(StreamCheck, each_kind_of_stream_that_plays_is_live_and_each_failure_says_why) {

@@ -95,7 +95,6 @@ class StreamServer {
 
   void Serve() {
     httplib::Server& s = server_.server();
-    s.new_task_queue = [] { return new httplib::ThreadPool(16); };
     s.Get(R"(/hls/(.+))", [this](const Request& q, Response& r) { ServeHls(q.matches[1], r); });
     s.Get(R"(/agent/hls/(.+))", [this](const Request& q, Response& r) {
       if (q.get_header_value("User-Agent") != kUserAgent) {
@@ -180,7 +179,7 @@ class StreamServer {
   std::string ts_, mp3_;
   std::atomic<bool> mended_{false}, stop_{false};
   std::atomic<int> cutAsked_{0}, stallAsked_{0};
-  LocalServer server_;
+  LocalServer server_{16};  // the stalling streams hold their threads
 };
 
 }  // namespace test_streams
