@@ -137,9 +137,9 @@ struct StreamPlayer::Impl {
     g_object_unref(loader);
   }
 
+  // Whatever the last start left waiting goes with it.
   void Start() {
-    gst_element_set_state(playbin, GST_STATE_NULL);
-    ++generation;
+    Halt();
     {
       std::lock_guard lock(headersMutex);
       headers = stream.headers;
@@ -158,7 +158,7 @@ struct StreamPlayer::Impl {
     ShowWords("正在连接…");
     const GstStateChangeReturn result = gst_element_set_state(playbin, GST_STATE_PLAYING);
     live = result == GST_STATE_CHANGE_NO_PREROLL;
-    if (!ticker) ticker = g_timeout_add(kTickMs, Tick, this);
+    ticker = g_timeout_add(kTickMs, Tick, this);
   }
 
   void Halt() {
@@ -186,7 +186,7 @@ struct StreamPlayer::Impl {
 
   void Progressed() {
     lastProgress = Clock::now();
-    if (!started) started = true;
+    started = true;
     if (phase == Phase::kConnecting || (phase == Phase::kBuffering && !pausedToBuffer)) {
       phase = Phase::kPlaying;
       ShowWords("");
