@@ -6,47 +6,22 @@
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <chrono>
-#include <functional>
 #include <memory>
-#include <thread>
 
 #include "app/player/StreamPlayer.h"
+#include "tests/support/GtkScreen.h"
 #include "tests/support/TestStreams.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-  const auto end = Clock::now() + limit;
-  while (!done()) {
-    if (Clock::now() > end) return false;
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
-// White pixels of the ball in the widget's area, as the screen shows it.
+// White pixels of the test pattern's ball in the player's area.
 int WhitePixels(GtkWidget* window, GtkWidget* area) {
-  int x = 0, y = 0;
-  gtk_widget_translate_coordinates(area, window, 0, 0, &x, &y);
-  GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(window), x, y, gtk_widget_get_allocated_width(area),
-                                               gtk_widget_get_allocated_height(area) - 40);
-  if (!shot) return 0;
-  int white = 0;
-  const int w = gdk_pixbuf_get_width(shot), h = gdk_pixbuf_get_height(shot);
-  const int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
-  const guchar* bytes = gdk_pixbuf_get_pixels(shot);
-  for (int row = 0; row < h; row += 2)
-    for (int column = 0; column < w; column += 2) {
-      const guchar* p = bytes + row * stride + column * channels;
-      white += p[0] == 255 && p[1] == 255 && p[2] == 255;
-    }
-  g_object_unref(shot);
-  return white;
+  const std::vector<std::uint32_t> pixels = WidgetPixels(window, area, 40);
+  return static_cast<int>(std::count(pixels.begin(), pixels.end(), 0xFFFFFFu));
 }
 
 void BM_FirstHlsPicture(benchmark::State& state) {
@@ -67,13 +42,13 @@ void BM_FirstHlsPicture(benchmark::State& state) {
     auto player = std::make_unique<StreamPlayer>();
     gtk_container_add(GTK_CONTAINER(window), player->widget());
     gtk_widget_show_all(window);
-    PumpUntil([&] { return gtk_widget_get_mapped(player->widget()); }, std::chrono::seconds(5));
-    PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    PumpGtkUntil([&] { return gtk_widget_get_mapped(player->widget()); }, std::chrono::seconds(5));
+    PumpGtkUntil([] { return false; }, std::chrono::milliseconds(100));
     Clock::time_point framed{};
     player->onFirstPicture = [&] { framed = Clock::now(); };
     const auto start = Clock::now();
     player->Play({streams.Url("/hls/index.m3u8"), {}, {}});
-    if (!PumpUntil([&] { return WhitePixels(window, player->widget()) > 20; }, std::chrono::seconds(10))) {
+    if (!PumpGtkUntil([&] { return WhitePixels(window, player->widget()) > 20; }, std::chrono::seconds(10))) {
       state.SkipWithError(("no picture: " + player->message()).c_str());
       break;
     }

@@ -121,8 +121,9 @@ struct StreamPlayer::Impl {
     gtk_image_clear(GTK_IMAGE(logo));
     if (stream.logo.empty()) return;
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    if (gdk_pixbuf_loader_write(loader, stream.logo.data(), stream.logo.size(), nullptr) &&
-        gdk_pixbuf_loader_close(loader, nullptr)) {
+    const bool written = gdk_pixbuf_loader_write(loader, stream.logo.data(), stream.logo.size(), nullptr);
+    // Closed once whatever the write gave: a loader must be closed before it goes.
+    if (gdk_pixbuf_loader_close(loader, nullptr) && written) {
       if (GdkPixbuf* picture = gdk_pixbuf_loader_get_pixbuf(loader)) {
         const int w = gdk_pixbuf_get_width(picture), h = gdk_pixbuf_get_height(picture);
         const double scale = std::min(1.0 * kLogoSize / w, 1.0 * kLogoSize / h);
@@ -131,8 +132,6 @@ struct StreamPlayer::Impl {
         gtk_image_set_from_pixbuf(GTK_IMAGE(logo), sized);
         g_object_unref(sized);
       }
-    } else {
-      gdk_pixbuf_loader_close(loader, nullptr);
     }
     g_object_unref(loader);
   }

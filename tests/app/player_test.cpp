@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "tests/support/Desktop.h"
+#include "tests/support/GtkScreen.h"
 #include "tests/support/TestStreams.h"
 
 namespace {
@@ -43,52 +44,19 @@ class Player : public ::testing::Test {
     gtk_container_add(GTK_CONTAINER(window), player->widget());
     gtk_widget_show_all(window);
     player->onFirstPicture = [this] { ++pictures; };
-    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(player->widget()); }, 5s));
+    ASSERT_TRUE(PumpGtkUntil([&] { return gtk_widget_get_mapped(player->widget()); }, 5s));
   }
   void TearDown() override {
     player.reset();
     gtk_widget_destroy(window);
   }
 
-  // Runs the GTK loop until `done` holds or the time is up.
-  static bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      if (std::chrono::steady_clock::now() > end) return false;
-      while (g_main_context_iteration(nullptr, FALSE)) {
-      }
-      std::this_thread::sleep_for(5ms);
-    }
-    return true;
-  }
-  static void Pump(std::chrono::milliseconds time) {
-    PumpUntil([] { return false; }, time);
-  }
-
   void Play(const std::string& path, StreamHeaders headers = {}, std::vector<std::uint8_t> logo = {}) {
     player->Play({path.starts_with("http") ? path : streams->Url(path), std::move(headers), std::move(logo)});
   }
 
-  // The player's area as the X server shows it, 0x00RRGGBB.
-  std::vector<std::uint32_t> Picture() {
-    int x = 0, y = 0;
-    gtk_widget_translate_coordinates(player->widget(), window, 0, 0, &x, &y);
-    GdkPixbuf* shot = gdk_pixbuf_get_from_window(gtk_widget_get_window(window), x, y,
-                                                 gtk_widget_get_allocated_width(player->widget()),
-                                                 gtk_widget_get_allocated_height(player->widget()) - 40);
-    std::vector<std::uint32_t> pixels;
-    if (!shot) return pixels;
-    const int w = gdk_pixbuf_get_width(shot), h = gdk_pixbuf_get_height(shot);
-    const int stride = gdk_pixbuf_get_rowstride(shot), channels = gdk_pixbuf_get_n_channels(shot);
-    const guchar* bytes = gdk_pixbuf_get_pixels(shot);
-    for (int row = 0; row < h; ++row)
-      for (int column = 0; column < w; ++column) {
-        const guchar* p = bytes + row * stride + column * channels;
-        pixels.push_back(std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2]);
-      }
-    g_object_unref(shot);
-    return pixels;
-  }
+  // The player's area above its bar, as the screen shows it.
+  std::vector<std::uint32_t> Picture() { return WidgetPixels(window, player->widget(), 40); }
 
   // A square PNG of one colour, as a logo file would be.
   static std::vector<std::uint8_t> Logo(std::uint32_t rgb, int size) {
@@ -131,7 +99,7 @@ class Player : public ::testing::Test {
   }
 
   bool Playing(std::chrono::milliseconds limit = 10s) {
-    return PumpUntil([&] { return player->phase() == StreamPlayer::Phase::kPlaying; }, limit);
+    return PumpGtkUntil([&] { return player->phase() == StreamPlayer::Phase::kPlaying; }, limit);
   }
 
   static Desktop* desktop;
@@ -149,13 +117,13 @@ TEST_F(Player, hls_and_mpeg_ts_streams_show_moving_pictures) {
     SCOPED_TRACE(path);
     pictures = 0;
     Play(path);
-    ASSERT_TRUE(PumpUntil([&] { return pictures > 0; }, 10s)) << player->message();
+    ASSERT_TRUE(PumpGtkUntil([&] { return pictures > 0; }, 10s)) << player->message();
     ASSERT_TRUE(Playing());
     EXPECT_EQ(player->message(), "");
     EXPECT_FALSE(player->audioOnly());
-    Pump(500ms);
+    PumpGtk(500ms);
     const auto first = Picture();
-    Pump(800ms);
+    PumpGtk(800ms);
     const auto later = Picture();
     ASSERT_FALSE(first.empty());
     // The test pattern's ball moves: frames really arrive on screen.
@@ -166,12 +134,12 @@ TEST_F(Player, hls_and_mpeg_ts_streams_show_moving_pictures) {
 
 TEST_F(Player, a_radio_shows_the_logo_and_the_title_it_sends) {
   Play("/radio", {}, Logo(0xff0000, 32));
-  ASSERT_TRUE(PumpUntil([&] { return player->audioOnly() && player->title().find("Song A") != std::string::npos; },
+  ASSERT_TRUE(PumpGtkUntil([&] { return player->audioOnly() && player->title().find("Song A") != std::string::npos; },
                         10s))
       << player->message() << " / " << player->title();
   EXPECT_EQ(player->title(), "测试节目 Song A");
   // The logo (red) instead of a black picture.
-  Pump(300ms);
+  PumpGtk(300ms);
   const auto picture = Picture();
   EXPECT_GE(std::count(picture.begin(), picture.end(), 0xff0000u), 64 * 64);
 }
@@ -195,7 +163,7 @@ TEST_F(Player, a_stream_that_cannot_play_says_why) {
     SCOPED_TRACE(c.address);
     const auto start = std::chrono::steady_clock::now();
     Play(c.address, c.headers);
-    ASSERT_TRUE(PumpUntil([&] { return player->phase() == StreamPlayer::Phase::kFailed; }, 15s)) << player->message();
+    ASSERT_TRUE(PumpGtkUntil([&] { return player->phase() == StreamPlayer::Phase::kFailed; }, 15s)) << player->message();
     EXPECT_LE(std::chrono::steady_clock::now() - start, 15s);
     EXPECT_EQ(player->message(), c.words);
     EXPECT_TRUE(gtk_test_find_widget(player->widget(), "重试", GTK_TYPE_BUTTON));
@@ -204,7 +172,7 @@ TEST_F(Player, a_stream_that_cannot_play_says_why) {
 
 TEST_F(Player, retry_plays_once_the_server_is_mended) {
   Play("/mended.ts");
-  ASSERT_TRUE(PumpUntil([&] { return player->phase() == StreamPlayer::Phase::kFailed; }, 15s));
+  ASSERT_TRUE(PumpGtkUntil([&] { return player->phase() == StreamPlayer::Phase::kFailed; }, 15s));
   EXPECT_EQ(player->message(), "无法播放：HTTP 404");
   streams->Mend();
   ASSERT_TRUE(Click("重试"));
@@ -213,7 +181,7 @@ TEST_F(Player, retry_plays_once_the_server_is_mended) {
 
 TEST_F(Player, the_channel_user_agent_goes_with_every_request) {
   Play("/agent/hls/index.m3u8", {.userAgent = test_streams::kUserAgent, .referrer = ""});
-  EXPECT_TRUE(PumpUntil([&] { return pictures > 0; }, 10s)) << player->message();
+  EXPECT_TRUE(PumpGtkUntil([&] { return pictures > 0; }, 10s)) << player->message();
 }
 
 // A stream that breaks off in mid-play is started again once; when it
@@ -230,7 +198,7 @@ TEST_F(Player, a_stream_that_breaks_off_is_tried_once_more_then_shown) {
     SCOPED_TRACE(c.path);
     Play(c.path);
     ASSERT_TRUE(Playing());
-    ASSERT_TRUE(PumpUntil([&] { return player->phase() == StreamPlayer::Phase::kFailed; }, 40s)) << player->message();
+    ASSERT_TRUE(PumpGtkUntil([&] { return player->phase() == StreamPlayer::Phase::kFailed; }, 40s)) << player->message();
     EXPECT_EQ(player->message(), c.words);
     EXPECT_EQ(streams->Asked(c.path), 2);
   }
@@ -253,7 +221,7 @@ TEST_F(Player, the_bar_stops_mutes_and_reports_the_volume) {
   // In full screen the bar hides until the pointer moves.
   player->SetFullScreen(true);
   EXPECT_TRUE(player->barShown());
-  EXPECT_TRUE(PumpUntil([&] { return !player->barShown(); }, 5s));
+  EXPECT_TRUE(PumpGtkUntil([&] { return !player->barShown(); }, 5s));
 }
 
 }  // namespace
