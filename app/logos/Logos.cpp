@@ -149,13 +149,18 @@ fs::path LocalFile(const std::string& address) {
   return address.find("://") == std::string::npos ? fs::path(address) : fs::path();
 }
 
+// A logo file's bytes; none when it cannot be read or is larger than
+// `maxBytes`.
+std::vector<std::uint8_t> ReadLogoFile(const fs::path& file, std::uintmax_t maxBytes) {
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(file, error);
+  return error || size > maxBytes ? std::vector<std::uint8_t>() : ReadAll(file);
+}
+
 // A logo from a file is shown as it is: there is nothing to cache.
 void ShowLocalLogo(const fs::path& file, const std::vector<std::int32_t>& owners, std::uint64_t maxBytes,
                    const std::shared_ptr<std::atomic<bool>>& cancelled) {
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(file, error);
-  if (error || size > maxBytes) return;
-  std::vector<HBITMAP> bitmaps = Bitmaps(ReadAll(file), owners.size());
+  std::vector<HBITMAP> bitmaps = Bitmaps(ReadLogoFile(file, maxBytes), owners.size());
   if (!bitmaps.empty()) SetAvatars(owners, std::move(bitmaps), cancelled);
 }
 
@@ -244,11 +249,7 @@ void LoadLogos(std::vector<LogoRequest> requests, const HttpOptions& options, fs
 }
 
 std::vector<std::uint8_t> KeptLogo(const std::string& address, const fs::path& cacheFolder) {
-  if (const fs::path local = LocalFile(address); !local.empty()) {
-    std::error_code error;
-    const std::uintmax_t size = fs::file_size(local, error);
-    return error || size > kLargestLogoFile ? std::vector<std::uint8_t>() : ReadAll(local);
-  }
+  if (const fs::path local = LocalFile(address); !local.empty()) return ReadLogoFile(local, kLargestLogoFile);
   const Cached cached = Lookup(cacheFolder, address);
   return cached.present ? ReadAll(cached.bytes) : std::vector<std::uint8_t>();
 }

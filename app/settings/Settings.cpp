@@ -29,10 +29,11 @@ Settings ReadSettings(const std::filesystem::path& file) {
       settings.lastChannel = value;
     else if (key == "play-last-channel-at-start")
       settings.playLastChannelAtStart = value == "1";
-    else if (key == "volume")
+    else if (key == "volume") {
       // Whatever the locale, the point is a point.
       if (double volume = 1; std::from_chars(value.data(), value.data() + value.size(), volume).ec == std::errc())
         settings.volume = std::clamp(volume, 0.0, 1.0);
+    }
   }
   return settings;
 }

@@ -13,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -84,10 +86,13 @@ class StreamServer {
 
   bool made() const { return made_ && !ts_.empty() && !mp3_.empty(); }
   std::string Url(const std::string& path) const { return server_.Url(path); }
-  const fs::path& folder() const { return folder_; }
   // /mended answers 404 until mended.
   void Mend() { mended_ = true; }
-  int Asked(const std::string& path) const { return path == "/cut.ts" ? cutAsked_.load() : stallAsked_.load(); }
+  // How many times `path` was asked for.
+  int Asked(const std::string& path) {
+    std::lock_guard lock(askedMutex_);
+    return asked_[path];
+  }
 
  private:
   using Request = httplib::Request;
@@ -95,6 +100,11 @@ class StreamServer {
 
   void Serve() {
     httplib::Server& s = server_.server();
+    s.set_pre_routing_handler([this](const Request& q, Response&) {
+      std::lock_guard lock(askedMutex_);
+      ++asked_[q.path];
+      return httplib::Server::HandlerResponse::Unhandled;
+    });
     s.Get(R"(/hls/(.+))", [this](const Request& q, Response& r) { ServeHls(q.matches[1], r); });
     s.Get(R"(/agent/hls/(.+))", [this](const Request& q, Response& r) {
       if (q.get_header_value("User-Agent") != kUserAgent) {
@@ -109,15 +119,9 @@ class StreamServer {
     });
     s.Get("/stream.ts", [this](const Request&, Response& r) { Chunked(r, ts_, ts_.size()); });
     // The stream breaks off after a third of it, as a live stream that ends.
-    s.Get("/cut.ts", [this](const Request&, Response& r) {
-      ++cutAsked_;
-      Chunked(r, ts_, ts_.size() / 3);
-    });
+    s.Get("/cut.ts", [this](const Request&, Response& r) { Chunked(r, ts_, ts_.size() / 3); });
     // A third of the stream, then the connection stays open with nothing.
-    s.Get("/stalls.ts", [this](const Request&, Response& r) {
-      ++stallAsked_;
-      Chunked(r, ts_, ts_.size() / 3, true);
-    });
+    s.Get("/stalls.ts", [this](const Request&, Response& r) { Chunked(r, ts_, ts_.size() / 3, true); });
     s.Get("/headers-only", [this](const Request&, Response& r) { Chunked(r, "", 0, true); });
     s.Get("/page.html", [](const Request&, Response& r) { r.set_content("<html><body>page</body></html>", "text/html"); });
     s.Get("/mended.ts", [this](const Request&, Response& r) {
@@ -178,7 +182,8 @@ class StreamServer {
   bool made_ = false;
   std::string ts_, mp3_;
   std::atomic<bool> mended_{false}, stop_{false};
-  std::atomic<int> cutAsked_{0}, stallAsked_{0};
+  std::mutex askedMutex_;
+  std::map<std::string, int> asked_;
   LocalServer server_{16};  // the stalling streams hold their threads
 };
 
