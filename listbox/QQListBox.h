@@ -152,7 +152,7 @@ class QQListBox {
   void SetIconHoverStyle(const IconHoverStyle& style = {});
   void SetSmallView(std::optional<std::int32_t> enlargeSelected = {});
 
-  // ---- ops/Selection.cpp ----
+  // ---- ops/SelectItem.cpp ----
   // Moves the selection to the row of `handle`, raising no event; nothing
   // when the item's group is closed or it is selected already.
   void SelectItem(std::int32_t handle);
@@ -177,6 +177,26 @@ class QQListBox {
   // False, the picture left to the caller, for a handle that names no item
   // or a picture that is no bitmap.
   bool SetItemAvatar(std::int32_t handle, HBITMAP picture);
+
+  // ---- ops/Filter.cpp ----
+  // Shows only the items whose texts (`fields`: name, number and remark
+  // unless fewer are given) contain `text` in any case of any script
+  // (Unicode case folding), each group with such an item as an open
+  // header over them, and no other group. The filter stays on as the list
+  // changes: every operation still reads and changes the whole list, an
+  // item added or rewritten is shown if it matches, and opening or
+  // closing a group (by call, click or key) acts in the filtered view
+  // alone. The selected item stays selected while it matches; the first
+  // row, or the selection, is scrolled into view. SaveToFile writes the
+  // row indexes of the rows shown. Empty text clears the filter. False
+  // when the object has no list.
+  bool SetFilter(const std::string& text, FilterFields fields = kFilterAllFields);
+  // Shows every group again as it was before the filter: open or closed,
+  // with the selection and the top row from then, as far as their items
+  // are still there.
+  void ClearFilter();
+  // The filter's text as it was given; empty when none is on.
+  std::string GetFilter() const;
 
   HWND listWindow() const { return listWindow_; }
   HWND parentWindow() const { return parentWindow_; }

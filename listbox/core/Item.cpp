@@ -4,6 +4,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "listbox/core/Filter.h"
 #include "listbox/core/ListRegistry.h"
 #include "listbox/core/Values.h"
 
@@ -196,6 +197,7 @@ void Item::WriteItem(const RowRecord& record, Writing writing) const { Write(ele
 bool ReadRowRecord(const ListState& state, std::int32_t handle, RowRecord& record, Item* item) {
   const Item found = Item::Of(state, handle);
   if (!found || !found.Read(record)) return false;
+  if (record.IsGroup()) record.expanded = GroupShownOpen(state, found);
   if (item) *item = found;
   return true;
 }

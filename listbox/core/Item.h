@@ -111,8 +111,9 @@ class Item {
 };
 
 // Reads the element of `handle` into `record` (a group's fields or an
-// item's). When `item` is given it receives the element; it stays valid
-// only until the document changes.
+// item's); a group reads as expanded when it shows its items, which
+// under a filter is in the filtered view. When `item` is given it
+// receives the element; it stays valid only until the document changes.
 bool ReadRowRecord(const ListState& state, std::int32_t handle, RowRecord& record, Item* item = nullptr);
 // The same, for the list of `listWindow`: false for a window with no list.
 bool ReadRowRecord(HWND listWindow, std::int32_t handle, RowRecord& record, Item* item = nullptr);

@@ -297,6 +297,16 @@ std::string GetRawAttribute(XmlElement element, AttributeName name) {
   return value ? document.Spell(*value) : std::string();
 }
 
+std::string_view ItemDocument::StoredText(XmlElement element, AttributeName name,
+                                          std::array<char, 12>& digits) const {
+  if (!element) return {};
+  const Value* value = Find(NodeOf(element), name);
+  if (!value) return {};
+  if (*value & kTextBit) return texts_.View(*value & ~kTextBit);
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), SmallInteger(*value)).ptr;
+  return {digits.data(), static_cast<std::size_t>(end - digits.data())};
+}
+
 std::string GetTextAttribute(XmlElement element, AttributeName name) {
   if (!element) return {};
   return ItemDocument::DocumentOf(element)->Given(GetRawAttribute(element, name));

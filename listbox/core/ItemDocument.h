@@ -185,6 +185,15 @@ class ItemDocument {
   // Moves an element (with what is under it) to the end of `parent`.
   void MoveToEnd(XmlElement parent, XmlElement element);
 
+  // Where an element is kept: a number below PositionCount() that is the
+  // element's while it is in the document (and another's after), for
+  // tables kept beside the document, one entry per element.
+  std::uint32_t Position(XmlElement element) const { return element.node_; }
+  std::uint32_t PositionCount() const { return static_cast<std::uint32_t>(nodes_.size()); }
+  // An attribute's text as kept (UTF-8), without a copy: valid until the
+  // document next changes. An integer is spelled into `digits`.
+  std::string_view StoredText(XmlElement element, AttributeName name, std::array<char, 12>& digits) const;
+
   // The whole document as XML text, UTF-8, without a declaration: one
   // element per line indented by tabs, or all on one line.
   void Save(std::ostream& out, bool indented) const;

@@ -23,6 +23,8 @@ struct RowColours {
   COLORREF selectedFill = 0;
 };
 
+struct ListFilter;  // core/Filter.h
+
 struct ListState {
   // The two windows, and the procedures the control replaced in them.
   HWND listWindow = nullptr;
@@ -63,4 +65,7 @@ struct ListState {
   COLORREF backgroundColour = 0;
 
   ListEventHandlers handlers;
+
+  // The filter, while one is on.
+  std::shared_ptr<ListFilter> filter;
 };

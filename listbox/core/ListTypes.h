@@ -21,6 +21,13 @@ constexpr std::int32_t kGroupRowHeight = 24;
 // broken UTF-8 comes in with U+FFFD in place of each broken sequence).
 enum class TextEncoding { kGbk, kUtf8 };
 
+// Where a filter looks for its text: a sum of these.
+using FilterFields = std::uint32_t;
+constexpr FilterFields kFilterName = 1;
+constexpr FilterFields kFilterNumber = 2;
+constexpr FilterFields kFilterRemark = 4;
+constexpr FilterFields kFilterAllFields = kFilterName | kFilterNumber | kFilterRemark;
+
 // A colour that means no highlight at all.
 constexpr COLORREF kNoColour = 0xFFFFFFFF;
 

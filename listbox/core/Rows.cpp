@@ -64,3 +64,26 @@ void DeleteRow(ListState& state, std::int32_t index) {
   else if (state.selectedRow > index)
     --state.selectedRow;
 }
+
+void ReplaceRows(ListState& state, std::int32_t at, std::int32_t count, const std::vector<ListBoxRow>& rows) {
+  const auto inRange = [&](std::int32_t row) { return row >= at && row < at + count; };
+  const std::int32_t selected = inRange(state.selectedRow) ? RowHandle(state, state.selectedRow) : 0;
+  const ListBoxRowChange change{count, rows.data(), static_cast<int>(rows.size())};
+  SendMessageA(state.listWindow, LB_REPLACEROWS, at, reinterpret_cast<LPARAM>(&change));
+  const auto moved = static_cast<std::int32_t>(rows.size()) - count;
+  if (inRange(state.hoveredRow)) {
+    state.hoveredRow = -1;
+    state.hoveredServiceIcon = 0;
+  } else if (state.hoveredRow >= at + count) {
+    state.hoveredRow += moved;
+  }
+  if (selected != 0) {
+    const Item item = Item::Of(state, selected);
+    state.selectedRow = item ? item.row() : -1;
+  } else if (state.selectedRow >= at + count) {
+    state.selectedRow += moved;
+  }
+  if (moved != 0) RenumberRowsAfter(state, at + static_cast<std::int32_t>(rows.size()) - 1);
+}
+
+bool EnlargeRuleInForce(const ListState& state) { return state.enlargeSelected != 0 && state.viewMode != kLargeView; }

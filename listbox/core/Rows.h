@@ -10,7 +10,10 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
 #include "listbox/core/ListState.h"
+#include "platform/controls/ListBox.h"
 
 // True when the handle's element is a group ("分组", byte for byte).
 bool IsGroupHandle(const ListState& state, std::int32_t handle);
@@ -31,6 +34,17 @@ std::int32_t InsertRow(ListState& state, std::int32_t index, std::int32_t handle
 // Deletes row `index`; the rows after it move up and must be renumbered
 // by the caller. The element's 项目索引 is the caller's to set.
 void DeleteRow(ListState& state, std::int32_t index);
+
+// Rows [at, at + count) give way to `rows` in one step. The caller has
+// written 项目索引 of every element concerned: the new rows' from `at`
+// on, -1 for those that lost theirs. The rows after move up or down and
+// are renumbered here; a hovered row among those replaced is dropped and a
+// selected one follows its element to its new row, if it has one.
+void ReplaceRows(ListState& state, std::int32_t at, std::int32_t count, const std::vector<ListBoxRow>& rows);
+
+// The enlarge rule: the selected item row is 54 pixels high in the medium
+// and small views when the list's flag is set.
+bool EnlargeRuleInForce(const ListState& state);
 
 // Holds the list box's redrawing while rows go in or out one by one: it
 // redraws and sets its scroll bar once, when the hold ends.

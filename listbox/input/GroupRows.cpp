@@ -1,5 +1,6 @@
 // Opening and closing a group's rows: the items' rows go in right below
 // the header, or come out, and the rows after them are renumbered.
+#include "listbox/core/Filter.h"
 #include "listbox/core/Item.h"
 #include "listbox/core/Rows.h"
 #include "listbox/input/Interaction.h"
@@ -46,9 +47,24 @@ void CollapseGroupRows(ListState& state, std::int32_t groupHandle) {
   RenumberRowsAfter(state, CloseGroupRows(state, groupHandle));
 }
 
+void ShowGroupOpenInView(ListState& state, const Item& group, bool open) {
+  if (GroupShownOpen(state, group) == open) return;
+  if (open)
+    state.filter->closedGroups.erase(group.handle());
+  else
+    state.filter->closedGroups.insert(group.handle());
+  if (group.row() < 0) return;
+  LayOutGroupRows(state, group, false);
+  PaintRow(state, group.row());
+}
+
 void ToggleGroupRows(ListState& state, std::int32_t groupHandle) {
   const Item group = Item::Of(state, groupHandle);
   if (!group) return;
+  if (state.filter) {
+    ShowGroupOpenInView(state, group, !GroupShownOpen(state, group));
+    return;
+  }
   // A group's own row does not move when it opens or closes.
   const std::int32_t row = group.row();
   if (group.expanded())

@@ -6,7 +6,9 @@
 
 #include <cstdint>
 
+#include "listbox/core/Item.h"
 #include "listbox/core/ListState.h"
+#include "listbox/core/Rows.h"
 
 // ---- Selection (Selection.cpp) ----
 // Two selections exist, and the control's is the one that counts: the
@@ -15,9 +17,8 @@
 // (it moves it on clicks and tells the parent; the control's keys never
 // reach it), which the control never reads.
 
-// The enlarge rule: the selected item row is 54 pixels high in the medium
-// and small views when the list's flag is set.
-bool EnlargeRuleInForce(const ListState& state);
+// The enlarge rule (EnlargeRuleInForce) is in core/Rows.h: laying rows
+// out needs it too.
 // Makes `row` the selected row (it differs from the current one).
 void MoveSelection(ListState& state, std::int32_t row);
 // Leaves no row selected (one is selected).
@@ -39,6 +40,8 @@ void TrackServiceIconHover(ListState& state, std::int32_t row, std::int32_t x, s
 void Raise(const ListEventHandler& slot, std::int32_t handle, std::int32_t x, std::int32_t y);
 
 // ---- Keys (Keys.cpp) ----
+// Scrolls as little as brings `row` wholly into view.
+void ScrollIntoView(const ListState& state, std::int32_t row);
 // A key pressed in the list; true when it is one of the list's keys,
 // which the list box underneath must then not see.
 bool KeyDown(ListState& state, UINT key);
@@ -55,6 +58,10 @@ void CollapseGroupRows(ListState& state, std::int32_t groupHandle);
 // groups and number the rows themselves.
 std::int32_t OpenGroupRows(ListState& state, std::int32_t groupHandle);
 std::int32_t CloseGroupRows(ListState& state, std::int32_t groupHandle);
+// While a filter is on: opens or closes a group in the filtered view
+// alone (its 已扩展 stays), repainting its header.
+void ShowGroupOpenInView(ListState& state, const Item& group, bool open);
 // Closes an open group or opens a closed one and repaints its header,
-// raising nothing: clicks and keys toggle a group through it alike.
+// raising nothing: clicks and keys toggle a group through it alike; under
+// a filter, in the filtered view.
 void ToggleGroupRows(ListState& state, std::int32_t groupHandle);

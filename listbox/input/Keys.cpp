@@ -81,28 +81,6 @@ std::int32_t PageRows(const ListState& state) {
   return std::max(1, below - top - 1);
 }
 
-// A row above the view becomes the top row; a row below it becomes the
-// bottom row, with as many rows above it as fit whole.
-void ScrollIntoView(const ListState& state, std::int32_t row) {
-  const std::int32_t top = TopRow(state);
-  if (row < top) {
-    SendMessageA(state.listWindow, LB_SETTOPINDEX, row, 0);
-    return;
-  }
-  const int height = ClientHeight(state);
-  const RECT rect = RowRect(state, row);
-  if (rect.bottom <= height) return;
-  std::int32_t first = row;
-  int used = rect.bottom - rect.top;
-  while (first > top) {
-    const int above = RowHeight(state, first - 1);
-    if (used + above > height) break;
-    used += above;
-    --first;
-  }
-  SendMessageA(state.listWindow, LB_SETTOPINDEX, first, 0);
-}
-
 void SelectRow(ListState& state, std::int32_t row) {
   if (row != state.selectedRow) MoveSelection(state, row);
   ScrollIntoView(state, row);
@@ -218,6 +196,28 @@ const std::string& Typed(const ListState& state, const std::string& character) {
 }
 
 }  // namespace
+
+// A row above the view becomes the top row; a row below it becomes the
+// bottom row, with as many rows above it as fit whole.
+void ScrollIntoView(const ListState& state, std::int32_t row) {
+  const std::int32_t top = TopRow(state);
+  if (row < top) {
+    SendMessageA(state.listWindow, LB_SETTOPINDEX, row, 0);
+    return;
+  }
+  const int height = ClientHeight(state);
+  const RECT rect = RowRect(state, row);
+  if (rect.bottom <= height) return;
+  std::int32_t first = row;
+  int used = rect.bottom - rect.top;
+  while (first > top) {
+    const int above = RowHeight(state, first - 1);
+    if (used + above > height) break;
+    used += above;
+    --first;
+  }
+  SendMessageA(state.listWindow, LB_SETTOPINDEX, first, 0);
+}
 
 bool KeyDown(ListState& state, UINT key) {
   switch (key) {

@@ -223,6 +223,7 @@ LRESULT CALLBACK ListWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     case LB_INSERTSTRING:
     case LB_DELETESTRING:
     case LB_RESETCONTENT:
+    case LB_REPLACEROWS:
     case LB_SETITEMHEIGHT:
     case LB_SETTOPINDEX:
     case WM_VSCROLL:

@@ -20,8 +20,6 @@ void SetRowHeight(const ListState& state, std::int32_t row, std::int32_t height)
 
 }  // namespace
 
-bool EnlargeRuleInForce(const ListState& state) { return state.enlargeSelected != 0 && state.viewMode != kLargeView; }
-
 void MoveSelection(ListState& state, std::int32_t row) {
   const std::int32_t old = state.selectedRow;
   state.selectedRow = row;

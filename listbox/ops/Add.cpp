@@ -1,5 +1,6 @@
 // Adding groups and items.
 #include "listbox/QQListBox.h"
+#include "listbox/core/Filter.h"
 #include "listbox/core/Item.h"
 #include "listbox/core/ListRegistry.h"
 #include "listbox/core/Rows.h"
@@ -57,11 +58,15 @@ std::int32_t QQListBox::AddGroup(const std::string& name, std::optional<std::int
   record.nameColour = static_cast<std::int32_t>(nameColour.value_or(0));
   record.expanded = expanded.value_or(0) != 0;
   ItemDocument* document = state->itemDocument.get();
-  Item(document ? document->AppendElement(document->Root(), record.handle) : XmlElement())
-      .WriteGroup(record, Item::Writing::kNew);
+  const Item group(document ? document->AppendElement(document->Root(), record.handle) : XmlElement());
+  group.WriteGroup(record, Item::Writing::kNew);
   ++state->entriesAdded;
-  // A group's row always goes at the end.
-  AppendRow(*state, record.handle, kGroupRowHeight);
+  // A group's row always goes at the end; under a filter a group without
+  // items matches nothing and has none.
+  if (state->filter)
+    group.setRow(-1);
+  else
+    AppendRow(*state, record.handle, kGroupRowHeight);
   return record.handle;
 }
 
@@ -81,9 +86,13 @@ bool QQListBox::AddItem(ItemInfo& info, const std::optional<std::vector<std::int
 
   ItemDocument& document = *state->itemDocument;
   const Item group(document.Element(info.groupHandle));
-  Item(document.AppendElement(group.element(), record.handle)).WriteItem(record, Item::Writing::kNew);
+  const XmlElement element = document.AppendElement(group.element(), record.handle);
+  Item(element).WriteItem(record, Item::Writing::kNew);
   ++state->entriesAdded;
   // An item of a closed group has no row.
-  if (group.expanded()) ShowNewItem(*state, group, record.handle);
+  if (state->filter)
+    ShowItemIfMatched(*state, group, element);
+  else if (group.expanded())
+    ShowNewItem(*state, group, record.handle);
   return true;
 }

@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "listbox/QQListBox.h"
+#include "listbox/core/Filter.h"
 #include "listbox/core/Item.h"
 #include "listbox/core/ListRegistry.h"
 #include "listbox/core/Rows.h"
@@ -22,6 +23,10 @@ std::int32_t NumberGroup(const Item& group, std::int32_t row) {
 bool ChangeGroup(ListState* state, std::int32_t handle, bool expand) {
   if (!state || !IsGroupHandle(*state, handle)) return false;
   const Item group = Item::Of(*state, handle);
+  if (state->filter) {
+    ShowGroupOpenInView(*state, group, expand);
+    return true;
+  }
   // A group that is already so is left alone, and still answers true.
   if (expand ? group.expanded() : group.collapsed()) return true;
   if (expand)
@@ -32,8 +37,21 @@ bool ChangeGroup(ListState* state, std::int32_t handle, bool expand) {
   return true;
 }
 
+// Under a filter, every group opens or closes in the filtered view.
+void ChangeAllGroupsInView(ListState& state, bool expand) {
+  ListFilter& filter = *state.filter;
+  filter.closedGroups.clear();
+  if (!expand)
+    for (XmlElement group : state.itemDocument->Root().children()) filter.closedGroups.insert(Item(group).handle());
+  LayOutAllRows(state);
+}
+
 void ChangeAllGroups(ListState* state, bool expand) {
   if (!state || !state->itemDocument) return;
+  if (state->filter) {
+    ChangeAllGroupsInView(*state, expand);
+    return;
+  }
   const XmlElement root = state->itemDocument->Root();
   // First pass: the rows; second: every header, at its row as it now is.
   // Renumbering after each group, as a single change does, would rewrite

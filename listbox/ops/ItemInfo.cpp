@@ -1,5 +1,6 @@
 // Reading an item back, rewriting its values, and the handle of a row.
 #include "listbox/QQListBox.h"
+#include "listbox/core/Filter.h"
 #include "listbox/core/Item.h"
 #include "listbox/core/ListRegistry.h"
 #include "listbox/core/Rows.h"
@@ -34,6 +35,12 @@ void QQListBox::SetItemInfo(const ItemInfo& info) {
   if (record.IsGroup()) return;
   TakeItemValues(record, info);
   item.WriteItem(record, Item::Writing::kRewrite);
+  // Under a filter an item that comes to match, or no longer does, comes
+  // or goes with its row (and its group's header, with the first or last).
+  if (state->filter && Matched(*state, item.element()) != TestItem(*state, item.element())) {
+    LayOutGroupRows(*state, Item::Of(*state, record.groupHandle), false);
+    return;
+  }
   if (record.rowIndex != -1) PaintRow(*state, record.rowIndex);
 }
 

@@ -1,5 +1,6 @@
 // Removing items and groups, with their rows and avatar bitmaps.
 #include "listbox/QQListBox.h"
+#include "listbox/core/Filter.h"
 #include "listbox/core/Item.h"
 #include "listbox/core/ListRegistry.h"
 #include "listbox/core/Rows.h"
@@ -13,8 +14,11 @@ void DeleteAvatars(HBITMAP avatar, HBITMAP grey) {
   if (grey) DeleteObject(grey);
 }
 
-// Renumbering from row r rewrites row r and every row after it.
-void RenumberFrom(ListState& state, std::int32_t row) { RenumberRowsAfter(state, row - 1); }
+// Renumbering from row r rewrites row r and every row after it. A group
+// hidden by a filter has no row, and nothing after it moved.
+void RenumberFrom(ListState& state, std::int32_t row) {
+  if (row >= 0) RenumberRowsAfter(state, row - 1);
+}
 
 // Takes a group's element and row out; its items are gone already.
 void RemoveGroupElement(ListState& state, const Item& group) {
@@ -52,6 +56,11 @@ bool QQListBox::RemoveItem(std::int32_t handle) {
   if (record.IsGroup()) return false;
   state->itemDocument->Remove(item.element());
   DeleteAvatars(record.avatarBitmap, record.greyAvatarBitmap);
+  // Under a filter the group's header goes with its last match.
+  if (state->filter) {
+    LayOutGroupRows(*state, Item::Of(*state, record.groupHandle), false);
+    return true;
+  }
   // The row goes, and the hovered and selected rows with it or after it.
   if (record.rowIndex >= 0) {
     DeleteRow(*state, record.rowIndex);
@@ -65,16 +74,21 @@ bool QQListBox::ClearItems(std::optional<std::int32_t> groupHandle) {
   if (!state) return false;
   if (groupHandle) {
     const bool result = ClearGroupItems(*state, *groupHandle, false);
-    if (result) RenumberFrom(*state, Item::Of(*state, *groupHandle).row());
-    return result;
+    if (!result) return false;
+    const Item group = Item::Of(*state, *groupHandle);
+    RenumberFrom(*state, group.row());
+    // Under a filter an empty group matches nothing: its header goes.
+    if (state->filter) LayOutGroupRows(*state, group, false);
+    return true;
   }
   if (!state->itemDocument) return true;
   const XmlElement root = state->itemDocument->Root();
   for (XmlElement element = root.last_child(); element; element = element.previous_sibling()) {
     const Item group(element);
     ClearGroupItems(*state, group.handle(), false);
-    RenumberFrom(*state, group.row());
+    if (!state->filter) RenumberFrom(*state, group.row());
   }
+  if (state->filter) LayOutAllRows(*state);
   return true;
 }
 

@@ -1,5 +1,6 @@
 // Online-first ordering of a group's items.
 #include "listbox/QQListBox.h"
+#include "listbox/core/Filter.h"
 #include "listbox/core/Item.h"
 #include "listbox/core/ListRegistry.h"
 #include "listbox/ops/Operations.h"
@@ -18,6 +19,17 @@ void SortGroupItems(ListState& state, XmlElement group) {
     (record.online ? online : offline).push_back(record);
   }
   while (XmlElement last = group.last_child()) document.Remove(last);
+  // Under a filter the rows are laid out again from the new order: the
+  // items are new elements, tested anew.
+  if (state.filter) {
+    for (auto* kind : {&online, &offline})
+      for (RowRecord& record : *kind) {
+        record.rowIndex = -1;
+        Item(document.AppendElement(group, record.handle)).WriteItem(record, Item::Writing::kRewrite);
+      }
+    LayOutGroupRows(state, Item(group), true);
+    return;
+  }
   // Rebuilt in the new order, each taking the next of the old rows.
   std::vector<std::int32_t> handles;
   std::size_t k = 0;

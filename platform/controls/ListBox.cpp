@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "platform/controls/detail/RowTree.h"
 
@@ -428,6 +429,26 @@ LRESULT ResetContent(HWND hwnd, ListBox& lb) {
   return LB_OKAY;
 }
 
+LRESULT ReplaceRows(HWND hwnd, ListBox& lb, WPARAM first, LPARAM lParam) {
+  const auto* change = reinterpret_cast<const ListBoxRowChange*>(lParam);
+  const int at = static_cast<int>(first);
+  if (!change || lb.KeepsTexts() || at < 0 || change->count < 0 || change->count > lb.rows.Count() - at ||
+      change->newCount < 0 || (change->newCount > 0 && !change->rows))
+    return LB_ERR;
+  std::vector<ListBoxRow> rows(change->rows, change->rows + change->newCount);
+  for (ListBoxRow& row : rows)
+    row.height = lb.Variable() ? std::clamp(row.height, 1, kMaxListBoxItemHeight) : lb.fixedHeight;
+  lb.rows.Replace(at, change->count, rows);
+  if (lb.selection >= at + change->count)
+    lb.selection += change->newCount - change->count;
+  else if (lb.selection >= at)
+    lb.selection = -1;
+  lb.top = std::min(lb.top, std::max(0, lb.rows.Count() - 1));
+  InvalidateFrom(hwnd, lb, std::min(at, std::max(0, lb.rows.Count() - 1)));
+  UpdateScrollBar(hwnd, lb);
+  return lb.rows.Count();
+}
+
 LRESULT SetItemHeight(HWND hwnd, ListBox& lb, WPARAM index, LPARAM lParam) {
   const int height = LOWORD(static_cast<DWORD_PTR>(lParam));
   if (height <= 0 || height > kMaxListBoxItemHeight) return LB_ERR;
@@ -458,6 +479,8 @@ LRESULT OnRowChange(HWND hwnd, ListBox& lb, UINT message, WPARAM wParam, LPARAM 
       return DeleteRow(hwnd, lb, wParam);
     case LB_RESETCONTENT:
       return ResetContent(hwnd, lb);
+    case LB_REPLACEROWS:
+      return ReplaceRows(hwnd, lb, wParam, lParam);
     case LB_SETITEMDATA:
       if (!lb.Valid(wParam)) return LB_ERR;
       lb.rows.SetData(static_cast<int>(wParam), lParam);
@@ -628,6 +651,7 @@ LRESULT CALLBACK ListBoxProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lPar
     case LB_INSERTSTRING:
     case LB_DELETESTRING:
     case LB_RESETCONTENT:
+    case LB_REPLACEROWS:
     case LB_SETITEMDATA:
     case LB_SETITEMHEIGHT:
       return OnRowChange(hwnd, lb, message, wParam, lParam);

@@ -39,6 +39,15 @@ constexpr UINT LB_SETITEMDATA = 0x019A;
 constexpr UINT LB_SETITEMHEIGHT = 0x01A0;
 constexpr UINT LB_GETITEMHEIGHT = 0x01A1;
 constexpr UINT LB_ITEMFROMPOINT = 0x01A9;
+// Our own, past the system's list-box messages: replaces wParam's row and
+// the rows after it, as many as the change says, with the change's rows,
+// each given its item data and height (no WM_MEASUREITEM), in one step
+// whose cost follows the rows given rather than the rows kept: for an
+// owner that lays out thousands of rows at once. lParam points to a
+// ListBoxRowChange. The selection among the replaced rows is dropped and
+// the top row stays, within the rows there are. Answers the new count;
+// LB_ERR when the range leaves the list or the list keeps texts.
+constexpr UINT LB_REPLACEROWS = 0x01C0;
 
 constexpr LRESULT LB_OKAY = 0;
 constexpr LRESULT LB_ERR = -1;
@@ -76,6 +85,16 @@ struct MEASUREITEMSTRUCT {
   UINT itemWidth;
   UINT itemHeight;  // comes filled with the font's height
   ULONG_PTR itemData;
+};
+
+struct ListBoxRow {
+  LPARAM data;
+  int height;  // kept within 1 ... kMaxListBoxItemHeight; a fixed-height list uses its own
+};
+struct ListBoxRowChange {
+  int count;              // rows replaced
+  const ListBoxRow* rows;  // the new ones
+  int newCount;
 };
 
 // Rows are at most this high, as on Windows.

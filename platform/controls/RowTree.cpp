@@ -114,6 +114,19 @@ void RowTree::Erase(int index) {
   ++erased_;
 }
 
+void RowTree::Replace(int at, int count, std::span<const ListBoxRow> rows) {
+  Settle();
+  std::uint32_t left, middle, right;
+  Split(root_, at, left, right);
+  Split(right, count, middle, right);
+  if (keepsTexts_) DropTexts(middle);
+  PushLeftSpine(middle);
+  std::vector<std::uint32_t> run;
+  run.reserve(rows.size());
+  for (const ListBoxRow& row : rows) run.push_back(NewNode(row.height, row.data));
+  root_ = Merge(Merge(left, run.empty() ? kNone : Build(run)), right);
+}
+
 void RowTree::SettleRun() {
   std::uint32_t left, right;
   if (!inserted_.empty()) {

@@ -11,16 +11,20 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
-#include "platform/win/WinDef.h"
+#include "platform/controls/ListBox.h"
 
 class RowTree {
  public:
   int Count() const { return Size(root_) + static_cast<int>(inserted_.size()) - erased_; }
   void Insert(int index, int height, LPARAM data);  // 0 <= index <= Count()
   void Erase(int index);
+  // Rows [at, at + count) give way to `rows`, in linear time in their
+  // number and O(log n) in the rest.
+  void Replace(int at, int count, std::span<const ListBoxRow> rows);
   void Clear();
 
   LPARAM Data(int index) const { return nodes_[Find(index)].data; }

@@ -373,3 +373,41 @@ TEST_F(ListBoxTest, scroll_bar_appears_only_when_rows_overflow_and_follows_the_m
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ListBoxTest, rows_are_replaced_in_one_step_without_measuring) {
+  HWND list = MakeList(100, 60);
+  AddRows(list, {1, 2, 3, 4, 5, 6});
+  SendMessageA(list, LB_SETCURSEL, 4, 0);
+  SendMessageA(list, LB_SETTOPINDEX, 3, 0);
+  MessageLog::Get().Clear();
+  // Rows 1 and 2 give way to three new ones; the selection below moves down.
+  const ListBoxRow rows[] = {{10, 30}, {11, 400}, {12, 15}};
+  ListBoxRowChange change{2, rows, 3};
+  EXPECT_EQ(SendMessageA(list, LB_REPLACEROWS, 1, reinterpret_cast<LPARAM>(&change)), 7);
+  std::vector<LRESULT> data, heights;
+  for (int i = 0; i < 7; ++i) {
+    data.push_back(SendMessageA(list, LB_GETITEMDATA, i, 0));
+    heights.push_back(SendMessageA(list, LB_GETITEMHEIGHT, i, 0));
+  }
+  EXPECT_EQ(data, (std::vector<LRESULT>{1, 10, 11, 12, 4, 5, 6}));
+  EXPECT_EQ(heights, (std::vector<LRESULT>{20, 30, kMaxListBoxItemHeight, 15, 20, 20, 20}));
+  EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), 5);
+  for (const Logged& l : MessageLog::Get().Entries()) EXPECT_NE(l.message, static_cast<UINT>(WM_MEASUREITEM));
+  // The selection among the replaced rows goes; the top stays within the rows.
+  change = {6, nullptr, 0};
+  EXPECT_EQ(SendMessageA(list, LB_REPLACEROWS, 1, reinterpret_cast<LPARAM>(&change)), 1);
+  EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), LB_ERR);
+  EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 0);
+  // A range outside the list, or a list that keeps texts, changes nothing.
+  change = {2, nullptr, 0};
+  EXPECT_EQ(SendMessageA(list, LB_REPLACEROWS, 0, reinterpret_cast<LPARAM>(&change)), LB_ERR);
+  HWND texts = MakeList(100, 60, 0x50200021 | LBS_HASSTRINGS);
+  SendMessageA(texts, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>("a"));
+  change = {1, rows, 1};
+  EXPECT_EQ(SendMessageA(texts, LB_REPLACEROWS, 0, reinterpret_cast<LPARAM>(&change)), LB_ERR);
+  EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 1);
+}
+
+}  // namespace
