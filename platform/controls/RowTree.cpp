@@ -125,6 +125,29 @@ void RowTree::Replace(int at, int count, std::span<const ListBoxRow> rows) {
   run.reserve(rows.size());
   for (const ListBoxRow& row : rows) run.push_back(NewNode(row.height, row.data));
   root_ = Merge(Merge(left, run.empty() ? kNone : Build(run)), right);
+  CompactWhenMostlyFree();
+}
+
+void RowTree::CompactWhenMostlyFree() {
+  constexpr std::size_t kSmallest = 4096;
+  const std::size_t count = static_cast<std::size_t>(Size(root_));
+  if (nodes_.size() < kSmallest || count * 4 > nodes_.size() || !inserted_.empty() || erased_ > 0) return;
+  std::vector<Node> kept;
+  kept.reserve(count);
+  std::vector<std::uint32_t>& stack = path_;
+  stack.clear();
+  for (std::uint32_t n = root_; n != kNone || !stack.empty();) {
+    for (; n != kNone; n = nodes_[n].left) stack.push_back(n);
+    n = stack.back();
+    stack.pop_back();
+    kept.push_back(std::move(nodes_[n]));
+    n = kept.back().right;
+  }
+  nodes_ = std::move(kept);
+  free_ = {};
+  std::vector<std::uint32_t> run(count);
+  for (std::uint32_t i = 0; i < count; ++i) run[i] = i;
+  root_ = count == 0 ? kNone : Build(run);
 }
 
 void RowTree::SettleRun() {
@@ -141,6 +164,7 @@ void RowTree::SettleRun() {
     PushLeftSpine(middle);
     root_ = Merge(left, right);
     erased_ = 0;
+    CompactWhenMostlyFree();
   }
 }
 

@@ -78,6 +78,10 @@ class RowTree {
   void SettleRun();
   std::uint32_t Build(const std::vector<std::uint32_t>& run);
   void PushLeftSpine(std::uint32_t n);
+  // Once most nodes are free (a list of 200,000 rows filtered down to a
+  // few), the rows left move to nodes of their own and the rest is given
+  // back.
+  void CompactWhenMostlyFree();
   void DropTexts(std::uint32_t n);  // of a subtree that left the tree
 
   std::vector<Node> nodes_;

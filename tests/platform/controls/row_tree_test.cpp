@@ -92,4 +92,34 @@ TEST(RowTree, matches_a_vector_through_random_edits) {
   EXPECT_EQ(tree.TotalHeight(), 0);
 }
 
+TEST(RowTree, replaced_runs_match_a_vector_and_free_nodes_are_given_back) {
+  std::mt19937 random(777);
+  RowTree tree;
+  std::vector<Row> model;
+  // Runs of thousands of rows in and out, as a filter typed and cleared
+  // lays a list out; the shrinking ones leave most nodes free.
+  for (int step = 0; step < 200; ++step) {
+    const int count = static_cast<int>(model.size());
+    const int at = static_cast<int>(random() % (count + 1));
+    const int replaced = static_cast<int>(random() % (count - at + 1));
+    std::vector<ListBoxRow> rows(random() % 3 == 0 ? random() % 9000 : random() % 5);
+    for (ListBoxRow& row : rows) row = {static_cast<LPARAM>(random()), 1 + static_cast<int>(random() % 60)};
+    tree.Replace(at, replaced, rows);
+    model.erase(model.begin() + at, model.begin() + at + replaced);
+    std::vector<Row> added;
+    for (const ListBoxRow& row : rows) added.push_back({row.height, row.data});
+    model.insert(model.begin() + at, added.begin(), added.end());
+    // Single edits between, on whatever nodes the rows now have.
+    if (!model.empty()) {
+      const int index = static_cast<int>(random() % model.size());
+      tree.Erase(index);
+      model.erase(model.begin() + index);
+      tree.Insert(0, 7, 42);
+      model.insert(model.begin(), Row{7, 42});
+    }
+    if (step % 10 == 0) ExpectSame(tree, model);
+  }
+  ExpectSame(tree, model);
+}
+
 }  // namespace
