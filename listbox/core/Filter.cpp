@@ -18,37 +18,60 @@ bool Matches(ListFilter& filter, const ItemDocument& document, XmlElement item) 
          ((filter.fields & kFilterRemark) && FoundInField(filter, document, item, attr::kRemark));
 }
 
+// Keeps an answer; true when it differs from the one kept before.
+bool KeepAnswer(ListFilter& filter, std::uint32_t position, bool matched) {
+  std::uint64_t& word = filter.matches[position / 64];
+  const std::uint64_t bit = std::uint64_t(1) << (position % 64);
+  const bool changed = ((word & bit) != 0) != matched;
+  word = matched ? word | bit : word & ~bit;
+  return changed;
+}
+
 // The handle of the selected row, 0 when none is selected.
 std::int32_t SelectedHandle(const ListState& state) {
   return state.selectedRow >= 0 ? RowHandle(state, state.selectedRow) : 0;
 }
 
-// Appends a group's rows as the view shows it, writing each element's
-// 项目索引 (its row, counted from `firstRow`, or -1).
-void LayOutGroup(const ListState& state, const Item& group, std::int32_t firstRow, std::int32_t selected,
-                 std::vector<ListBoxRow>& rows) {
-  const bool filtered = state.filter != nullptr;
+// Whether an item has a row in the view; its group's openness is asked
+// of the caller, who knows it.
+bool ItemShown(const ListState& state, XmlElement item, bool groupOpen) {
+  return groupOpen && (!state.filter || Matched(state, item));
+}
+
+// Appends the rows of a group that has some, as the view shows it,
+// writing each shown element's 项目索引 (its row, counted from
+// `firstRow`). Items it does not show must have -1 already.
+void AppendGroupRows(const ListState& state, const Item& group, std::int32_t firstRow, std::int32_t selected,
+                     std::vector<ListBoxRow>& rows) {
+  const ItemDocument& document = *state.itemDocument;
   const bool open = GroupShownOpen(state, group);
   const bool enlarged = EnlargeRuleInForce(state);
-  const std::size_t header = rows.size();
-  rows.push_back({group.handle(), kGroupRowHeight});
-  bool anyMatch = false;
+  const auto rowOf = [&] { return firstRow + static_cast<std::int32_t>(rows.size()); };
+  if (group.row() != rowOf()) group.setRow(rowOf());
+  rows.push_back({document.HandleOf(group.element()), kGroupRowHeight});
+  if (!open) return;
   for (XmlElement child : group.element().children()) {
+    if (!ItemShown(state, child, true)) continue;
     const Item item(child);
-    const bool matched = !filtered || Matched(state, child);
-    anyMatch = anyMatch || matched;
-    if (!open || !matched) {
-      if (item.row() != -1) item.setRow(-1);
-      continue;
-    }
-    const std::int32_t row = firstRow + static_cast<std::int32_t>(rows.size());
-    const std::int32_t handle = item.handle();
-    if (item.row() != row) item.setRow(row);
+    if (item.row() != rowOf()) item.setRow(rowOf());
+    const std::int32_t handle = document.HandleOf(child);
     rows.push_back({handle, enlarged && handle == selected ? kLargeRowHeight : state.itemRowHeight});
   }
-  const std::int32_t headerRow = filtered && !anyMatch ? -1 : firstRow + static_cast<std::int32_t>(header);
-  if (headerRow == -1) rows.pop_back();
-  if (group.row() != headerRow) group.setRow(headerRow);
+}
+
+// Lays out one group: its items hidden first, then its rows if it has any.
+void LayOutGroup(const ListState& state, const Item& group, std::int32_t firstRow, std::int32_t selected,
+                 std::vector<ListBoxRow>& rows) {
+  const bool open = GroupShownOpen(state, group);
+  bool anyMatch = !state.filter;
+  for (XmlElement child : group.element().children()) {
+    anyMatch = anyMatch || Matched(state, child);
+    if (const Item item(child); !ItemShown(state, child, open) && item.row() != -1) item.setRow(-1);
+  }
+  if (anyMatch)
+    AppendGroupRows(state, group, firstRow, selected, rows);
+  else if (group.row() != -1)
+    group.setRow(-1);
 }
 
 }  // namespace
@@ -58,10 +81,28 @@ bool TestItem(ListState& state, XmlElement item) {
   const std::uint32_t position = state.itemDocument->Position(item);
   if (position / 64 >= filter.matches.size()) filter.matches.resize(state.itemDocument->PositionCount() / 64 + 1);
   const bool matched = Matches(filter, *state.itemDocument, item);
-  std::uint64_t& word = filter.matches[position / 64];
-  const std::uint64_t bit = std::uint64_t(1) << (position % 64);
-  word = matched ? word | bit : word & ~bit;
+  KeepAnswer(filter, position, matched);
   return matched;
+}
+
+bool TestAllItems(ListState& state, ItemsToTest which) {
+  ListFilter& filter = *state.filter;
+  ItemDocument& document = *state.itemDocument;
+  filter.matches.resize(document.PositionCount() / 64 + 1);
+  bool changed = false;
+  for (std::uint32_t word = 0; word < filter.matches.size(); ++word) {
+    // The positions to test, 64 at a time: whole words are passed over.
+    const std::uint64_t kept = filter.matches[word];
+    const std::uint64_t toTest = which == ItemsToTest::kMatched ? kept : which == ItemsToTest::kUnmatched ? ~kept : ~0ull;
+    if (toTest == 0) continue;
+    const std::uint32_t end = std::min<std::uint32_t>((word + 1) * 64, document.PositionCount());
+    for (std::uint32_t position = word * 64; position < end; ++position) {
+      if (!(toTest >> (position % 64) & 1)) continue;
+      const XmlElement item = document.ItemAt(position);
+      if (item) changed |= KeepAnswer(filter, position, Matches(filter, document, item));
+    }
+  }
+  return changed;
 }
 
 bool Matched(const ListState& state, XmlElement item) {
@@ -76,10 +117,30 @@ bool GroupShownOpen(const ListState& state, const Item& group) {
 
 void LayOutAllRows(ListState& state) {
   if (!state.itemDocument) return;
+  ItemDocument& document = *state.itemDocument;
   const std::int32_t selected = SelectedHandle(state);
+  // First the items that lose their rows, and the groups that have
+  // matches, in the order the document lies in memory; then the rows, in
+  // document order, which visits only the items that have one.
+  enum : std::uint8_t { kOpen = 1, kShown = 2 };
+  std::vector<std::uint8_t> groups(document.PositionCount());  // by a group's position
+  for (XmlElement group : document.Root().children())
+    groups[document.Position(group)] = (GroupShownOpen(state, Item(group)) ? kOpen : 0) | (state.filter ? 0 : kShown);
+  for (std::uint32_t position = 0; position < document.PositionCount(); ++position) {
+    const XmlElement element = document.ItemAt(position);
+    if (!element) continue;
+    std::uint8_t& group = groups[document.Position(element.parent())];
+    const bool matched = !state.filter || Matched(state, element);
+    if (matched) group |= kShown;
+    if (const Item item(element); !(matched && (group & kOpen)) && item.row() != -1) item.setRow(-1);
+  }
   std::vector<ListBoxRow> rows;
-  for (XmlElement group : state.itemDocument->Root().children())
-    LayOutGroup(state, Item(group), 0, selected, rows);
+  for (XmlElement group : document.Root().children()) {
+    if (groups[document.Position(group)] & kShown)
+      AppendGroupRows(state, Item(group), 0, selected, rows);
+    else if (const Item hidden(group); hidden.row() != -1)
+      hidden.setRow(-1);
+  }
   ReplaceRows(state, 0, RowCount(state), rows);
 }
 
@@ -99,7 +160,7 @@ void ShowItemIfMatched(ListState& state, const Item& group, XmlElement element) 
   const Item item(element);
   const std::int32_t row = RowAfterGroupRows(state, group);
   item.setRow(row);
-  ReplaceRows(state, row, 0, {{item.handle(), state.itemRowHeight}});
+  ReplaceRows(state, row, 0, {{state.itemDocument->HandleOf(element), state.itemRowHeight}});
 }
 
 void LayOutGroupRows(ListState& state, const Item& group, bool testItems) {

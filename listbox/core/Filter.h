@@ -40,6 +40,12 @@ struct ListFilter {
 
 // Tests an item against the filter and keeps the answer.
 bool TestItem(ListState& state, XmlElement item);
+// Which items a new text needs tested: a text that contains the one
+// before matches only where that one did, and a text contained in it
+// matches at least there.
+enum class ItemsToTest { kAll, kMatched, kUnmatched };
+// Tests the items; true when any answer changed.
+bool TestAllItems(ListState& state, ItemsToTest which);
 // The answer kept for an item.
 bool Matched(const ListState& state, XmlElement item);
 

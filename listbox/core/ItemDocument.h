@@ -188,8 +188,20 @@ class ItemDocument {
   // Where an element is kept: a number below PositionCount() that is the
   // element's while it is in the document (and another's after), for
   // tables kept beside the document, one entry per element.
+  // Walking positions in order reads the document as it lies in memory,
+  // which a walk in document order (a group's items lie far apart) does
+  // not.
   std::uint32_t Position(XmlElement element) const { return element.node_; }
   std::uint32_t PositionCount() const { return static_cast<std::uint32_t>(nodes_.size()); }
+  // The item (an element two levels under the root) kept at a position, or
+  // an empty element.
+  XmlElement ItemAt(std::uint32_t position) {
+    const std::uint32_t parent = nodes_[position].parent;
+    return parent == kNone || parent == root_ ? XmlElement() : XmlElement(this, position);
+  }
+  // The handle an element was made with, read from its record rather than
+  // its attributes.
+  std::int32_t HandleOf(XmlElement element) const { return nodes_[element.node_].handle; }
   // An attribute's text as kept (UTF-8), without a copy: valid until the
   // document next changes. An integer is spelled into `digits`.
   std::string_view StoredText(XmlElement element, AttributeName name, std::array<char, 12>& digits) const;

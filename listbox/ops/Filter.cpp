@@ -20,14 +20,6 @@ void RememberView(ListState& state, ListFilter& filter) {
   filter.topBefore = RowCount(state) > 0 ? RowHandle(state, filter.topRowBefore) : 0;
 }
 
-// Tests the items. A text that contains the one before matches only
-// where that one did, so typing on tests only the matches so far.
-void TestItems(ListState& state, bool onlyMatched) {
-  for (XmlElement group : state.itemDocument->Root().children())
-    for (XmlElement item : group.children())
-      if (!onlyMatched || Matched(state, item)) TestItem(state, item);
-}
-
 }  // namespace
 
 bool QQListBox::SetFilter(const std::string& text, FilterFields fields) {
@@ -38,18 +30,27 @@ bool QQListBox::SetFilter(const std::string& text, FilterFields fields) {
     return true;
   }
   std::shared_ptr<ListFilter> filter = state->filter;
-  const bool narrowing = filter && filter->fields == fields;
+  const bool wasOn = filter != nullptr;
+  const bool sameFields = wasOn && filter->fields == fields;
   if (!filter) {
     filter = std::make_shared<ListFilter>();
     RememberView(*state, *filter);
     state->filter = filter;
   }
+  // Typing on tests only the matches so far; taking a letter back, only
+  // the rest.
   FoldedSearch search(state->itemDocument->Stored(text));
-  const bool onlyMatched = narrowing && search.folded().find(filter->search.folded()) != std::string::npos;
+  const std::string& before = filter->search.folded();
+  ItemsToTest which = ItemsToTest::kAll;
+  if (sameFields && search.folded().find(before) != std::string::npos)
+    which = ItemsToTest::kMatched;
+  else if (sameFields && before.find(search.folded()) != std::string::npos)
+    which = ItemsToTest::kUnmatched;
   filter->text = text;
   filter->fields = fields;
   filter->search = std::move(search);
-  TestItems(*state, onlyMatched);
+  // The same matches as before leave the view as it is.
+  if (!TestAllItems(*state, which) && wasOn && sameFields) return true;
   LayOutAllRows(*state);
   if (state->selectedRow >= 0)
     ScrollIntoView(*state, state->selectedRow);

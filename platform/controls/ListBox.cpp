@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <vector>
 
 #include "platform/controls/detail/RowTree.h"
 
@@ -435,10 +434,8 @@ LRESULT ReplaceRows(HWND hwnd, ListBox& lb, WPARAM first, LPARAM lParam) {
   if (!change || lb.KeepsTexts() || at < 0 || change->count < 0 || change->count > lb.rows.Count() - at ||
       change->newCount < 0 || (change->newCount > 0 && !change->rows))
     return LB_ERR;
-  std::vector<ListBoxRow> rows(change->rows, change->rows + change->newCount);
-  for (ListBoxRow& row : rows)
-    row.height = lb.Variable() ? std::clamp(row.height, 1, kMaxListBoxItemHeight) : lb.fixedHeight;
-  lb.rows.Replace(at, change->count, rows);
+  lb.rows.Replace(at, change->count, {change->rows, static_cast<std::size_t>(change->newCount)},
+                  lb.Variable() ? 0 : lb.fixedHeight);
   if (lb.selection >= at + change->count)
     lb.selection += change->newCount - change->count;
   else if (lb.selection >= at)

@@ -1,5 +1,7 @@
 #include "platform/controls/detail/RowTree.h"
 
+#include <algorithm>
+
 void RowTree::Update(std::uint32_t n) {
   Node& node = nodes_[n];
   node.size = 1 + Size(node.left) + Size(node.right);
@@ -114,8 +116,12 @@ void RowTree::Erase(int index) {
   ++erased_;
 }
 
-void RowTree::Replace(int at, int count, std::span<const ListBoxRow> rows) {
+void RowTree::Replace(int at, int count, std::span<const ListBoxRow> rows, int sameHeight) {
   Settle();
+  // Room for the rows beyond the nodes that will be free, and no more: a
+  // list of 200,000 rows would otherwise grow its nodes to twice that.
+  const std::size_t needed = static_cast<std::size_t>(Count() - count) + rows.size();
+  if (needed > nodes_.capacity()) nodes_.reserve(needed);
   std::uint32_t left, middle, right;
   Split(root_, at, left, right);
   Split(right, count, middle, right);
@@ -123,7 +129,8 @@ void RowTree::Replace(int at, int count, std::span<const ListBoxRow> rows) {
   PushLeftSpine(middle);
   std::vector<std::uint32_t> run;
   run.reserve(rows.size());
-  for (const ListBoxRow& row : rows) run.push_back(NewNode(row.height, row.data));
+  for (const ListBoxRow& row : rows)
+    run.push_back(NewNode(sameHeight ? sameHeight : std::clamp(row.height, 1, kMaxListBoxItemHeight), row.data));
   root_ = Merge(Merge(left, run.empty() ? kNone : Build(run)), right);
   CompactWhenMostlyFree();
 }

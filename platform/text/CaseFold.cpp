@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 
 #include "platform/text/Utf8.h"
@@ -68,24 +69,55 @@ FoldedSearch::FoldTable& FoldedSearch::Folds() {
 
 FoldedSearch::FoldedSearch(std::string_view text) : folded_(CaseFolded(text)) {}
 
+namespace {
+
+// The bytes of the character at `at`: the common three-byte characters
+// (CJK among them) read without the full check, which cannot fail for
+// them.
+std::size_t CharacterLength(std::string_view utf8, std::size_t at) {
+  const auto lead = static_cast<unsigned char>(utf8[at]);
+  if (lead >= 0xE1 && lead <= 0xEC && at + 2 < utf8.size() && (static_cast<unsigned char>(utf8[at + 1]) & 0xC0) == 0x80 &&
+      (static_cast<unsigned char>(utf8[at + 2]) & 0xC0) == 0x80)
+    return 3;
+  return Utf8CharLength(utf8, at);
+}
+
+bool Contains(const char* text, std::size_t length, const std::string& part) {
+  if (part.size() > length) return false;
+  const char first = part[0];
+  for (const char* at = text; at + part.size() <= text + length; ++at)
+    if (*at == first && std::memcmp(at + 1, part.data() + 1, part.size() - 1) == 0) return true;
+  return false;
+}
+
+}  // namespace
+
 bool FoldedSearch::FoundIn(std::string_view utf8) {
   if (folded_.empty()) return true;
-  buffer_.clear();
+  // No character folds to more than six times its bytes (ΐ: two bytes to
+  // six), so the buffer is made large enough once and written directly.
+  if (buffer_.size() < utf8.size() * 6) buffer_.resize(utf8.size() * 6);
+  char* const start = buffer_.data();
+  char* out = start;
+  FoldTable* folds = nullptr;
   for (std::size_t at = 0; at < utf8.size();) {
     const auto byte = static_cast<unsigned char>(utf8[at]);
     if (byte < 0x80) {
-      buffer_.push_back(static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte));
+      *out++ = static_cast<char>(byte >= 'A' && byte <= 'Z' ? byte + ('a' - 'A') : byte);
       ++at;
       continue;
     }
-    const std::size_t length = Utf8CharLength(utf8, at);
+    const std::size_t length = CharacterLength(utf8, at);
     if (length == 1) {
-      AppendUtf8(buffer_, kReplacementCharacter);  // a byte that starts no character
+      *out++ = '\xEF';  // a byte that starts no character reads as U+FFFD
+      *out++ = '\xBF';
+      *out++ = '\xBD';
     } else {
-      const FoldTable::Fold& fold = Folds().Of(utf8.substr(at, length));
-      buffer_.append(fold.bytes.data(), fold.length);
+      if (!folds) folds = &Folds();
+      const FoldTable::Fold& fold = folds->Of(utf8.substr(at, length));
+      for (std::uint8_t k = 0; k < fold.length; ++k) *out++ = fold.bytes[k];
     }
     at += length;
   }
-  return buffer_.find(folded_) != std::string::npos;
+  return Contains(start, static_cast<std::size_t>(out - start), folded_);
 }

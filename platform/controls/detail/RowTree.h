@@ -23,8 +23,9 @@ class RowTree {
   void Insert(int index, int height, LPARAM data);  // 0 <= index <= Count()
   void Erase(int index);
   // Rows [at, at + count) give way to `rows`, in linear time in their
-  // number and O(log n) in the rest.
-  void Replace(int at, int count, std::span<const ListBoxRow> rows);
+  // number and O(log n) in the rest; each takes its own height (within
+  // 1 ... kMaxListBoxItemHeight), or `sameHeight` when that is not 0.
+  void Replace(int at, int count, std::span<const ListBoxRow> rows, int sameHeight = 0);
   void Clear();
 
   LPARAM Data(int index) const { return nodes_[Find(index)].data; }
