@@ -3,26 +3,30 @@
 #include <algorithm>
 #include <atomic>
 #include <ctime>
+#include <map>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "app/check/CheckResults.h"
 #include "app/check/StreamCheck.h"
 #include "app/commands/Commands.h"
 #include "app/desktop/Desktop.h"
 #include "app/directory/ChannelDirectory.h"
+#include "app/favourites/Favourites.h"
 #include "app/logos/Logos.h"
 #include "app/playlist/Playlist.h"
 #include "app/settings/Settings.h"
+#include "resources/Resources.h"
 
 namespace {
 
 constexpr char kLoadingHint[] = "正在加载频道列表…";
 constexpr char kRetryHint[] = "按 F5 或选择“选项 → 刷新频道列表”重试";
 constexpr char kWindowTitle[] = "Vardo.网络电视(ZNV)";
-// The item attribute that keeps a channel's link.
-constexpr char kLinkAttribute[] = "个性签名";
+constexpr char kFavouritesGroup[] = "收藏";
 
 // What a source's worker brings back to the window's thread.
 struct Arrival {
@@ -84,6 +88,76 @@ Loading& TheLoading() {
   return loading;
 }
 
+// The favourites, and their group in the list; only the window's thread
+// reads and writes this record.
+struct Favourites {
+  std::vector<Favourite> kept;  // in the order added
+  std::filesystem::path keptIn;
+  // The open group holding a copy of each favourite whose channel is in
+  // the list; 0 while there is none. It is there while it holds a copy,
+  // or a load that may bring one runs.
+  std::int32_t group = 0;
+  // The channel each favourite was found as in this load (of a playlist
+  // channel in several groups, the first), and the copies, in the order
+  // the favourites were added.
+  std::map<Favourite, std::int32_t> originals;
+  struct Copy {
+    Favourite favourite;
+    std::int32_t item = 0;
+  };
+  std::vector<Copy> copies;
+  std::unordered_map<std::int32_t, std::int32_t> originalOfCopy, copyOfOriginal;
+};
+
+Favourites& TheFavourites() {
+  static Favourites favourites;
+  return favourites;
+}
+
+// The channel a favourite's copy stands for; any other handle itself.
+std::int32_t OriginalOf(std::int32_t item) {
+  const auto& originals = TheFavourites().originalOfCopy;
+  const auto original = originals.find(item);
+  return original == originals.end() ? item : original->second;
+}
+
+// The index of a playlist channel's source (a copy's: its original's);
+// none for a directory channel or a handle that names no channel.
+std::optional<std::size_t> PlaylistSourceOf(std::int32_t item) {
+  const Loading& loading = TheLoading();
+  ItemInfo info;
+  if (!TheChannelList().GetItemInfo(OriginalOf(item), info)) return std::nullopt;
+  const auto source = loading.sourceOfGroup.find(info.groupHandle);
+  if (source == loading.sourceOfGroup.end()) return std::nullopt;
+  return source->second;
+}
+
+// What playing a channel opens: a playlist channel's stream, a directory
+// channel's page. A directory link is joined as it is: a leading "/" or a
+// full address is not corrected.
+std::string OpenedAddress(std::int32_t item) {
+  return PlaylistSourceOf(item) ? ChannelAddress(item) : DirectorySiteRoot() + ChannelAddress(item);
+}
+
+// A channel's row shown playable or not, and with it its favourite's copy,
+// or a copy's original.
+void ShowPlayable(std::int32_t item, bool live) {
+  const Favourites& favourites = TheFavourites();
+  std::int32_t twin = 0;
+  if (const auto copy = favourites.copyOfOriginal.find(item); copy != favourites.copyOfOriginal.end())
+    twin = copy->second;
+  else if (const auto original = favourites.originalOfCopy.find(item); original != favourites.originalOfCopy.end())
+    twin = original->second;
+  QQListBox& list = TheChannelList();
+  for (const std::int32_t row : {item, twin}) {
+    if (row == 0) continue;
+    if (live)
+      list.SetItemOnline(row);
+    else
+      list.SetItemOffline(row);
+  }
+}
+
 void ShowHint(const std::string& hint) {
   if (TheDesktop().showListHint) TheDesktop().showListHint(hint);
 }
@@ -107,10 +181,8 @@ void ShowKeptVerdicts(const std::vector<std::int32_t>& items) {
   Loading& loading = TheLoading();
   if (loading.verdicts.empty()) return;
   QQListBox& list = TheChannelList();
-  ItemInfo info;
   for (std::int32_t item : items) {
-    if (!list.GetItemInfo(item, info)) continue;
-    const auto verdict = loading.verdicts.find(info.signature);
+    const auto verdict = loading.verdicts.find(ChannelAddress(item));
     if (verdict == loading.verdicts.end()) continue;
     if (!verdict->second.live) {
       list.SetItemOffline(item);
@@ -148,47 +220,188 @@ void ShowOutcome() {
   ShowHint(hint + kRetryHint);
 }
 
+// ---- favourites ----
+
+bool IsKept(const Favourite& favourite) {
+  const std::vector<Favourite>& kept = TheFavourites().kept;
+  return std::find(kept.begin(), kept.end(), favourite) != kept.end();
+}
+
+// The favourite a channel is, or would be: its source and its address.
+std::optional<Favourite> FavouriteOf(std::int32_t item) {
+  std::string address = ChannelAddress(item);
+  if (address.empty()) return std::nullopt;
+  const std::optional<std::size_t> source = PlaylistSourceOf(item);
+  return Favourite{source ? TheLoading().sources[*source].address : std::string(), std::move(address)};
+}
+
+void KeepFavourites() {
+  const Favourites& favourites = TheFavourites();
+  if (!favourites.keptIn.empty()) WriteFavourites(favourites.keptIn, favourites.kept);
+}
+
+// A copy of the favourite's channel as it is now (grey when it does not
+// play) at the end of the group; its logo, when it has one, joins `logos`.
+void AddFavouriteCopy(const Favourite& favourite, std::vector<LogoRequest>& logos) {
+  Favourites& favourites = TheFavourites();
+  const std::int32_t original = favourites.originals.at(favourite);
+  ItemInfo info;
+  if (!TheChannelList().GetItemInfo(original, info)) return;
+  info.groupHandle = favourites.group;
+  info.avatarPicture.assign(resources::DefaultAvatar().begin(), resources::DefaultAvatar().end());
+  if (!TheChannelList().AddItem(info)) return;
+  favourites.copies.push_back({favourite, info.itemHandle});
+  favourites.originalOfCopy[info.itemHandle] = original;
+  favourites.copyOfOriginal[original] = info.itemHandle;
+  const Loading& loading = TheLoading();
+  if (const auto logo = loading.logoOfItem.find(original); logo != loading.logoOfItem.end())
+    logos.push_back({info.itemHandle, logo->second});
+}
+
+void RemoveFavouriteCopy(const Favourites::Copy& copy) {
+  Favourites& favourites = TheFavourites();
+  TheChannelList().RemoveItem(copy.item);
+  const auto original = favourites.originalOfCopy.find(copy.item);
+  if (original == favourites.originalOfCopy.end()) return;
+  favourites.copyOfOriginal.erase(original->second);
+  favourites.originalOfCopy.erase(original);
+}
+
+// The group's copies in the order the favourites were added, whatever
+// order their channels came in: a list only appends, so from the first
+// copy out of place on they are made again. Their logos join `logos`.
+void PlaceFavouriteCopies(std::vector<LogoRequest>& logos) {
+  Favourites& favourites = TheFavourites();
+  if (favourites.group == 0) return;
+  std::vector<Favourite> shown;
+  for (const Favourite& favourite : favourites.kept)
+    if (favourites.originals.contains(favourite)) shown.push_back(favourite);
+  std::size_t inPlace = 0;
+  while (inPlace < favourites.copies.size() && inPlace < shown.size() &&
+         favourites.copies[inPlace].favourite == shown[inPlace])
+    ++inPlace;
+  for (std::size_t i = inPlace; i < favourites.copies.size(); ++i) RemoveFavouriteCopy(favourites.copies[i]);
+  favourites.copies.resize(inPlace);
+  for (std::size_t i = inPlace; i < shown.size(); ++i) AddFavouriteCopy(shown[i], logos);
+}
+
+// The channel (a copy: the channel it stands for) kept as a favourite and
+// copied into the group; false when it is one already or names none.
+bool AddFavourite(std::int32_t item) {
+  Favourites& favourites = TheFavourites();
+  const std::optional<Favourite> favourite = FavouriteOf(item);
+  if (!favourite || IsKept(*favourite)) return false;
+  favourites.kept.push_back(*favourite);
+  favourites.originals.emplace(*favourite, OriginalOf(item));
+  // A load makes the group first; a list only appends groups, so a group
+  // made here stands last until the next load.
+  if (favourites.group == 0) favourites.group = TheChannelList().AddGroup(kFavouritesGroup, 1);
+  std::vector<LogoRequest> logos;
+  PlaceFavouriteCopies(logos);
+  if (!logos.empty()) LoadLogos(std::move(logos), TheLoading().options);
+  KeepFavourites();
+  return true;
+}
+
+// An empty group goes, unless a load may still fill it: favourites whose
+// sources are gone or failed leave no empty group behind.
+void DropEmptyFavouritesGroup() {
+  Favourites& favourites = TheFavourites();
+  if (favourites.group == 0 || !favourites.copies.empty() || ChannelsLoading()) return;
+  TheChannelList().DeleteGroup(favourites.group);
+  favourites.group = 0;
+}
+
+// The favourite a channel or its copy is, no longer kept, its copy gone,
+// and the group too with the last copy; false when it is none.
+bool RemoveFavourite(std::int32_t item) {
+  Favourites& favourites = TheFavourites();
+  const std::optional<Favourite> favourite = FavouriteOf(item);
+  const auto kept =
+      favourite ? std::find(favourites.kept.begin(), favourites.kept.end(), *favourite) : favourites.kept.end();
+  if (kept == favourites.kept.end()) return false;
+  favourites.kept.erase(kept);
+  favourites.originals.erase(*favourite);
+  const auto copy = std::find_if(favourites.copies.begin(), favourites.copies.end(),
+                                 [&](const Favourites::Copy& c) { return c.favourite == *favourite; });
+  if (copy != favourites.copies.end()) {
+    RemoveFavouriteCopy(*copy);
+    favourites.copies.erase(copy);
+  }
+  DropEmptyFavouritesGroup();
+  KeepFavourites();
+  return true;
+}
+
+// The last channel played, found again: selected, and played when the
+// settings say so.
+void ComeBackToLastChannel(std::int32_t item) {
+  QQListBox& list = TheChannelList();
+  ItemInfo info;
+  if (item == 0 || !list.GetItemInfo(item, info)) return;
+  // Only a row shown can be selected.
+  list.ExpandGroup(info.groupHandle);
+  list.SelectItem(item);
+  if (TheLoading().settings.playLastChannelAtStart) PlayChannel(item, 0, 0);
+}
+
+// A source's channels are in (none when it failed): the favourites among
+// them get their copies, their logos joining `logos`, and the last
+// channel, when it is of this source, comes back. One pass over the
+// channels, ended once nothing is looked for.
+void FindKeptChannels(const Source& source, const std::vector<std::int32_t>& items,
+                      std::vector<LogoRequest>& logos) {
+  Loading& loading = TheLoading();
+  Favourites& favourites = TheFavourites();
+  std::unordered_set<std::string> wanted;
+  for (const Favourite& favourite : favourites.kept)
+    if (favourite.source == source.address && !favourites.originals.contains(favourite))
+      wanted.insert(favourite.address);
+  const bool lastHere = loading.lastChannelPending && source.address == loading.settings.lastSource;
+  std::int32_t last = 0;
+  for (auto item = items.begin(); item != items.end() && (!wanted.empty() || (lastHere && last == 0)); ++item) {
+    const std::string address = ChannelAddress(*item);
+    if (wanted.erase(address) > 0) favourites.originals.emplace(Favourite{source.address, address}, *item);
+    if (lastHere && last == 0 && address == loading.settings.lastChannel) last = *item;
+  }
+  PlaceFavouriteCopies(logos);
+  if (!lastHere) return;
+  loading.lastChannelPending = false;
+  ComeBackToLastChannel(last);
+}
+
+// ---- loading ----
+
+// A source's arrival: its channels added, or its failure noted; then what
+// was kept of them found again, and their logos asked for.
 void AddArrival(std::size_t index, const Source& source, Arrival& arrival) {
   Loading& loading = TheLoading();
   QQListBox& list = TheChannelList();
   const std::string label = GroupLabel(source, loading.sources.size());
   std::string failure = arrival.failure;
   std::string& outcome = loading.outcomes[index];
+  std::vector<std::int32_t> items;
+  std::vector<LogoRequest> logos;
   if (source.kind == Source::Kind::kDirectory) {
-    const bool added = arrival.fetched && AddListingPage(list, arrival.page, failure, label);
+    const bool added = arrival.fetched && AddListingPage(list, arrival.page, failure, label, &items);
     if (!added) loading.failures.push_back(failure);
     outcome = source.name + (added ? "：已载入" : "：无法读取");
-    return;
-  }
-  if (!arrival.fetched) {
+  } else if (!arrival.fetched) {
     loading.failures.push_back("无法读取" + source.name + "：" + failure);
     outcome = source.name + "：无法读取";
-    return;
+  } else {
+    outcome = PlaylistOutcome(source, arrival.playlist);
+    AddedPlaylist added = AddPlaylist(list, arrival.playlist, label);
+    for (std::int32_t group : added.groups) loading.sourceOfGroup[group] = index;
+    loading.playlistItems.insert(loading.playlistItems.end(), added.items.begin(), added.items.end());
+    ShowKeptVerdicts(added.items);
+    loading.streamHeaders.merge(added.streamHeaders);
+    for (const LogoRequest& logo : added.logos) loading.logoOfItem.emplace(logo.item, logo.address);
+    items = std::move(added.items);
+    logos = std::move(added.logos);
   }
-  outcome = PlaylistOutcome(source, arrival.playlist);
-  AddedPlaylist added = AddPlaylist(list, arrival.playlist, label);
-  for (std::int32_t group : added.groups) loading.sourceOfGroup[group] = index;
-  loading.playlistItems.insert(loading.playlistItems.end(), added.items.begin(), added.items.end());
-  ShowKeptVerdicts(added.items);
-  loading.streamHeaders.merge(added.streamHeaders);
-  for (const LogoRequest& logo : added.logos) loading.logoOfItem.emplace(logo.item, logo.address);
-  if (!added.logos.empty()) LoadLogos(std::move(added.logos), loading.options);
-}
-
-// Once the last channel's source is in: the channel selected, and played
-// when the settings say so.
-void ComeBackToLastChannel(const Source& source) {
-  Loading& loading = TheLoading();
-  if (!loading.lastChannelPending || source.address != loading.settings.lastSource) return;
-  loading.lastChannelPending = false;
-  QQListBox& list = TheChannelList();
-  const std::int32_t item = list.FindItemByAttribute(kLinkAttribute, loading.settings.lastChannel);
-  ItemInfo info;
-  if (item <= 0 || !list.GetItemInfo(item, info)) return;
-  // Only a row shown can be selected.
-  list.ExpandGroup(info.groupHandle);
-  list.SelectItem(item);
-  if (loading.settings.playLastChannelAtStart) PlayChannel(item, 0, 0);
+  FindKeptChannels(source, items, logos);
+  if (!logos.empty()) LoadLogos(std::move(logos), loading.options);
 }
 
 Arrival Fetch(const Source& source, const HttpOptions& options) {
@@ -233,6 +446,12 @@ void SetSettingsFile(std::filesystem::path file) {
   loading.settings = ReadSettings(file);
   loading.settingsIn = std::move(file);
   loading.lastChannelPending = !loading.settings.lastChannel.empty();
+}
+
+void SetFavouritesFile(std::filesystem::path file) {
+  Favourites& favourites = TheFavourites();
+  favourites.kept = file.empty() ? std::vector<Favourite>() : ReadFavourites(file);
+  favourites.keptIn = std::move(file);
 }
 
 bool PlayLastChannelAtStart() { return TheLoading().settings.playLastChannelAtStart; }
@@ -283,12 +502,56 @@ bool RemoveChannelSource(std::size_t index) {
 
 namespace {
 
-// A group's right-click menu: its playlist channels checked.
+bool CheckPossible() { return !ChannelCheckRunning() && !ChannelsLoading(); }
+
+// A channel's right-click menu. Its commands run after it closes, when the
+// channel may have gone with a reload: a handle that names none does nothing.
+void ShowChannelMenu(std::int32_t item, std::int32_t, std::int32_t) {
+  DesktopServices& desktop = TheDesktop();
+  if (!desktop.popupMenu) return;
+  const std::optional<Favourite> favourite = FavouriteOf(item);
+  const MenuEntry favouriteEntry = favourite && IsKept(*favourite)
+                                       ? MenuEntry{"从收藏中移除", [item] { RemoveFavourite(item); }}
+                                       : MenuEntry{"添加到收藏", [item] { AddFavourite(item); }, favourite.has_value()};
+  const bool checkable = PlaylistSourceOf(item) && CheckPossible();
+  desktop.popupMenu({{"播放", [item] { PlayChannel(item, 0, 0); }},
+                     favouriteEntry,
+                     {"复制地址", [item] {
+                        if (TheDesktop().copyText && !ChannelAddress(item).empty())
+                          TheDesktop().copyText(OpenedAddress(item));
+                      }},
+                     {"检查此频道", [item] { StartChannelCheckOf({&item, 1}); }, checkable}});
+}
+
+// A group's right-click menu: every group opened or closed, or its
+// playlist channels checked (the favourites': those of their originals).
 void ShowGroupMenu(std::int32_t group, std::int32_t, std::int32_t) {
   DesktopServices& desktop = TheDesktop();
   if (!desktop.popupMenu) return;
-  const bool checkable = TheLoading().sourceOfGroup.contains(group) && !ChannelCheckRunning() && !ChannelsLoading();
-  desktop.popupMenu({{"检查本组频道", [group] { StartChannelCheck(group); }, checkable}});
+  const std::vector<Favourites::Copy>& copies = TheFavourites().copies;
+  const bool playlistChannels =
+      TheLoading().sourceOfGroup.contains(group) ||
+      (group == TheFavourites().group && std::any_of(copies.begin(), copies.end(), [](const Favourites::Copy& copy) {
+         return PlaylistSourceOf(copy.item).has_value();
+       }));
+  desktop.popupMenu({{"全部展开", [] { TheChannelList().ExpandAllGroups(); }},
+                     {"全部折叠", [] { TheChannelList().CollapseAllGroups(); }},
+                     {"检查本组频道", [group] { StartChannelCheck(group); }, playlistChannels && CheckPossible()}});
+}
+
+// What a load learnt of the list's rows, forgotten with them.
+void ForgetLoadedChannels() {
+  Loading& loading = TheLoading();
+  loading.playlistItems.clear();
+  loading.streamHeaders.clear();
+  loading.sourceOfGroup.clear();
+  loading.logoOfItem.clear();
+  Favourites& favourites = TheFavourites();
+  favourites.group = 0;
+  favourites.originals.clear();
+  favourites.copies.clear();
+  favourites.originalOfCopy.clear();
+  favourites.copyOfOriginal.clear();
 }
 
 }  // namespace
@@ -297,7 +560,9 @@ void OnMainWindowCreated(HWND pictureBox, const HttpOptions& options) {
   QQListBox& list = TheChannelList();
   // UTF-8, so that channels of any source and script can share it.
   list.CreateList(pictureBox, {}, kSmallView, {}, {}, TextEncoding::kUtf8);
-  list.SetEventHandlers({.onItemDoubleClick = PlayChannel, .onGroupRightDown = ShowGroupMenu});
+  list.SetEventHandlers(
+      {.onItemDoubleClick = PlayChannel, .onItemRightDown = ShowChannelMenu, .onGroupRightDown = ShowGroupMenu});
+  ForgetLoadedChannels();
   StartLoadingChannels(options);
 }
 
@@ -311,6 +576,10 @@ void StartLoadingChannels(const HttpOptions& options) {
   loading.keptShown = loading.keptDead = 0;
   loading.cancelled = std::make_shared<std::atomic<bool>>(false);
   loading.pending = loading.sources.size();
+  // The favourites' group comes first: a list only appends groups.
+  Favourites& favourites = TheFavourites();
+  if (!favourites.kept.empty() && favourites.group == 0)
+    favourites.group = TheChannelList().AddGroup(kFavouritesGroup, 1);
   ShowStatus("");
   if (loading.pending == 0) return ShowHint("");
   ShowHint(kLoadingHint);
@@ -323,8 +592,8 @@ void StartLoadingChannels(const HttpOptions& options) {
       TheDesktop().runOnWindowThread([index, source, arrival, cancelled] {
         if (*cancelled) return;
         AddArrival(index, source, *arrival);
-        ComeBackToLastChannel(source);
         --TheLoading().pending;
+        DropEmptyFavouritesGroup();
         ShowOutcome();
       });
     });
@@ -337,10 +606,7 @@ void RefreshChannels() {
   list.DeleteGroup();
   list.SetMarkedItem(0);
   StopChannelCheck();
-  TheLoading().playlistItems.clear();
-  TheLoading().streamHeaders.clear();
-  TheLoading().sourceOfGroup.clear();
-  TheLoading().logoOfItem.clear();
+  ForgetLoadedChannels();
   StartLoadingChannels(TheLoading().options);
 }
 
@@ -377,20 +643,17 @@ void EndChannelCheck(const std::shared_ptr<std::atomic<bool>>& cancelled) {
   ShowStatus("检查完成：" + CheckProgress(check));
 }
 
-}  // namespace
-
-bool StartChannelCheck(std::int32_t group) {
+// The check of these channels, every one a playlist channel (or its copy).
+void CheckPlaylistChannels(std::vector<std::int32_t> items) {
   ChannelCheck& check = TheCheck();
   const Loading& loading = TheLoading();
-  if (check.running || ChannelsLoading()) return false;
   if (check.worker.joinable()) check.worker.join();
   std::vector<StreamRequest> requests;
-  std::vector<std::int32_t> items;
-  ItemInfo info;
-  for (std::int32_t item : loading.playlistItems) {
-    if (!TheChannelList().GetItemInfo(item, info) || (group != 0 && info.groupHandle != group)) continue;
-    requests.push_back({info.signature, HeadersOf(loading.streamHeaders, info.signature)});
-    items.push_back(item);
+  requests.reserve(items.size());
+  for (std::int32_t item : items) {
+    std::string address = ChannelAddress(item);
+    StreamHeaders headers = HeadersOf(loading.streamHeaders, address);
+    requests.push_back({std::move(address), std::move(headers)});
   }
   check = {};
   check.running = true;
@@ -407,10 +670,7 @@ bool StartChannelCheck(std::int32_t group) {
                      if (check.cancelled != cancelled || *cancelled) return;
                      const bool live = verdict.live;
                      TheLoading().verdicts[address] = {live, verdict.reason, std::int64_t(std::time(nullptr))};
-                     if (live)
-                       TheChannelList().SetItemOnline(item);
-                     else
-                       TheChannelList().SetItemOffline(item);
+                     ShowPlayable(item, live);
                      ++check.checked;
                      if (!live) ++check.dead;
                      ShowStatus(CheckProgress(check));
@@ -418,6 +678,37 @@ bool StartChannelCheck(std::int32_t group) {
                  });
     TheDesktop().runOnWindowThread([cancelled] { EndChannelCheck(cancelled); });
   });
+}
+
+}  // namespace
+
+bool StartChannelCheck(std::int32_t group) {
+  const Favourites& favourites = TheFavourites();
+  if (group != 0 && group == favourites.group) {
+    std::vector<std::int32_t> copies;
+    for (const Favourites::Copy& copy : favourites.copies) copies.push_back(copy.item);
+    return StartChannelCheckOf(copies);
+  }
+  if (!CheckPossible()) return false;
+  const std::vector<std::int32_t>& items = TheLoading().playlistItems;
+  if (group == 0) {
+    CheckPlaylistChannels(items);
+    return true;
+  }
+  std::vector<std::int32_t> ofGroup;
+  ItemInfo info;
+  for (std::int32_t item : items)
+    if (TheChannelList().GetItemInfo(item, info) && info.groupHandle == group) ofGroup.push_back(item);
+  CheckPlaylistChannels(std::move(ofGroup));
+  return true;
+}
+
+bool StartChannelCheckOf(std::span<const std::int32_t> channels) {
+  if (!CheckPossible()) return false;
+  std::vector<std::int32_t> items;
+  for (std::int32_t item : channels)
+    if (PlaylistSourceOf(item)) items.push_back(item);
+  CheckPlaylistChannels(std::move(items));
   return true;
 }
 
@@ -445,21 +736,24 @@ void PlayChannel(std::int32_t itemHandle, std::int32_t, std::int32_t) {
   QQListBox& list = TheChannelList();
   ItemInfo info;
   const bool found = list.GetItemInfo(itemHandle, info);
-  // A directory link is joined as it is: a leading "/" or a full address
-  // is not corrected.
   Loading& loading = TheLoading();
-  const auto source = found ? loading.sourceOfGroup.find(info.groupHandle) : loading.sourceOfGroup.end();
-  const bool whole = source != loading.sourceOfGroup.end();
+  const std::optional<std::size_t> source = PlaylistSourceOf(itemHandle);
+  const std::string address = ChannelAddress(itemHandle);
   DesktopServices& desktop = TheDesktop();
-  if (whole) {
-    if (desktop.playStream) desktop.playStream(StreamOf(itemHandle, info.signature));
+  if (source) {
+    if (desktop.playStream) desktop.playStream(StreamOf(OriginalOf(itemHandle), address));
   } else if (desktop.showInBrowser) {
-    desktop.showInBrowser(DirectorySiteRoot() + info.signature);
+    desktop.showInBrowser(OpenedAddress(itemHandle));
   }
   if (!found) return;
-  loading.settings.lastSource = whole ? loading.sources[source->second].address : "";
-  loading.settings.lastChannel = info.signature;
+  loading.settings.lastSource = source ? loading.sources[*source].address : "";
+  loading.settings.lastChannel = address;
   if (!loading.settingsIn.empty()) WriteSettings(loading.settingsIn, loading.settings);
   list.SetMarkedItem(itemHandle);
   if (desktop.setTitle) desktop.setTitle(info.name + " - " + kWindowTitle);
+}
+
+std::string ChannelAddress(std::int32_t item) {
+  ItemInfo info;
+  return TheChannelList().GetItemInfo(OriginalOf(item), info) ? info.signature : std::string();
 }

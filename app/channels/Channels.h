@@ -1,10 +1,14 @@
 // The channel list in the main window: made when the window is created,
 // filled from its sources (the directory site, playlists) without blocking
-// the window, refreshed on request, and a double-clicked channel played in
-// the embedded browser or the player.
+// the window, refreshed on request, a double-clicked channel played in
+// the embedded browser or the player, right-click menus on channels and
+// groups, and the favourites.
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "app/sources/Sources.h"
@@ -36,6 +40,17 @@ void SetPlayLastChannelAtStart(bool play);
 double PlayerVolume();
 void SetPlayerVolume(double volume);
 
+// Where the favourites are read from now and written to as they change
+// (Favourites.h); without a file they are kept for this run only. A load
+// makes the group 收藏 first, when there are favourites, and puts in it a
+// copy of each favourite channel as its source arrives (name, address,
+// logo and headers of the original, which it plays as), in the order the
+// favourites were added. A favourite whose channel is not in the list
+// stays kept. The group goes when it holds no copy (once the load is
+// over); since a list only appends groups, a group made again for a
+// favourite added then stands last until the next load.
+void SetFavouritesFile(std::filesystem::path file);
+
 // The menu's source commands: a source added at the end, or the one at
 // `index` removed, then the list loaded again. False, nothing changed,
 // when a load runs, the source is there already or the index names none;
@@ -44,7 +59,10 @@ bool AddChannelSource(const Source& source);
 bool RemoveChannelSource(std::size_t index);
 
 // Creates the list in the picture box (small view), registers PlayChannel
-// for double clicks and starts loading the sources.
+// for double clicks and the right-click menus, and starts loading the
+// sources. A channel's menu: 播放, 添加到收藏 or 从收藏中移除, 复制地址 (what
+// playing it opens: a stream, or a directory channel's page), 检查此频道
+// (a playlist channel's); a group's: 全部展开, 全部折叠, 检查本组频道.
 void OnMainWindowCreated(HWND pictureBox, const HttpOptions& options = {});
 
 // Loading runs each source's fetch (and a playlist's reading) on a worker
@@ -67,7 +85,11 @@ void StopLoadingChannels();
 // it ends. False when a check or a load runs. Stopping ends it soon,
 // leaving what was found; loading the list again stops it. A group's
 // right-click menu offers it for the group. Call on the window's thread.
+// A favourite's copy and its original show the same verdict.
 bool StartChannelCheck(std::int32_t group = 0);
+// The same for these channels, those of them that are playlist channels
+// (a channel's menu checks one).
+bool StartChannelCheckOf(std::span<const std::int32_t> channels);
 void StopChannelCheck();
 bool ChannelCheckRunning();
 
@@ -76,3 +98,9 @@ bool ChannelCheckRunning();
 // request headers and logo, in the player), names it in the window's
 // title, marks its row and keeps it as the last channel.
 void PlayChannel(std::int32_t itemHandle, std::int32_t x, std::int32_t y);
+
+// A channel's address: a playlist channel's stream, a directory channel's
+// link (relative to DirectorySiteRoot); a favourite's copy gives its
+// original's. Empty for a handle that names no channel. The list reads
+// every channel's address through here alone.
+std::string ChannelAddress(std::int32_t item);

@@ -72,7 +72,8 @@ std::string BoxText(std::string_view page) {
   return {};
 }
 
-bool AddCategoryChannels(QQListBox& list, std::string_view stretch, std::int32_t groupHandle) {
+bool AddCategoryChannels(QQListBox& list, std::string_view stretch, std::int32_t groupHandle,
+                         std::vector<std::int32_t>* items) {
   const std::string_view searched = UpToLast(stretch, "</a>");
   ItemInfo info;
   info.groupHandle = groupHandle;
@@ -84,7 +85,7 @@ bool AddCategoryChannels(QQListBox& list, std::string_view stretch, std::int32_t
     for (Iterator it(searched.begin(), searched.end(), LinkPattern()), end; it != end; ++it) {
       info.signature = InListText(list, (*it)[2].str());
       info.name = InListText(list, (*it)[3].str());
-      list.AddItem(info);
+      if (list.AddItem(info) && items) items->push_back(info.itemHandle);
     }
   } catch (const std::exception&) {
     return false;  // the engine gave up; the channels found so far stay
@@ -92,7 +93,8 @@ bool AddCategoryChannels(QQListBox& list, std::string_view stretch, std::int32_t
   return true;
 }
 
-void AddCategories(QQListBox& list, std::string_view boxText, std::string_view label) {
+void AddCategories(QQListBox& list, std::string_view boxText, std::string_view label,
+                   std::vector<std::int32_t>* items) {
   const std::string_view searched = UpToLast(boxText, "</div>");
   try {
     // A heading's channels end where the next heading starts, so each
@@ -102,12 +104,12 @@ void AddCategories(QQListBox& list, std::string_view boxText, std::string_view l
     std::size_t stretchStart = 0;
     for (Iterator it(searched.begin(), searched.end(), HeadingPattern()), end; it != end; ++it) {
       const auto headingStart = static_cast<std::size_t>((*it)[0].first - searched.begin());
-      if (group && !AddCategoryChannels(list, boxText.substr(stretchStart, headingStart - stretchStart), group))
+      if (group && !AddCategoryChannels(list, boxText.substr(stretchStart, headingStart - stretchStart), group, items))
         return;
       group = list.AddGroup(CategoryName(list, (*it)[2].str(), label));
       stretchStart = static_cast<std::size_t>((*it)[0].second - searched.begin());
     }
-    if (group) AddCategoryChannels(list, boxText.substr(stretchStart), group);
+    if (group) AddCategoryChannels(list, boxText.substr(stretchStart), group, items);
   } catch (const std::exception&) {
     // Boost.Regex gives up on pathological input ("complexity exceeded"):
     // the list keeps what was added so far.
@@ -131,12 +133,13 @@ ListingPage FetchListingPage(const HttpOptions& options) {
   return listing;
 }
 
-bool AddListingPage(QQListBox& list, std::string_view page, std::string& failure, std::string_view label) {
+bool AddListingPage(QQListBox& list, std::string_view page, std::string& failure, std::string_view label,
+                    std::vector<std::int32_t>* items) {
   const std::string box = BoxText(page);
   if (box.empty()) {
     failure = "频道列表页面中没有频道";
     return false;
   }
-  AddCategories(list, box, label);
+  AddCategories(list, box, label, items);
   return true;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "listbox/QQListBox.h"
 #include "platform/net/Http.h"
@@ -32,8 +33,10 @@ ListingPage FetchListingPage(const HttpOptions& options = {});
 
 // Adds the page's categories and channels; false, with the reason in the
 // user's words, when the page has no channel box. A `label` (UTF-8), when
-// not empty, follows each category's name: "新闻 · 频道目录".
-bool AddListingPage(QQListBox& list, std::string_view page, std::string& failure, std::string_view label = {});
+// not empty, follows each category's name: "新闻 · 频道目录". The channels'
+// handles are appended to `items` when given.
+bool AddListingPage(QQListBox& list, std::string_view page, std::string& failure, std::string_view label = {},
+                    std::vector<std::int32_t>* items = nullptr);
 
 // The page's channel box: the text between the first "<div class='box'>"
 // and the first "</div>\r\n</div>" after it; empty when there is none.
@@ -44,9 +47,11 @@ std::string BoxText(std::string_view page);
 // A category's channels are the links between the end of its heading and
 // the start of the next heading (the end of the box for the last one).
 // Whatever the regular-expression engine refuses ends the work, leaving
-// what was added so far.
-void AddCategories(QQListBox& list, std::string_view boxText, std::string_view label = {});
+// what was added so far. The channels' handles go to `items` as above.
+void AddCategories(QQListBox& list, std::string_view boxText, std::string_view label = {},
+                   std::vector<std::int32_t>* items = nullptr);
 
 // Adds the channel links of one category's stretch of the box; false when
 // the regular-expression engine gave up on it part way.
-bool AddCategoryChannels(QQListBox& list, std::string_view stretch, std::int32_t groupHandle);
+bool AddCategoryChannels(QQListBox& list, std::string_view stretch, std::int32_t groupHandle,
+                         std::vector<std::int32_t>* items = nullptr);

@@ -15,6 +15,7 @@
 #include "app/commands/Commands.h"
 #include "app/demo/DemoDirectory.h"
 #include "app/directory/ChannelDirectory.h"
+#include "app/favourites/Favourites.h"
 #include "app/settings/Settings.h"
 #include "app/sources/Listing.h"
 #include "app/sources/Sources.h"
@@ -127,6 +128,7 @@ int main(int argc, char** argv) {
   }
   SetChannelSources(std::move(sources), savedIn);
   SetSettingsFile(SettingsFilePath());
+  SetFavouritesFile(FavouritesFilePath());
   SetCheckResultsFile(CheckResultsPath());
   if (!notice.empty()) SetUpdateNoticeUrl(notice);
   const int status = RunMainWindow(options);

@@ -14,7 +14,9 @@ constexpr char kHeader[] = "# znv: channel sources, in list order (kind, name, a
 constexpr std::uint64_t kPlaylistMaxBytes = 256ull << 20;
 constexpr long kPlaylistStallMs = 30000;
 
-std::vector<std::string_view> Fields(std::string_view line) {
+}  // namespace
+
+std::vector<std::string_view> LineFields(std::string_view line) {
   std::vector<std::string_view> fields;
   for (std::size_t start = 0;;) {
     const std::size_t tab = line.find('\t', start);
@@ -23,9 +25,6 @@ std::vector<std::string_view> Fields(std::string_view line) {
     start = tab + 1;
   }
 }
-
-
-}  // namespace
 
 std::string OneLineField(std::string text) {
   for (char& c : text)
@@ -53,7 +52,7 @@ std::vector<Source> ReadSources(const std::filesystem::path& file) {
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line.front() == '#') continue;
-    const std::vector<std::string_view> fields = Fields(line);
+    const std::vector<std::string_view> fields = LineFields(line);
     if (fields[0] == "directory")
       sources.push_back({Source::Kind::kDirectory, fields.size() > 1 ? std::string(fields[1]) : kDirectoryName, ""});
     else if (fields[0] == "playlist" && fields.size() > 2 && !fields[2].empty())

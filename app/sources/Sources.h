@@ -81,6 +81,8 @@ StreamHeaders HeadersOf(const StreamHeadersByAddress& headers, const std::string
 // `text` with TAB, LF and CR made spaces: a value of a settings file
 // stays in its field and on its line.
 std::string OneLineField(std::string text);
+// A line of a settings file cut at its TABs; one field when it has none.
+std::vector<std::string_view> LineFields(std::string_view line);
 
 // The name a group of `source` takes in a list of `sourceCount` sources.
 std::string GroupLabel(const Source& source, std::size_t sourceCount);

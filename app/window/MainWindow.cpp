@@ -216,6 +216,9 @@ void InstallDesktop() {
   desktop.setTitle = [](const std::string& title) {
     if (mainWindow) gtk_window_set_title(GTK_WINDOW(mainWindow), title.c_str());
   };
+  desktop.copyText = [](const std::string& text) {
+    gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.c_str(), -1);
+  };
   desktop.downloadProgress = ShowDownloadProgress;
   desktop.runOnWindowThread = [](std::function<void()> task) {
     auto* heap = new std::function<void()>(std::move(task));

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/favourites/Favourites.h"
 #include "app/sources/Listing.h"
 #include "app/sources/Sources.h"
 #include "tests/support/ListTest.h"
@@ -57,6 +58,20 @@ TEST_F(Sources, the_saved_sources_round_trip_and_a_missing_file_gives_the_direct
   std::ofstream(file) << "# mine\r\n\r\nplaylist\tA\t/a.m3u\r\nsomething else\nplaylist\tno address\ndirectory\n";
   EXPECT_EQ(ReadSources(file), (std::vector<Source>{{Source::Kind::kPlaylist, "A", "/a.m3u"},
                                                     {Source::Kind::kDirectory, "频道目录", ""}}));
+}
+
+// The favourites' file as a person may leave it: comments, blank lines,
+// CR LF, lines that name no channel, a favourite written twice.
+TEST_F(Sources, the_saved_favourites_read_a_persons_edits) {
+  const fs::path file = folder / "config" / "znv" / "favourites";
+  EXPECT_TRUE(ReadFavourites(file).empty());
+  const std::vector<Favourite> favourites = {{"http://h/tv.m3u", "http://h/1\tone"}, {"", "play.asp?id=2"}};
+  ASSERT_TRUE(WriteFavourites(file, favourites));
+  EXPECT_EQ(ReadFavourites(file),
+            (std::vector<Favourite>{{"http://h/tv.m3u", "http://h/1 one"}, {"", "play.asp?id=2"}}));
+  std::ofstream(file) << "# mine\r\n\r\nplaylist\t/a.m3u\thttp://h/a\r\nplaylist\t/a.m3u\nplaylist\t\thttp://h/b\n"
+                         "directory\nsomething\tp?1\ndirectory\tp?1\nplaylist\t/a.m3u\thttp://h/a\n";
+  EXPECT_EQ(ReadFavourites(file), (std::vector<Favourite>{{"/a.m3u", "http://h/a"}, {"", "p?1"}}));
 }
 
 TEST_F(Sources, playlist_files_are_listed_group_by_group_with_escapes_and_labels) {

@@ -13,6 +13,7 @@
 #include "app/check/CheckResults.h"
 #include "app/commands/Commands.h"
 #include "app/directory/ChannelDirectory.h"
+#include "app/favourites/Favourites.h"
 #include "app/logos/Logos.h"
 #include "app/settings/Settings.h"
 #include "listbox/core/Item.h"
@@ -125,12 +126,80 @@ class Loading : public ListTest {
     stop = true;
     StopLoadingChannels();
     SetChannelSources(DefaultSources());
+    SetFavouritesFile({});
     if (IsWindow(TheChannelList().listWindow())) FreeAvatars(*State(TheChannelList()).itemDocument);
     ExitViewer();
     ListTest::TearDown();
   }
   bool Loaded() { return desktop.RunTasksUntil([] { return !ChannelsLoading(); }); }
   std::string LastHint() { return desktop.Hints().empty() ? "<none>" : desktop.Hints().back(); }
+
+  // The menu a right click on a row shows, an item's group opened first;
+  // none when the row is not shown.
+  std::vector<MenuEntry> RightClick(std::int32_t handle) {
+    QQListBox& list = TheChannelList();
+    ItemInfo info;
+    if (list.GetItemInfo(handle, info) && info.groupHandle != 0) list.ExpandGroup(info.groupHandle);
+    for (std::int32_t row = 0, shown; (shown = list.GetRowHandle(row)) != -1; ++row) {
+      if (shown != handle) continue;
+      RECT rect{};
+      SendMessageA(list.listWindow(), LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&rect));
+      const std::size_t menus = desktop.Menus().size();
+      SendMessageA(list.listWindow(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, rect.top + 5));
+      if (desktop.Menus().size() == menus + 1) return desktop.Menus().back();
+    }
+    return {};
+  }
+  // Its entries, each with whether it can be chosen.
+  using Entry = std::pair<std::string, bool>;
+  static std::vector<Entry> Entries(const std::vector<MenuEntry>& menu) {
+    std::vector<Entry> entries;
+    for (const MenuEntry& entry : menu) entries.emplace_back(entry.label, entry.enabled);
+    return entries;
+  }
+  // Chooses the entry of a right click on the row; false when it is not
+  // there or cannot be chosen.
+  bool Choose(std::int32_t handle, const std::string& label) {
+    for (const MenuEntry& entry : RightClick(handle))
+      if (entry.label == label && entry.enabled) {
+        entry.command();
+        return true;
+      }
+    return false;
+  }
+  // The names of a group's channels, in row order, the group opened.
+  static std::vector<std::string> ChannelNames(std::int32_t group) {
+    QQListBox& list = TheChannelList();
+    list.ExpandGroup(group);
+    std::vector<std::string> names;
+    for (std::int32_t row = 0, shown; (shown = list.GetRowHandle(row)) != -1; ++row)
+      if (ItemInfo info; shown != group && list.GetItemInfo(shown, info) && info.groupHandle == group)
+        names.push_back(info.name);
+    return names;
+  }
+  bool Online(std::int32_t item) {
+    RowRecord record;
+    return ReadRowRecord(State(TheChannelList()), item, record) && record.online;
+  }
+  // A playlist at /tv.m3u, and a stream that plays at /live.ts.
+  void ServeTv(std::string playlist) {
+    server.server().Get("/live.ts", [](const httplib::Request&, httplib::Response& r) {
+      std::string ts(188 * 4, '\xFF');
+      for (std::size_t i = 0; i < ts.size(); i += 188) ts[i] = 0x47;
+      r.set_content(ts, "video/mp2t");
+    });
+    server.server().Get("/tv.m3u", [playlist](const httplib::Request&, httplib::Response& r) {
+      r.set_content(playlist, "audio/x-mpegurl");
+    });
+  }
+  // The handle of the channel named so in the group.
+  static std::int32_t ChannelIn(std::int32_t group, const std::string& name) {
+    QQListBox& list = TheChannelList();
+    list.ExpandGroup(group);
+    for (std::int32_t row = 0, shown; (shown = list.GetRowHandle(row)) != -1; ++row)
+      if (ItemInfo info; list.GetItemInfo(shown, info) && info.groupHandle == group && info.name == name) return shown;
+    return 0;
+  }
 
   static constexpr char kPage[] =
       "<div class='box'><div class='boxtop'>央视</div><a id=1 href='p?1'>CCTV-1</a><a id=2 href='p?2'>CCTV-2</a>"
@@ -272,13 +341,7 @@ TEST_F(Loading, the_channel_check_marks_dead_channels_offline_and_sorts_the_live
   OnMainWindowCreated(parent, quick);
   ASSERT_TRUE(Loaded());
   QQListBox& list = TheChannelList();
-  // A right click on group G's header, the first row.
-  SendMessageA(list.listWindow(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(20, 10));
-  ASSERT_EQ(desktop.Menus().size(), 1u);
-  const MenuEntry entry = desktop.Menus().back().at(0);
-  EXPECT_EQ(entry.label, "检查本组频道");
-  ASSERT_TRUE(entry.enabled);
-  entry.command();
+  ASSERT_TRUE(Choose(list.FindGroupByName("G"), "检查本组频道"));
   ASSERT_TRUE(ChannelCheckRunning());
   EXPECT_FALSE(StartChannelCheck()) << "one check at a time";
   EXPECT_EQ(desktop.Statuses().back(), "已检查 0 / 3，0 个无法播放");
@@ -317,6 +380,209 @@ TEST_F(Loading, the_channel_check_marks_dead_channels_offline_and_sorts_the_live
   }
   SetCheckResultsFile({});
   std::filesystem::remove(results);
+}
+
+// A channel's menu, for a directory channel and a playlist one: what it
+// offers, and what playing, copying the address and checking do.
+TEST_F(Loading, a_channels_menu_plays_it_copies_its_address_and_checks_it_alone) {
+  ServeTv("#EXTINF:-1 group-title=\"G\",Live\n#EXTVLCOPT:http-user-agent=Box/1\nlive.ts\n"
+          "#EXTINF:-1 group-title=\"G\",Gone\nmissing.ts\n");
+  SetChannelSources({DefaultSources()[0], PlaylistSource(server.Url("/tv.m3u"))});
+  OnMainWindowCreated(parent, quick);
+  ASSERT_TRUE(Loaded());
+  QQListBox& list = TheChannelList();
+  const struct {
+    const char* name;
+    bool playlist;
+    std::string opens;
+  } cases[] = {
+      {"CCTV-2", false, server.Url("/") + "p?2"},
+      {"Live", true, server.Url("/live.ts")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::int32_t item = list.FindItemByName(c.name);
+    EXPECT_EQ(Entries(RightClick(item)), (std::vector<Entry>{{"播放", true}, {"添加到收藏", true}, {"复制地址", true},
+                                                             {"检查此频道", c.playlist}}));
+    ASSERT_TRUE(Choose(item, "播放"));
+    if (c.playlist) {
+      ASSERT_EQ(desktop.Played().size(), 1u);
+      EXPECT_EQ(desktop.Played().back().address, c.opens);
+      EXPECT_EQ(desktop.Played().back().headers.userAgent, "Box/1");
+    } else {
+      EXPECT_EQ(desktop.Browsed().back(), c.opens);
+    }
+    EXPECT_EQ(desktop.Titles().back(), std::string(c.name) + " - Vardo.网络电视(ZNV)");
+    ASSERT_TRUE(Choose(item, "复制地址"));
+    EXPECT_EQ(desktop.Copied().back(), c.opens);
+  }
+  ASSERT_TRUE(Choose(list.FindItemByName("Gone"), "检查此频道"));
+  EXPECT_EQ(Entries(RightClick(list.FindItemByName("Live"))).back(), Entry("检查此频道", false))
+      << "one check at a time";
+  EXPECT_EQ(desktop.Statuses().back(), "已检查 0 / 1，0 个无法播放");
+  ASSERT_TRUE(desktop.RunTasksUntil([] { return !ChannelCheckRunning(); }));
+  EXPECT_EQ(desktop.Statuses().back(), "检查完成：已检查 1 / 1，1 个无法播放");
+  EXPECT_FALSE(Online(list.FindItemByName("Gone")));
+}
+
+// A group's menu opens and closes every group, before its check.
+TEST_F(Loading, a_groups_menu_opens_and_closes_every_group) {
+  OnMainWindowCreated(parent, quick);
+  ASSERT_TRUE(Loaded());
+  const std::int32_t group = TheChannelList().FindGroupByName("央视");
+  EXPECT_EQ(Entries(RightClick(group)),
+            (std::vector<Entry>{{"全部展开", true}, {"全部折叠", true}, {"检查本组频道", false}}));
+  const struct {
+    const char* label;
+    LRESULT rows;
+  } cases[] = {{"全部展开", 2 + 3}, {"全部折叠", 2}, {"全部展开", 2 + 3}};
+  for (const auto& c : cases) {
+    ASSERT_TRUE(Choose(group, c.label));
+    EXPECT_EQ(SendMessageA(TheChannelList().listWindow(), LB_GETCOUNT, 0, 0), c.rows) << c.label;
+  }
+}
+
+// Favourites from a channel's menu: copies in the group 收藏 in the order
+// added, kept in the file. A copy plays and copies its address as its
+// original does, and a check of either greys both; the group's check takes
+// its playlist channels. A favourite leaves from its copy or its original,
+// and the group with the last.
+TEST_F(Loading, favourites_are_added_and_removed_from_a_channels_menu) {
+  ServeTv("#EXTINF:-1 group-title=\"G\",Live\n#EXTVLCOPT:http-user-agent=Box/1\nlive.ts\n"
+          "#EXTINF:-1 group-title=\"G\",Gone\nmissing.ts\n#EXTINF:-1 group-title=\"G\",Lost\nlost.ts\n");
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() / ("znv-favourites-" + std::to_string(getpid()));
+  std::filesystem::remove(file);
+  SetFavouritesFile(file);
+  const Source tv = PlaylistSource(server.Url("/tv.m3u"));
+  SetChannelSources({DefaultSources()[0], tv});
+  OnMainWindowCreated(parent, quick);
+  ASSERT_TRUE(Loaded());
+  QQListBox& list = TheChannelList();
+  const std::int32_t live = list.FindItemByName("Live"), gone = list.FindItemByName("Gone"),
+                     lost = list.FindItemByName("Lost"), cctv2 = list.FindItemByName("CCTV-2");
+  EXPECT_EQ(list.FindGroupByName("收藏"), 0);
+  for (const std::int32_t item : {gone, live, cctv2, lost}) ASSERT_TRUE(Choose(item, "添加到收藏")) << item;
+  const std::int32_t favourites = list.FindGroupByName("收藏");
+  ASSERT_NE(favourites, 0);
+  EXPECT_EQ(ChannelNames(favourites), (std::vector<std::string>{"Gone", "Live", "CCTV-2", "Lost"}));
+  EXPECT_EQ(ReadFavourites(file), (std::vector<Favourite>{{tv.address, server.Url("/missing.ts")},
+                                                          {tv.address, server.Url("/live.ts")},
+                                                          {"", "p?2"},
+                                                          {tv.address, server.Url("/lost.ts")}}));
+  for (const std::int32_t item : {live, ChannelIn(favourites, "Live")})
+    EXPECT_EQ(Entries(RightClick(item)).at(1), Entry("从收藏中移除", true)) << item;
+
+  ASSERT_TRUE(Choose(ChannelIn(favourites, "Live"), "播放"));
+  ASSERT_EQ(desktop.Played().size(), 1u);
+  EXPECT_EQ(desktop.Played().back().address, server.Url("/live.ts"));
+  EXPECT_EQ(desktop.Played().back().headers.userAgent, "Box/1");
+  ASSERT_TRUE(Choose(ChannelIn(favourites, "CCTV-2"), "复制地址"));
+  EXPECT_EQ(desktop.Copied().back(), server.Url("/") + "p?2");
+
+  // The original checked greys the copy; the group's check greys an original.
+  ASSERT_TRUE(Choose(gone, "检查此频道"));
+  ASSERT_TRUE(desktop.RunTasksUntil([] { return !ChannelCheckRunning(); }));
+  EXPECT_FALSE(Online(ChannelIn(favourites, "Gone")));
+  ASSERT_TRUE(Choose(favourites, "检查本组频道"));
+  ASSERT_TRUE(desktop.RunTasksUntil([] { return !ChannelCheckRunning(); }));
+  EXPECT_EQ(desktop.Statuses().back(), "检查完成：已检查 3 / 3，2 个无法播放");
+  EXPECT_FALSE(Online(lost));
+  EXPECT_TRUE(Online(live));
+
+  ASSERT_TRUE(Choose(ChannelIn(favourites, "Gone"), "从收藏中移除"));
+  ASSERT_TRUE(Choose(live, "从收藏中移除"));
+  ASSERT_TRUE(Choose(lost, "从收藏中移除"));
+  EXPECT_EQ(ChannelNames(favourites), std::vector<std::string>{"CCTV-2"});
+  EXPECT_EQ(Entries(RightClick(live)).at(1), Entry("添加到收藏", true));
+  EXPECT_EQ(ReadFavourites(file), (std::vector<Favourite>{{"", "p?2"}}));
+  ASSERT_TRUE(Choose(ChannelIn(favourites, "CCTV-2"), "从收藏中移除"));
+  EXPECT_EQ(list.FindGroupByName("收藏"), 0);
+  EXPECT_TRUE(ReadFavourites(file).empty());
+  std::filesystem::remove(file);
+}
+
+// Favourites survive a restart: the list loaded again from a new start with
+// the same config folder, the playlist's channels in another order, the
+// directory late and another playlist gone. The group comes first, its
+// copies in the order added, with their originals' logos and headers; the
+// favourite whose source failed stays kept, and so do all when every
+// source fails, leaving no empty group.
+TEST_F(Loading, favourites_survive_a_restart_with_the_channels_in_another_order) {
+  const std::filesystem::path home =
+      std::filesystem::temp_directory_path() / ("znv-home-" + std::to_string(getpid()));
+  std::filesystem::remove_all(home);
+  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+  std::atomic<bool> restarted{false}, failing{false};
+  const std::vector<std::uint8_t> red = test_images::Bmp(Image{4, 4, std::vector<std::uint32_t>(16, 0xFF0000)}, 24);
+  server.server().Get("/logo.bmp", [&red](const httplib::Request&, httplib::Response& r) {
+    r.set_content(std::string(red.begin(), red.end()), "image/bmp");
+  });
+  server.server().Get("/tv.m3u", [&restarted, &failing](const httplib::Request&, httplib::Response& r) {
+    if (failing) return void(r.status = 404);
+    std::vector<std::string> channels = {
+        "#EXTINF:-1 tvg-logo=\"/logo.bmp\",One\n#EXTVLCOPT:http-user-agent=Box/2\none.ts\n",
+        "#EXTINF:-1,Two\ntwo.ts\n", "#EXTINF:-1,Three\nthree.ts\n"};
+    if (restarted) std::reverse(channels.begin(), channels.end());
+    std::string playlist;
+    for (const std::string& channel : channels) playlist += channel;
+    r.set_content(playlist, "audio/x-mpegurl");
+  });
+  server.server().Get("/other.m3u", [&restarted](const httplib::Request&, httplib::Response& r) {
+    if (restarted) return void(r.status = 404);
+    r.set_content("#EXTINF:-1,Other\nother.ts\n", "audio/x-mpegurl");
+  });
+  const Source tv = PlaylistSource(server.Url("/tv.m3u")), other = PlaylistSource(server.Url("/other.m3u"));
+  SetChannelSources({DefaultSources()[0], tv, other});
+  SetFavouritesFile(FavouritesFilePath());
+  quick.totalTimeoutMs = 10000;  // the late directory's page
+  OnMainWindowCreated(parent, quick);
+  ASSERT_TRUE(Loaded());
+  for (const char* name : {"Two", "CCTV-2", "Other", "One"})
+    ASSERT_TRUE(Choose(TheChannelList().FindItemByName(name), "添加到收藏")) << name;
+  const std::vector<Favourite> kept = {{tv.address, server.Url("/two.ts")},
+                                       {"", "p?2"},
+                                       {other.address, server.Url("/other.ts")},
+                                       {tv.address, server.Url("/one.ts")}};
+  ASSERT_EQ(ReadFavourites(home / "config" / "znv" / "favourites"), kept);
+  ASSERT_TRUE(desktop.RunTasksUntil([] { return !LogosLoading(); }));
+
+  FreeAvatars(*State(TheChannelList()).itemDocument);
+  ExitViewer();
+  restarted = true;
+  stall = true;
+  SetFavouritesFile(FavouritesFilePath());
+  OnMainWindowCreated(parent, quick);
+  QQListBox& list = TheChannelList();
+  ASSERT_TRUE(desktop.RunTasksUntil([&] { return list.FindItemByName("Three") != 0; }));
+  stall = false;
+  ASSERT_TRUE(Loaded());
+  const std::int32_t favourites = list.FindGroupByName("收藏");
+  EXPECT_EQ(list.GetRowHandle(0), favourites);
+  EXPECT_EQ(ChannelNames(favourites), (std::vector<std::string>{"Two", "CCTV-2", "One"}));
+  EXPECT_EQ(ReadFavourites(FavouritesFilePath()), kept);
+  ASSERT_TRUE(desktop.RunTasksUntil([] { return !LogosLoading(); }));
+  ASSERT_TRUE(Choose(ChannelIn(favourites, "One"), "播放"));
+  ASSERT_FALSE(desktop.Played().empty());
+  EXPECT_EQ(desktop.Played().back().address, server.Url("/one.ts"));
+  EXPECT_EQ(desktop.Played().back().headers.userAgent, "Box/2");
+  EXPECT_EQ(desktop.Played().back().logo, red);
+  RowRecord record;
+  ASSERT_TRUE(ReadRowRecord(State(list), ChannelIn(favourites, "One"), record));
+  std::uint32_t pixels[16] = {};
+  GetBitmapPixels(record.avatarBitmap, pixels, 16);
+  EXPECT_EQ(pixels[0], 0xFF0000u);
+
+  failing = true;
+  status = 404;
+  RefreshChannels();
+  ASSERT_TRUE(Loaded());
+  EXPECT_EQ(SendMessageA(list.listWindow(), LB_GETCOUNT, 0, 0), 0);
+  EXPECT_EQ(ReadFavourites(FavouritesFilePath()), kept);
+  unsetenv("XDG_CONFIG_HOME");
+  unsetenv("XDG_CACHE_HOME");
+  std::filesystem::remove_all(home);
 }
 
 // The channel played last is kept in the settings and, after a restart,

@@ -1,12 +1,13 @@
 // The viewer on a real X server against a directory server on 127.0.0.1:
 // categories show, one opens with a click, a double-clicked channel is
 // requested from the server and shown, the about box opens from the menu
-// by keyboard.
+// by keyboard, a channel's right-click menu keeps a favourite.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <thread>
 #include <sstream>
 
@@ -144,6 +145,26 @@ TEST_F(Znv, arrows_and_enter_play_a_channel_and_the_title_names_it) {
   ASSERT_TRUE(Desktop::Xdotool({"key", "Escape"}));
   EXPECT_TRUE(Desktop::WaitFor([&] { return desktop.Pixel(listX + 60, belowRows) == RGB(255, 255, 255); }))
       << "the list does not come back";
+}
+
+// A right click on a channel opens its menu; 添加到收藏, the second entry,
+// chosen by keyboard, keeps the channel in the favourites' file.
+TEST_F(Znv, a_channels_right_click_menu_keeps_it_as_a_favourite) {
+  Launch();
+  ASSERT_TRUE(Desktop::WaitFor([&] { return CategoriesShow(); })) << "no categories";
+  ASSERT_TRUE(Desktop::Xdotool({"mousemove", std::to_string(listX + 60), std::to_string(listY + 12), "click", "1"}));
+  const std::string file = std::string(getenv("XDG_CONFIG_HOME")) + "/znv/favourites";
+  auto kept = [&] {
+    std::ifstream in(file);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    return text.find("directory\tplay.asp?id=2\n") != std::string::npos;
+  };
+  // CCTV-2's row, the second under the opened header.
+  EXPECT_TRUE(Desktop::WaitFor([&] {
+    Desktop::Xdotool({"mousemove", std::to_string(listX + 30), std::to_string(listY + 24 + 20 + 10), "click", "3"});
+    Desktop::Xdotool({"key", "--delay", "200", "Down", "Down", "Return"});
+    return Desktop::WaitFor(kept, std::chrono::seconds(2));
+  })) << "the favourite was not kept";
 }
 
 TEST_F(Znv, a_stalled_server_holds_up_nothing_and_f5_loads_once_it_answers) {

@@ -1,7 +1,7 @@
 // A desktop that records instead of showing: message boxes with their
 // answers given in advance, non-modal messages (recorded with the boxes),
 // addresses opened, the browser's address, the streams played, the menus shown, the list's hints, the status
-// line, the window's titles and download progress. Thread-safe, since the download thread
+// line, the window's titles, the texts copied and download progress. Thread-safe, since the download thread
 // reports through it. Tasks for the window's thread run at once on the
 // calling thread, or, for a desktop made with `queued`, wait until the test
 // runs them on its own thread (RunTasksUntil), as the window's loop would.
@@ -67,6 +67,10 @@ class RecordingDesktop {
       std::lock_guard lock(mutex_);
       titles_.push_back(title);
     };
+    d.copyText = [this](const std::string& text) {
+      std::lock_guard lock(mutex_);
+      copied_.push_back(text);
+    };
     d.downloadProgress = [this](const std::string&, std::uint64_t received, std::uint64_t, bool finished) {
       std::lock_guard lock(mutex_);
       if (!finished) progress_.push_back(received);
@@ -110,6 +114,7 @@ class RecordingDesktop {
   std::vector<std::string> Hints() { return Copy(hints_); }
   std::vector<std::string> Titles() { return Copy(titles_); }
   std::vector<std::string> Statuses() { return Copy(statuses_); }
+  std::vector<std::string> Copied() { return Copy(copied_); }
   std::vector<std::uint64_t> Progress() { return Copy(progress_); }
 
  private:
@@ -124,7 +129,7 @@ class RecordingDesktop {
   std::deque<int> answers_;
   std::deque<std::function<void()>> tasks_;
   std::vector<RecordedMessage> messages_;
-  std::vector<std::string> opened_, browsed_, hints_, titles_, statuses_;
+  std::vector<std::string> opened_, browsed_, hints_, titles_, statuses_, copied_;
   std::vector<StreamToPlay> played_;
   std::vector<std::vector<MenuEntry>> menus_;
   std::vector<std::uint64_t> progress_;
