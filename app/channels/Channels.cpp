@@ -158,8 +158,26 @@ void ShowPlayable(std::int32_t item, bool live) {
   }
 }
 
+// The hint of the loading (or its failures), and the search's when it
+// finds nothing, which shows over the first while there is one.
+struct Hints {
+  std::string loading;
+  std::string search;
+};
+
+Hints& TheHints() {
+  static Hints hints;
+  return hints;
+}
+
+void ShowCurrentHint() {
+  const Hints& hints = TheHints();
+  if (TheDesktop().showListHint) TheDesktop().showListHint(hints.search.empty() ? hints.loading : hints.search);
+}
+
 void ShowHint(const std::string& hint) {
-  if (TheDesktop().showListHint) TheDesktop().showListHint(hint);
+  TheHints().loading = hint;
+  ShowCurrentHint();
 }
 
 void ShowStatus(const std::string& status) {
@@ -757,3 +775,27 @@ std::string ChannelAddress(std::int32_t item) {
   ItemInfo info;
   return TheChannelList().GetItemInfo(OriginalOf(item), info) ? info.signature : std::string();
 }
+
+void FilterChannels(const std::string& text) {
+  QQListBox& list = TheChannelList();
+  if (text.empty())
+    list.ClearFilter();
+  else
+    list.SetFilter(text, kFilterName);
+  // A list with no rows shows no group and no channel.
+  const bool foundNone = !text.empty() && list.GetRowHandle(0) == -1;
+  TheHints().search = foundNone ? "没有名称含“" + text + "”的频道" : "";
+  ShowCurrentHint();
+}
+
+std::int32_t FirstChannelShown() {
+  QQListBox& list = TheChannelList();
+  for (std::int32_t row = 0;; ++row) {
+    const std::int32_t handle = list.GetRowHandle(row);
+    if (handle == -1) return 0;
+    // A group's header reads back without a group of its own.
+    ItemInfo info;
+    if (list.GetItemInfo(handle, info) && info.groupHandle != 0) return handle;
+  }
+}
+

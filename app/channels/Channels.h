@@ -104,3 +104,13 @@ void PlayChannel(std::int32_t itemHandle, std::int32_t x, std::int32_t y);
 // original's. Empty for a handle that names no channel. The list reads
 // every channel's address through here alone.
 std::string ChannelAddress(std::int32_t item);
+
+// The search above the list: only the channels whose names contain
+// `text`, in any case of any script, each group with one shown open over
+// them; empty text shows the list as it was before, groups, selection and
+// scroll. The filter stays on as the list loads or changes. While it
+// finds nothing, the list's hint says so.
+void FilterChannels(const std::string& text);
+// The first channel the list shows, 0 when it shows none.
+std::int32_t FirstChannelShown();
+

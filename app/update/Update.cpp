@@ -313,7 +313,11 @@ void DownloadNewVersion(std::string address, const HttpOptions& options) {
       received += piece.size();
       return file.Write(piece);
     };
-    const HttpResult result = file.good() ? HttpFetch(address, fetching) : HttpResult{HttpFailure::kOther};
+    HttpResult result;
+    if (file.good())
+      result = HttpFetch(address, fetching);
+    else
+      result.failure = HttpFailure::kOther;
     // An empty answer is no new version.
     written = result && received > 0 && file.Commit();
   }

@@ -22,6 +22,7 @@ constexpr int kClientWidth = 584;
 constexpr int kClientHeight = 400;
 constexpr int kListWidth = 128;
 constexpr int kLabelHeight = 16;
+constexpr int kSearchHeight = 26;
 constexpr int kGap = 3;
 constexpr int kStatusHeight = 20;
 
@@ -34,6 +35,9 @@ guint volumeKeeper = 0;
 GtkWidget* menuBar = nullptr;
 GtkWidget* listColumn = nullptr;
 GtkWidget* listHint = nullptr;
+GtkWidget* searchBox = nullptr;
+GtkWidget* listHost = nullptr;
+HWND listBox = nullptr;
 GtkWidget* statusLine = nullptr;
 bool fullScreen = false;
 // How long pages may take: the directory's listing and the notice.
@@ -362,7 +366,7 @@ HWND CreatePictureBox() {
   wc.lpszClassName = "PictureBox";
   RegisterClassA(&wc);
   return CreateWindowExA(0, "PictureBox", "图片框1"_gbk.c_str(), WS_VISIBLE, 0, 0, kListWidth,
-                         kClientHeight - kLabelHeight, nullptr, nullptr,
+                         kClientHeight - kLabelHeight - kSearchHeight, nullptr, nullptr,
                          GetModuleHandleA(nullptr), nullptr);
 }
 
@@ -417,6 +421,10 @@ void SetFullScreen(bool on) {
 }
 
 gboolean WindowKey(GtkWidget*, GdkEventKey* e, gpointer) {
+  if ((e->state & GDK_CONTROL_MASK) && (e->keyval == GDK_KEY_f || e->keyval == GDK_KEY_F) && !fullScreen) {
+    gtk_widget_grab_focus(searchBox);
+    return TRUE;
+  }
   if (e->keyval == GDK_KEY_F11) {
     SetFullScreen(!fullScreen);
     return TRUE;
@@ -448,8 +456,62 @@ void KeepVolume(StreamPlayer& p) {
   };
 }
 
-// The list's column: the label, then the list taking the height, with a
-// hint over it while the channels load or when they could not.
+// ---- the search box ----
+
+void SearchChanged(GtkEditable* editable, gpointer) { FilterChannels(gtk_entry_get_text(GTK_ENTRY(editable))); }
+
+// The keyboard goes to the list, once GTK has given its widget the focus
+// (which hands the platform's focus to the list's top window).
+void FocusList() {
+  gtk_widget_grab_focus(listHost);
+  g_idle_add([](gpointer) {
+    if (listBox) SetFocus(listBox);
+    return G_SOURCE_REMOVE;
+  }, nullptr);
+}
+
+// Enter plays the first channel found.
+void SearchActivated(GtkEntry*, gpointer) {
+  if (const std::int32_t first = FirstChannelShown()) {
+    TheChannelList().SelectItem(first);
+    PlayChannel(first, 0, 0);
+  }
+}
+
+// Down moves into the list, on the first channel found; Esc clears.
+gboolean SearchKey(GtkWidget*, GdkEventKey* e, gpointer) {
+  if (e->keyval == GDK_KEY_Down) {
+    if (const std::int32_t first = FirstChannelShown()) TheChannelList().SelectItem(first);
+    FocusList();
+    return TRUE;
+  }
+  if (e->keyval == GDK_KEY_Escape && !fullScreen) {
+    gtk_entry_set_text(GTK_ENTRY(searchBox), "");
+    return TRUE;
+  }
+  return FALSE;
+}
+
+GtkWidget* SearchBox() {
+  GtkWidget* box = gtk_search_entry_new();
+  gtk_entry_set_placeholder_text(GTK_ENTRY(box), "搜索频道 (Ctrl+F)");
+  gtk_widget_set_size_request(box, kListWidth, kSearchHeight);
+  // As small as the list's column wants it, whatever the theme's entry.
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(css, "entry { min-height: 20px; padding-top: 0; padding-bottom: 0; }", -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(box), GTK_STYLE_PROVIDER(css),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+  // Filtering at each change, not after the pause a search entry waits for.
+  g_signal_connect(box, "changed", G_CALLBACK(SearchChanged), nullptr);
+  g_signal_connect(box, "activate", G_CALLBACK(SearchActivated), nullptr);
+  g_signal_connect(box, "key-press-event", G_CALLBACK(SearchKey), nullptr);
+  return box;
+}
+
+// The list's column: the label, the search box, then the list taking the
+// height, with a hint over it while the channels load, when they could
+// not, or when the search finds none.
 GtkWidget* ListColumn(HWND pictureBox) {
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   GtkWidget* label = gtk_label_new("电视列表↓双击播放");
@@ -457,9 +519,12 @@ GtkWidget* ListColumn(HWND pictureBox) {
   gtk_label_set_xalign(GTK_LABEL(label), 0);
   gtk_widget_set_margin_start(label, 5);
   gtk_box_pack_start(GTK_BOX(column), label, FALSE, FALSE, 0);
+  searchBox = SearchBox();
+  gtk_box_pack_start(GTK_BOX(column), searchBox, FALSE, FALSE, 0);
 
   GtkWidget* overlay = gtk_overlay_new();
   GtkWidget* host = CreateHostWidget(pictureBox);
+  listHost = host;
   gtk_widget_set_vexpand(host, TRUE);
   gtk_container_add(GTK_CONTAINER(overlay), host);
   listHint = gtk_label_new("");
@@ -530,6 +595,7 @@ int RunMainWindow(const MainWindowOptions& options) {
 
   // The window's creation event: the channel list is made and starts loading.
   OnMainWindowCreated(pictureBox, pageOptions);
+  listBox = TheChannelList().listWindow();
   gtk_widget_show_all(mainWindow);
   if (!options.screenshot.empty()) ScheduleScreenshot(pictureBox, options.screenshot);
   gtk_main();
@@ -540,6 +606,7 @@ int RunMainWindow(const MainWindowOptions& options) {
   browser = nullptr;
   listHint = nullptr;
   statusLine = nullptr;
+  listBox = nullptr;
   DestroyWindow(pictureBox);
   return 0;
 }

@@ -1,7 +1,8 @@
 // The viewer on a real X server against a directory server on 127.0.0.1:
 // categories show, one opens with a click, a double-clicked channel is
 // requested from the server and shown, the about box opens from the menu
-// by keyboard, a channel's right-click menu keeps a favourite.
+// by keyboard, a channel's right-click menu keeps a favourite, the search
+// box finds and plays a channel.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -67,7 +68,7 @@ class Znv : public ::testing::Test {
     // 20-pixel status line.
     clientY = y + height - 20 - 400;
     listX = x + 456;
-    listY = clientY + 16;
+    listY = clientY + 16 + 26;  // the label, then the search box
   }
 
   // The first header's arrow (collapsed: pointing right) at (5, 6) of the row.
@@ -145,6 +146,30 @@ TEST_F(Znv, arrows_and_enter_play_a_channel_and_the_title_names_it) {
   ASSERT_TRUE(Desktop::Xdotool({"key", "Escape"}));
   EXPECT_TRUE(Desktop::WaitFor([&] { return desktop.Pixel(listX + 60, belowRows) == RGB(255, 255, 255); }))
       << "the list does not come back";
+}
+
+// Ctrl+F goes to the search box; typing filters the list, Enter plays the
+// first channel found, Esc brings the list back as it was, and Down moves
+// into the list on the first channel found.
+TEST_F(Znv, the_search_box_filters_plays_and_clears) {
+  Launch();
+  ASSERT_TRUE(Desktop::WaitFor([&] { return CategoriesShow(); })) << "no categories";
+  // The second header's arrow: the groups as they were.
+  const auto secondHeaderShows = [&] {
+    const COLORREF c = desktop.Pixel(listX + 5 + 3, listY + 24 + 6 + 5);
+    return c != CLR_INVALID && GetBValue(c) > GetRValue(c) + 40;
+  };
+  ASSERT_TRUE(secondHeaderShows());
+  ASSERT_TRUE(Desktop::Xdotool({"key", "ctrl+f"}));
+  ASSERT_TRUE(Desktop::Xdotool({"type", "--delay", "50", "cctv-2"}));
+  EXPECT_TRUE(Desktop::WaitFor([&] { return !secondHeaderShows(); })) << "the list is not filtered";
+  ASSERT_TRUE(Desktop::Xdotool({"key", "Return"}));
+  ASSERT_TRUE(Desktop::WaitFor([&] { return played == 2; })) << "Enter did not play the channel found";
+  ASSERT_TRUE(Desktop::Xdotool({"key", "Escape"}));
+  EXPECT_TRUE(Desktop::WaitFor([&] { return secondHeaderShows(); })) << "Esc did not bring the list back";
+  ASSERT_TRUE(Desktop::Xdotool({"type", "--delay", "50", "CCTV"}));
+  ASSERT_TRUE(Desktop::Xdotool({"key", "--delay", "100", "Down", "Return"}));
+  EXPECT_TRUE(Desktop::WaitFor([&] { return played == 1; })) << "Down did not move onto the first channel found";
 }
 
 // A right click on a channel opens its menu; 添加到收藏, the second entry,
