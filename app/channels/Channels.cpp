@@ -480,6 +480,22 @@ void SetPlayLastChannelAtStart(bool play) {
   if (!loading.settingsIn.empty()) WriteSettings(loading.settingsIn, loading.settings);
 }
 
+std::int32_t ChannelListView() { return TheLoading().settings.listView; }
+
+void SetChannelListView(std::int32_t view) {
+  Loading& loading = TheLoading();
+  if (view == loading.settings.listView) return;
+  loading.settings.listView = view;
+  QQListBox& list = TheChannelList();
+  if (view == kLargeView)
+    list.SetLargeView();
+  else if (view == kMediumView)
+    list.SetMediumView();
+  else
+    list.SetSmallView();
+  if (!loading.settingsIn.empty()) WriteSettings(loading.settingsIn, loading.settings);
+}
+
 double PlayerVolume() { return TheLoading().settings.volume; }
 
 void SetPlayerVolume(double volume) {
@@ -577,7 +593,7 @@ void ForgetLoadedChannels() {
 void OnMainWindowCreated(HWND pictureBox, const HttpOptions& options) {
   QQListBox& list = TheChannelList();
   // UTF-8, so that channels of any source and script can share it.
-  list.CreateList(pictureBox, {}, kSmallView, {}, {}, TextEncoding::kUtf8);
+  list.CreateList(pictureBox, {}, ChannelListView(), {}, {}, TextEncoding::kUtf8);
   list.SetEventHandlers(
       {.onItemDoubleClick = PlayChannel, .onItemRightDown = ShowChannelMenu, .onGroupRightDown = ShowGroupMenu});
   ForgetLoadedChannels();

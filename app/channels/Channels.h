@@ -36,6 +36,10 @@ void SetCheckResultsFile(std::filesystem::path file);
 void SetSettingsFile(std::filesystem::path file);
 bool PlayLastChannelAtStart();
 void SetPlayLastChannelAtStart(bool play);
+// The list's view (kLargeView, kMediumView, kSmallView), kept with the
+// settings; the large and medium views show what is on under each name.
+std::int32_t ChannelListView();
+void SetChannelListView(std::int32_t view);
 // The player's volume, 0 … 1, kept with the settings.
 double PlayerVolume();
 void SetPlayerVolume(double volume);

@@ -29,6 +29,8 @@ Settings ReadSettings(const std::filesystem::path& file) {
       settings.lastChannel = value;
     else if (key == "play-last-channel-at-start")
       settings.playLastChannelAtStart = value == "1";
+    else if (key == "view" && (value == "0" || value == "1" || value == "2"))
+      settings.listView = value[0] - '0';
     else if (key == "volume") {
       // Whatever the locale, the point is a point.
       if (double volume = 1; std::from_chars(value.data(), value.data() + value.size(), volume).ec == std::errc())
@@ -45,6 +47,7 @@ bool WriteSettings(const std::filesystem::path& file, const Settings& settings) 
     out << kHeader << "last-source=" << OneLineField(settings.lastSource) << '\n'
         << "last-channel=" << OneLineField(settings.lastChannel) << '\n'
         << "play-last-channel-at-start=" << (settings.playLastChannelAtStart ? 1 : 0) << '\n'
-        << "volume=" << settings.volume << '\n';
+        << "volume=" << settings.volume << '\n'
+        << "view=" << settings.listView << '\n';
   });
 }

@@ -12,6 +12,9 @@ struct Settings {
   std::string lastChannel;
   bool playLastChannelAtStart = false;  // 选项 → 启动时播放上次的频道
   double volume = 1.0;                  // the player's, 0 … 1
+  // The channel list's view: 0 large, 1 medium (both show what is on
+  // under each name), 2 small.
+  int listView = 2;
 };
 
 // $XDG_CONFIG_HOME/znv/settings.

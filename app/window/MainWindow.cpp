@@ -304,6 +304,28 @@ void FillRemoveMenu(GtkMenuItem* item, gpointer) {
   gtk_menu_item_set_submenu(item, menu);
 }
 
+// 列表视图: the large and medium views show what is on under each name.
+GtkWidget* ViewMenu() {
+  GtkWidget* views = gtk_menu_new();
+  GSList* group = nullptr;
+  const struct {
+    const char* label;
+    std::int32_t view;
+  } choices[] = {{"大图标（显示节目）", kLargeView}, {"中图标（显示节目）", kMediumView}, {"小图标", kSmallView}};
+  for (const auto& choice : choices) {
+    GtkWidget* item = gtk_radio_menu_item_new_with_label(group, choice.label);
+    group = gtk_radio_menu_item_get_group(GTK_RADIO_MENU_ITEM(item));
+    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), ChannelListView() == choice.view);
+    g_signal_connect(item, "toggled", G_CALLBACK(+[](GtkCheckMenuItem* item, gpointer view) {
+      if (gtk_check_menu_item_get_active(item)) SetChannelListView(GPOINTER_TO_INT(view));
+    }), GINT_TO_POINTER(choice.view));
+    gtk_menu_shell_append(GTK_MENU_SHELL(views), item);
+  }
+  GtkWidget* item = gtk_menu_item_new_with_label("列表视图");
+  gtk_menu_item_set_submenu(GTK_MENU_ITEM(item), views);
+  return item;
+}
+
 GtkWidget* MenuBar(GtkAccelGroup* keys) {
   GtkWidget* bar = gtk_menu_bar_new();
   GtkWidget* links = gtk_menu_new();
@@ -324,6 +346,7 @@ GtkWidget* MenuBar(GtkAccelGroup* keys) {
     SetPlayLastChannelAtStart(gtk_check_menu_item_get_active(item));
   }), nullptr);
   gtk_menu_shell_append(GTK_MENU_SHELL(options), playLast);
+  gtk_menu_shell_append(GTK_MENU_SHELL(options), ViewMenu());
   // "&" marks a mnemonic on Windows, "_" in GTK.
   GtkWidget* linksItem = gtk_menu_item_new_with_mnemonic("链接(_M)");
   gtk_menu_item_set_submenu(GTK_MENU_ITEM(linksItem), links);
