@@ -6,8 +6,11 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/guide/Guide.h"
+#include "app/playlist/Playlist.h"
 #include "platform/net/Http.h"
 
 // What fetching a guide may take: guides are large and slow to serve, so
@@ -25,3 +28,8 @@ struct FetchedGuide {
 // thread. Setting `cancelled` ends it within a second, as failed.
 FetchedGuide FetchGuide(const std::string& address, const HttpOptions& options, const GuideRequest& request,
                         const std::atomic<bool>& cancelled);
+
+// The guides a playlist names in its header (url-tvg or x-tvg-url: one
+// address, or several between commas), resolved against the playlist's
+// own address; none when it names none.
+std::vector<std::string> PlaylistGuideAddresses(const Playlist& playlist, std::string_view playlistAddress);
