@@ -14,7 +14,8 @@
 //   channel whose start or stop is not an XMLTV time, whose stop is not
 //   after its start, or with no title.
 // - A document that breaks off, or stops being XML, ends the read; what
-//   came before is kept.
+//   came before is kept, but for the last few hundred bytes of it, which
+//   the reader parses ahead and drops with the error.
 // - A programme with no stop ends where the next of its channel starts;
 //   the last one with none is left out, its end being unknown.
 //
@@ -88,9 +89,9 @@ struct GuideProgramme {
 // How a read ended.
 enum class GuideEnd {
   kWhole,        // at the end of the document
-  kBroken,       // the document stopped being XML at `errorLine`; what came before is kept
+  kBroken,       // the document stopped being XML at `errorLine`; what came before is kept (see above)
   kNotGuide,     // the bytes are not an XML <tv> document: nothing was read
-  kInputFailed,  // the bytes could not be had on, or gzip data was corrupt; what came before is kept
+  kInputFailed,  // the bytes could not be had on, or gzip data was corrupt; what came before is kept likewise
 };
 
 class Guide {
