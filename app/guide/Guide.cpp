@@ -189,11 +189,12 @@ class GuideBytes {
     return n < 0 ? Fail() : static_cast<int>(n);
   }
 
-  // Reads until there are two bytes to look at, or the end.
+  // Reads until there are four bytes to look at, or the end: gzip's magic
+  // number, and what libxml2 tells the encoding from in its first read.
   bool Start() {
     started_ = true;
     in_ = std::make_unique<char[]>(kChunk);
-    while (held_ < 2) {
+    while (held_ < 4) {
       const long n = input_(std::span<char>(in_.get() + held_, kChunk - held_));
       if (n < 0) return false;
       if (n == 0) break;
@@ -210,34 +211,36 @@ class GuideBytes {
     return true;
   }
 
+  // Fills the buffer unless the data ends first. Corrupt data fails the
+  // next call, after what came before it.
   int Inflate(std::span<char> buffer) {
-    if (buffer.empty()) return 0;
     z_.next_out = reinterpret_cast<Bytef*>(buffer.data());
     z_.avail_out = static_cast<uInt>(buffer.size());
-    while (z_.avail_out == buffer.size()) {
+    while (z_.avail_out > 0 && !failed_) {
       if (z_.avail_in == 0 && !inputEnded_) {
         const long n = input_(std::span<char>(in_.get(), kChunk));
-        if (n < 0) return Fail();
+        if (n < 0) {
+          failed_ = true;
+          break;
+        }
         inputEnded_ = n == 0;
         z_.next_in = reinterpret_cast<Bytef*>(in_.get());
         z_.avail_in = static_cast<uInt>(n);
       }
       if (streamEnded_) {
         // Members may follow one another; anything else after one ends it.
-        if (z_.avail_in == 0) return 0;
-        if (z_.next_in[0] != 0x1F) return 0;
+        if (z_.avail_in == 0 || z_.next_in[0] != 0x1F) break;
         inflateReset(&z_);
         streamEnded_ = false;
       }
       const int status = inflate(&z_, Z_NO_FLUSH);
       if (status == Z_STREAM_END)
         streamEnded_ = true;
-      else if (status == Z_BUF_ERROR && z_.avail_in == 0 && inputEnded_)
-        return Fail();  // cut short
-      else if (status != Z_OK && status != Z_BUF_ERROR)
-        return Fail();
+      else if ((status != Z_OK && status != Z_BUF_ERROR) || (z_.avail_in == 0 && inputEnded_ && z_.avail_out > 0))
+        failed_ = true;  // corrupt, or cut short
     }
-    return static_cast<int>(buffer.size() - z_.avail_out);
+    const auto produced = static_cast<int>(buffer.size() - z_.avail_out);
+    return produced > 0 || !failed_ ? produced : -1;
   }
 
   int Fail() {
@@ -294,7 +297,7 @@ class GuideReader {
                        XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT | XML_PARSE_NOERROR |
                            XML_PARSE_NOWARNING));
     if (!reader) {
-      guide_.end_ = GuideEnd::kInputFailed;
+      guide_.end_ = bytes.failed() ? GuideEnd::kInputFailed : GuideEnd::kNotGuide;
       return std::move(guide_);
     }
     xmlTextReaderSetStructuredErrorHandler(reader.get(), NoteError, this);

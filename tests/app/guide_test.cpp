@@ -31,8 +31,8 @@ const GuideTime kNow = ParseIsoTime("2026-12-13T20:30:00+08:00")->time;
 GuideTime At(const char* iso) { return ParseIsoTime(iso).value().time; }
 
 // Channels cctv1.cn (+0800, ending by the next start, one from beyond the
-// window), news.us (-0500), utc.tv (no offset, no stops), two found by
-// name, one nobody asks for, and unreadable entries.
+// window), news.us (-0500), utc.tv and gap.tv (no offset, no stops), two
+// found by name, one nobody asks for, and unreadable entries.
 constexpr char kGuide[] = R"(<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE tv SYSTEM "xmltv.dtd">
 <tv generator-info-name="test">
@@ -52,10 +52,14 @@ constexpr char kGuide[] = R"(<?xml version="1.0" encoding="UTF-8"?>
   <programme start="20261213230000 +0800" channel="cctv1.cn"><title>晚间新闻</title></programme>
   <programme start="20261214210000 +0800" stop="20261214220000 +0800" channel="cctv1.cn"><title>Tomorrow</title></programme>
   <programme start="20261213070000 -0500" stop="20261213074500 -0500" channel="news.us"><title>Morning &amp; News</title></programme>
-  <programme start="20261213110000" channel="utc.tv"><title>Early</title></programme>
   <programme start="20261213120000" channel="utc.tv"><title><![CDATA[Noon <live>]]></title></programme>
+  <programme start="20261213110000" channel="utc.tv"><title>Early</title></programme>
   <programme start="20261213113000" stop="20261213114500" channel="utc.tv"><title>Short</title></programme>
   <programme start="20261213130000" stop="20261213140000" channel="utc.tv"><title>Afternoon</title></programme>
+  <programme start="20261213121000" channel="gap.tv"><title>Cut</title></programme>
+  <programme start="20261213121500" stop="20261213122000" channel="gap.tv"><title>Brief</title></programme>
+  <programme start="20261213130000" channel="gap.tv"><title>Later</title></programme>
+  <programme start="20261213140000" stop="20261213150000" channel="gap.tv"><title>Last</title></programme>
   <programme start="20261213200000 +0800" stop="20261213230000 +0800" channel="hunan.cn"><title>
       快乐大本营
   </title></programme>
@@ -75,6 +79,7 @@ GuideRequest Request() {
   request.Want("CCTV1.CN", "", "CCTV-1");
   request.Want("news.us", "", "NEWS");
   request.Want("utc.tv", "", "");
+  request.Want("gap.tv", "", "");
   request.Want("", "", "湖南卫视");
   request.Want("", "dragon tv", "东方卫视 HD");
   request.Want("missing.id", "", "Nowhere");
@@ -162,8 +167,8 @@ TEST(GuideReading, keeps_the_wanted_channels_next_24_hours_in_their_own_offsets)
   // No id; a bad start, a stop before the start, no title, no channel.
   EXPECT_EQ(guide.skippedEntries(), 5u);
   // Neither other.cn nor its programme; nothing before or after the window.
-  EXPECT_EQ(guide.channelCount(), 5u);
-  EXPECT_EQ(guide.programmeCount(), 9u);
+  EXPECT_EQ(guide.channelCount(), 6u);
+  EXPECT_EQ(guide.programmeCount(), 11u);
   const struct {
     const char* what;
     const char* tvgId;
@@ -184,9 +189,12 @@ TEST(GuideReading, keeps_the_wanted_channels_next_24_hours_in_their_own_offsets)
       {"beyond the window", "cctv1.cn", "", "", At("2026-12-14T21:30:00+08:00"), ""},
       {"-0500, the entity read", "news.us", "", "", kNow,
        "Morning & News 2026-12-13T07:00:00-05:00 2026-12-13T07:45:00-05:00"},
-      {"no offset; no stop, started before the window", "utc.tv", "", "", kNow,
+      {"no offset; no stop, the last started before the window", "utc.tv", "", "", kNow,
        "Noon <live> 2026-12-13T12:00:00+00:00 2026-12-13T13:00:00+00:00"},
       {"ended before the window, after a start with no stop", "utc.tv", "", "", At("2026-12-13T11:40:00Z"), ""},
+      {"no stop, ended before the window by a programme that ended too", "gap.tv", "", "", kNow, ""},
+      {"no stop, ended by the next", "gap.tv", "", "", At("2026-12-13T13:59:59Z"),
+       "Later 2026-12-13T13:00:00+00:00 2026-12-13T14:00:00+00:00"},
       {"by name, the title trimmed", "", "", "湖南卫视", kNow,
        "快乐大本营 2026-12-13T20:00:00+08:00 2026-12-13T23:00:00+08:00"},
       {"by tvg-name, in another case", "", "DRAGON TV", "东方卫视 HD", kNow,
@@ -323,7 +331,7 @@ TEST_F(GuideFetching, guides_come_from_files_and_from_a_server_plain_or_compress
     const FetchedGuide fetched = Fetch(address);
     EXPECT_EQ(fetched.failure, "");
     EXPECT_EQ(OnNow(fetched.guide), onNow);
-    EXPECT_EQ(fetched.guide.programmeCount(), 9u);
+    EXPECT_EQ(fetched.guide.programmeCount(), 11u);
   }
 }
 
