@@ -89,7 +89,7 @@ std::optional<ZonedTime> ParseXmltvTime(std::string_view text) {
   if (digits < 8 || digits > 14 || digits % 2 != 0) return std::nullopt;
   int part[6] = {0, 1, 1, 0, 0, 0};
   Digits(text, 0, 4, part[0]);
-  for (std::size_t i = 1; 2 + 2 * i <= digits; ++i) Digits(text, 2 + 2 * i, 2, part[i]);
+  for (std::size_t i = 1; 4 + 2 * i <= digits; ++i) Digits(text, 2 + 2 * i, 2, part[i]);
   const std::string_view zone = Trimmed(text.substr(digits));
   std::optional<int> offset = 0;
   if (!zone.empty() && !EqualsNoCase(zone, "Z") && !EqualsNoCase(zone, "UTC") && !EqualsNoCase(zone, "GMT"))
@@ -255,6 +255,24 @@ class GuideBytes {
   bool started_ = false, inflating_ = false, inputEnded_ = false, streamEnded_ = false, failed_ = false;
 };
 
+// libxml2 writes some complaints (bytes not in the declared encoding) to
+// stderr through its generic handler, whatever the reader's own handler;
+// they are kept quiet while a guide is read on this thread.
+class QuietLibxml {
+ public:
+  QuietLibxml() : handler_(xmlGenericError), context_(xmlGenericErrorContext) {
+    xmlSetGenericErrorFunc(nullptr, Ignore);
+  }
+  ~QuietLibxml() { xmlSetGenericErrorFunc(context_, handler_); }
+  QuietLibxml(const QuietLibxml&) = delete;
+  QuietLibxml& operator=(const QuietLibxml&) = delete;
+
+ private:
+  static void Ignore(void*, const char*, ...) {}
+  xmlGenericErrorFunc handler_;
+  void* context_;
+};
+
 struct ReaderDeleter {
   void operator()(xmlTextReaderPtr reader) const { xmlFreeTextReader(reader); }
 };
@@ -291,6 +309,7 @@ class GuideReader {
   Guide Read(const GuideInput& input) {
     static std::once_flag started;
     std::call_once(started, xmlInitParser);
+    const QuietLibxml quiet;
     GuideBytes bytes(input);
     const std::unique_ptr<xmlTextReader, ReaderDeleter> reader(
         xmlReaderForIO(GuideBytes::Read, GuideBytes::Close, &bytes, nullptr, nullptr,

@@ -18,6 +18,7 @@
 #include "app/guide/GuideFetch.h"
 #include "app/sources/Listing.h"
 #include "app/sources/Sources.h"
+#include "platform/text/Gbk.h"
 #include "tests/support/Gzip.h"
 #include "tests/support/LocalServer.h"
 
@@ -248,6 +249,10 @@ TEST(GuideReading, a_broken_document_keeps_what_came_before_and_other_bytes_are_
        GuideEnd::kBroken, "新闻联播 2026-12-13T20:00:00+08:00 2026-12-13T21:00:00+08:00"},
       {"a programme cut short is not kept",
        guide.substr(0, guide.find("<title lang=\"en\">")), GuideEnd::kBroken, ""},
+      {"declared GBK", Utf8ToGbk(std::string(guide).replace(guide.find("UTF-8"), 5, "GBK")), GuideEnd::kWhole,
+       "新闻联播 2026-12-13T20:00:00+08:00 2026-12-13T21:00:00+08:00"},
+      {"declared UTF-8 but not", std::string(guide).replace(guide.find("新闻联播"), 3, "\xFF\xFE\xFD"),
+       GuideEnd::kBroken, ""},
       {"an error page", "<html><body><h1>Not Found</h1></body></html>", GuideEnd::kNotGuide, ""},
       {"empty", "", GuideEnd::kNotGuide, ""},
       {"not XML", "{\"channels\": []}", GuideEnd::kNotGuide, ""},
