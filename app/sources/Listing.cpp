@@ -207,16 +207,16 @@ int CheckSources(const std::vector<std::string>& addresses, const HttpOptions& o
 int ListProgrammes(const std::vector<std::string>& addresses, const std::vector<std::string>& guides, GuideTime at,
                    const HttpOptions& options, std::ostream& out, std::ostream& errors) {
   SourcesList sources(addresses, options, errors);
-  const SourceGuides read(sources.read(), guides, at, options, errors);
+  const SourceGuides sourceGuides(sources.read(), guides, at, options, errors);
   ItemInfo info;
   for (std::int32_t handle : AllRows(sources.list())) {
     if (!sources.list().GetItemInfo(handle, info) || info.groupHandle == 0) continue;
     const ItemOrigin origin = sources.OriginOf(handle);
     const PlaylistChannel& channel = sources.read()[origin.source].playlist.channels[origin.channel];
-    const std::optional<GuideProgramme> programme = read.ProgrammeAt(origin.source, channel, at);
+    const std::optional<GuideProgramme> programme = sourceGuides.ProgrammeAt(origin.source, channel, at);
     if (!programme) continue;
     out << EscapedField(info.signature) << '\t' << EscapedField(info.name) << '\t' << EscapedField(programme->title)
         << '\t' << IsoTimeText(programme->start) << '\t' << IsoTimeText(programme->stop) << '\n';
   }
-  return sources.allRead() && read.allRead() ? 0 : 1;
+  return sources.allRead() && sourceGuides.allRead() ? 0 : 1;
 }
