@@ -2,11 +2,13 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +31,7 @@ constexpr char kHelp[] =
     "           [--screenshot FILE.png] [PLAYLIST...]\n"
     "       znv --list PLAYLIST...\n"
     "       znv --check PLAYLIST...\n"
+    "       znv --now PLAYLIST... [--guide GUIDE]... [--at TIME]\n"
     "\n"
     "Shows the channels of a directory site's listing page; double-click a channel\n"
     "(or select it with the arrow keys and press Enter) to watch it in the window.\n"
@@ -48,14 +51,25 @@ constexpr char kHelp[] =
     "  --check            check every channel's stream of the playlists, 16 at once\n"
     "                     and 8 s at most each, and print a line for each in list\n"
     "                     order: ok<TAB>address<TAB>name, or dead<TAB>address<TAB>\n"
-    "                     name<TAB>reason; escaped as --list escapes\n";
+    "                     name<TAB>reason; escaped as --list escapes\n"
+    "  --now              read the playlists' programme guides (XMLTV, plain or\n"
+    "                     gzip) and print, in list order, a line for each channel\n"
+    "                     with a programme on: address<TAB>name<TAB>title<TAB>start\n"
+    "                     <TAB>end, the times in ISO 8601 with the guide's offset;\n"
+    "                     escaped as --list escapes\n"
+    "  --guide GUIDE      with --now: read this guide (a file or an http(s)\n"
+    "                     address) instead of those the playlists name (url-tvg);\n"
+    "                     may be given more than once\n"
+    "  --at TIME          with --now: the time to look at instead of now, in\n"
+    "                     ISO 8601 with its offset: 2026-12-13T20:30:00+08:00\n";
 
 }  // namespace
 
 int main(int argc, char** argv) {
   MainWindowOptions options;
-  bool demo = false, list = false, check = false;
-  std::vector<std::string> playlists;
+  bool demo = false, list = false, check = false, now = false;
+  std::vector<std::string> playlists, guides;
+  std::optional<ZonedTime> at;
   std::string directory, notice;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -83,6 +97,16 @@ int main(int argc, char** argv) {
       list = true;
     } else if (arg == "--check") {
       check = true;
+    } else if (arg == "--now") {
+      now = true;
+    } else if (arg == "--guide" && hasValue) {
+      guides.push_back(argv[++i]);
+    } else if (arg == "--at" && hasValue) {
+      at = ParseIsoTime(argv[++i]);
+      if (!at) {
+        std::fprintf(stderr, "znv: --at takes a time in ISO 8601 with its offset, as 2026-12-13T20:30:00+08:00\n");
+        return 2;
+      }
     } else if (!arg.starts_with("-")) {
       playlists.push_back(arg);
     } else {
@@ -90,12 +114,22 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (list || check) {
+  if ((!guides.empty() || at) && !now) {
+    std::fprintf(stderr, "znv: --guide and --at go with --now\n\n%s", kHelp);
+    return 2;
+  }
+  if (list || check || now) {
     if (playlists.empty()) {
-      std::fprintf(stderr, "znv: %s needs at least one playlist\n\n%s", list ? "--list" : "--check", kHelp);
+      std::fprintf(stderr, "znv: %s needs at least one playlist\n\n%s", list ? "--list" : check ? "--check" : "--now",
+                   kHelp);
       return 2;
     }
     const HttpOptions fetching = PlaylistFetchOptions(options.pageOptions);
+    if (now) {
+      const GuideTime time = at ? at->time : std::chrono::duration_cast<std::chrono::seconds>(
+                                                 std::chrono::system_clock::now().time_since_epoch()).count();
+      return ListProgrammes(playlists, guides, time, fetching, std::cout, std::cerr);
+    }
     return (list ? ListSources : CheckSources)(playlists, fetching, std::cout, std::cerr);
   }
   if (!gtk_init_check(&argc, &argv)) {

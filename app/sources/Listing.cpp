@@ -1,8 +1,12 @@
 #include "app/sources/Listing.h"
 
+#include <algorithm>
 #include <atomic>
+#include <optional>
 #include <ostream>
+#include <unordered_map>
 
+#include "app/guide/GuideFetch.h"
 #include "app/sources/Sources.h"
 #include "listbox/QQListBox.h"
 #include "platform/host/Headless.h"
@@ -32,9 +36,21 @@ std::vector<std::int32_t> AllRows(QQListBox& list) {
   }
 }
 
+// A playlist read, with where it came from (after redirects).
+struct ReadSource {
+  std::string address;
+  Playlist playlist;
+};
+
+// Where an item of the list comes from: a channel of a source read.
+struct ItemOrigin {
+  std::size_t source = 0;
+  std::uint32_t channel = 0;
+};
+
 // A list filled from the sources as the window fills it, with what the
-// playlists ask to be sent with their streams; unreadable sources are
-// named on `errors`.
+// playlists ask to be sent with their streams, and the playlists
+// themselves; unreadable sources are named on `errors`.
 class SourcesList {
  public:
   SourcesList(const std::vector<std::string>& addresses, const HttpOptions& options, std::ostream& errors) {
@@ -49,9 +65,11 @@ class SourcesList {
         allRead_ = false;
         continue;
       }
-      AddedPlaylist added =
-          AddPlaylist(list_, ReadPlaylist(bytes.bytes, bytes.address), GroupLabel(source, addresses.size()));
+      ReadSource& read = read_.emplace_back(ReadSource{bytes.address, ReadPlaylist(bytes.bytes, bytes.address)});
+      AddedPlaylist added = AddPlaylist(list_, read.playlist, GroupLabel(source, addresses.size()));
       streamHeaders_.merge(added.streamHeaders);
+      for (std::size_t i = 0; i < added.items.size(); ++i)
+        origins_[added.items[i]] = {read_.size() - 1, added.itemChannels[i]};
     }
   }
   ~SourcesList() {
@@ -63,12 +81,71 @@ class SourcesList {
   QQListBox& list() { return list_; }
   bool allRead() const { return allRead_; }
   const StreamHeadersByAddress& streamHeaders() const { return streamHeaders_; }
+  const std::vector<ReadSource>& read() const { return read_; }
+  ItemOrigin OriginOf(std::int32_t item) const { return origins_.at(item); }
 
  private:
   HWND holder_;
   QQListBox list_;
   bool allRead_ = true;
   StreamHeadersByAddress streamHeaders_;
+  std::vector<ReadSource> read_;
+  std::unordered_map<std::int32_t, ItemOrigin> origins_;
+};
+
+// The guides of the sources read, each read once for the channels of
+// every source that names it.
+class SourceGuides {
+ public:
+  SourceGuides(const std::vector<ReadSource>& sources, const std::vector<std::string>& given, GuideTime from,
+               const HttpOptions& options, std::ostream& errors) {
+    std::vector<std::string> addresses;
+    std::vector<GuideRequest> requests;
+    for (const ReadSource& source : sources) {
+      const std::vector<std::string> named =
+          given.empty() ? PlaylistGuideAddresses(source.playlist, source.address) : given;
+      if (named.empty()) errors << "znv: " << source.address << ": 播放列表没有节目单\n";
+      std::vector<std::size_t>& guides = guidesOf_.emplace_back();
+      for (const std::string& address : named) {
+        const auto known = std::find(addresses.begin(), addresses.end(), address);
+        guides.push_back(static_cast<std::size_t>(known - addresses.begin()));
+        if (known != addresses.end()) continue;
+        addresses.push_back(address);
+        requests.emplace_back().from = from;
+      }
+      for (const PlaylistChannel& channel : source.playlist.channels)
+        for (std::size_t guide : guides) requests[guide].Want(channel.tvgId, channel.tvgName, channel.name);
+    }
+    const HttpOptions fetching = GuideFetchOptions(options);
+    const std::atomic<bool> never{false};
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+      FetchedGuide fetched = FetchGuide(addresses[i], fetching, requests[i], never);
+      if (!fetched.failure.empty()) {
+        errors << "znv: " << addresses[i] << ": " << fetched.failure << '\n';
+        allRead_ = false;
+      }
+      guides_.push_back(std::move(fetched.guide));
+    }
+  }
+
+  bool allRead() const { return allRead_; }
+
+  // What `channel` of source `source` shows at `time`, from the first of
+  // the source's guides that has something on for it.
+  std::optional<GuideProgramme> ProgrammeAt(std::size_t source, const PlaylistChannel& channel, GuideTime time) const {
+    for (std::size_t index : guidesOf_[source]) {
+      const Guide& guide = guides_[index];
+      const std::optional<Guide::Channel> found = guide.FindChannel(channel.tvgId, channel.tvgName, channel.name);
+      if (!found) continue;
+      if (std::optional<GuideProgramme> programme = guide.ProgrammeAt(*found, time)) return programme;
+    }
+    return std::nullopt;
+  }
+
+ private:
+  std::vector<Guide> guides_;
+  std::vector<std::vector<std::size_t>> guidesOf_;  // by source
+  bool allRead_ = true;
 };
 
 }  // namespace
@@ -125,4 +202,21 @@ int CheckSources(const std::vector<std::string>& addresses, const HttpOptions& o
     out << '\n';
   }
   return sources.allRead() ? 0 : 1;
+}
+
+int ListProgrammes(const std::vector<std::string>& addresses, const std::vector<std::string>& guides, GuideTime at,
+                   const HttpOptions& options, std::ostream& out, std::ostream& errors) {
+  SourcesList sources(addresses, options, errors);
+  const SourceGuides sourceGuides(sources.read(), guides, at, options, errors);
+  ItemInfo info;
+  for (std::int32_t handle : AllRows(sources.list())) {
+    if (!sources.list().GetItemInfo(handle, info) || info.groupHandle == 0) continue;
+    const ItemOrigin origin = sources.OriginOf(handle);
+    const PlaylistChannel& channel = sources.read()[origin.source].playlist.channels[origin.channel];
+    const std::optional<GuideProgramme> programme = sourceGuides.ProgrammeAt(origin.source, channel, at);
+    if (!programme) continue;
+    out << EscapedField(info.signature) << '\t' << EscapedField(info.name) << '\t' << EscapedField(programme->title)
+        << '\t' << IsoTimeText(programme->start) << '\t' << IsoTimeText(programme->stop) << '\n';
+  }
+  return sources.allRead() && sourceGuides.allRead() ? 0 : 1;
 }

@@ -1,11 +1,13 @@
 // The channels of some sources as text, for scripts: `znv --list SOURCE…`,
-// and whether their streams play: `znv --check SOURCE…`.
+// whether their streams play: `znv --check SOURCE…`, and what they show at
+// a time: `znv --now SOURCE…`.
 #pragma once
 
 #include <iosfwd>
 #include <string>
 #include <vector>
 
+#include "app/guide/Guide.h"
 #include "platform/net/Http.h"
 
 // Reads each playlist (a file or a web address) and fills a list with it,
@@ -26,6 +28,22 @@ int ListSources(const std::vector<std::string>& addresses, const HttpOptions& op
 // groups is checked and written for each. The exit status is ListSources'.
 int CheckSources(const std::vector<std::string>& addresses, const HttpOptions& options, std::ostream& out,
                  std::ostream& errors);
+
+// Reads the sources as ListSources does, and their programme guides
+// (keeping the 24 hours from `at`), then writes a line for each channel in
+// list order that has a programme on at `at`: "address<TAB>name<TAB>title
+// <TAB>start<TAB>end", the times in ISO 8601 with the guide's own offset
+// ("2026-12-13T20:00:00+08:00"), escaped likewise. A playlist's guides are
+// those its header names (PlaylistGuideAddresses) unless `guides` are
+// given: then those are every playlist's guides, in their place. A channel
+// takes its programme from the first of its guides that has one on for it.
+// A guide that cannot be read whole is named on `errors` with the reason,
+// what came before the failure still used; a playlist that names no guide
+// is named there too. The exit status is ListSources', or 1 when a guide
+// could not be read whole. Guides are fetched with GuideFetchOptions of
+// `options`.
+int ListProgrammes(const std::vector<std::string>& addresses, const std::vector<std::string>& guides, GuideTime at,
+                   const HttpOptions& options, std::ostream& out, std::ostream& errors);
 
 // A value escaped for one field of a line.
 std::string EscapedField(std::string_view value);

@@ -124,7 +124,8 @@ AddedPlaylist AddPlaylist(QQListBox& list, const Playlist& playlist, std::string
   ItemInfo info;
   info.avatarPicture.assign(resources::DefaultAvatar().begin(), resources::DefaultAvatar().end());
   info.online = 1;
-  for (const PlaylistChannel& channel : playlist.channels) {
+  for (std::uint32_t index = 0; index < playlist.channels.size(); ++index) {
+    const PlaylistChannel& channel = playlist.channels[index];
     info.name = channel.name;
     info.signature = channel.address;
     info.remark = channel.logo;
@@ -132,6 +133,7 @@ AddedPlaylist AddPlaylist(QQListBox& list, const Playlist& playlist, std::string
       info.groupHandle = groups[group];
       if (!list.AddItem(info)) continue;
       added.items.push_back(info.itemHandle);
+      added.itemChannels.push_back(index);
       if (!channel.logo.empty()) added.logos.push_back({info.itemHandle, std::string(channel.logo)});
     }
     if (!channel.userAgent.empty() || !channel.referrer.empty())

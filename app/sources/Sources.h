@@ -63,12 +63,14 @@ PlaylistBytes ReadPlaylistBytes(const std::string& address, const HttpOptions& o
 // as the directory's items keep theirs) and its logo address the item's
 // remark. `label`, when not empty, follows each group's name ("新闻 · 我的列表").
 // The group handles, in the playlist's group order, the items in the order
-// added, the items that have a logo, and the request headers of the
+// added with the channel each shows (its index in the playlist's
+// channels), the items that have a logo, and the request headers of the
 // channels that ask for any, by address.
 using StreamHeadersByAddress = std::unordered_map<std::string, StreamHeaders>;
 struct AddedPlaylist {
   std::vector<std::int32_t> groups;
   std::vector<std::int32_t> items;
+  std::vector<std::uint32_t> itemChannels;
   std::vector<LogoRequest> logos;
   StreamHeadersByAddress streamHeaders;
 };

@@ -1,8 +1,6 @@
 // Channel sources: the saved list of them, and playlists read from files
 // and from a real HTTP server into the channel list, as `znv --list`
 // writes them.
-#include <zlib.h>
-
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -10,6 +8,7 @@
 #include "app/favourites/Favourites.h"
 #include "app/sources/Listing.h"
 #include "app/sources/Sources.h"
+#include "tests/support/Gzip.h"
 #include "tests/support/ListTest.h"
 #include "tests/support/LocalServer.h"
 
@@ -91,20 +90,6 @@ TEST_F(Sources, playlist_files_are_listed_group_by_group_with_escapes_and_labels
   EXPECT_EQ(two.status, 1);
   EXPECT_EQ(two.out, "G\t体育 · sport\nI\thttp://h/s\tS\t\n");
   EXPECT_NE(two.errors.find("missing.m3u: 无法打开文件"), std::string::npos);
-}
-
-std::string Gzipped(const std::string& text) {
-  z_stream z{};
-  deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-  std::string out(deflateBound(&z, text.size()) + 32, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  z.avail_in = static_cast<uInt>(text.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  deflate(&z, Z_FINISH);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
 }
 
 TEST_F(Sources, playlists_from_a_server_resolve_follow_and_fail_in_words) {

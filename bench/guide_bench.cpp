@@ -1,0 +1,180 @@
+// Reading a programme guide: a generated XMLTV guide of 10,000 channels
+// over three days (about 200 MB; hour-long programmes with a title and a
+// description), read from its file, plain and gzip-compressed, for the
+// 10,000 channels of a playlist, keeping the 24 hours from the middle day;
+// the heap the guide holds afterwards; and finding what every channel
+// shows now, as the window does when a programme changes.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/guide/GuideFetch.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kChannels = 10000;
+constexpr int kDays = 3;
+constexpr int kProgrammeMinutes = 60;
+// The guide starts at 2026-12-12T00:00:00+08:00; it is read at noon of the
+// second day.
+constexpr GuideTime kGuideStart = 1797004800;
+constexpr GuideTime kNow = kGuideStart + 36 * 3600;
+
+// Bytes the heap has handed out and not yet taken back.
+long HeapBytesInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<long>(info.uordblks + info.hblkhd);
+}
+
+// The most memory the process has held, from the kernel's count.
+long PeakResidentBytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("VmHWM:")) return std::stol(line.substr(6)) * 1024;
+  return 0;
+}
+
+// A playlist channel's ids and names, as bench/GeneratedPlaylist.h names
+// them; every tenth is known to the guide by its name only.
+std::string ChannelId(int i) { return "channel" + std::to_string(i) + ".example"; }
+std::string TvgName(int i) { return "Channel " + std::to_string(i) + " HD"; }
+std::string GuideId(int i) { return i % 10 == 9 ? "guide-" + std::to_string(i) : ChannelId(i); }
+
+std::string XmltvTime(GuideTime time) {
+  // In +0800, as the guide writes it.
+  const std::string iso = IsoTimeText({time, 8 * 60});
+  return iso.substr(0, 4) + iso.substr(5, 2) + iso.substr(8, 2) + iso.substr(11, 2) + iso.substr(14, 2) +
+         iso.substr(17, 2) + " +0800";
+}
+
+// Writes the guide in pieces to `write`; answers its size.
+template <typename Write>
+std::uint64_t WriteGuide(Write write) {
+  std::uint64_t size = 0;
+  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv generator-info-name=\"znv bench\">\n";
+  const auto flush = [&] {
+    write(text);
+    size += text.size();
+    text.clear();
+  };
+  for (int i = 0; i < kChannels; ++i)
+    text += "  <channel id=\"" + GuideId(i) + "\">\n    <display-name lang=\"zh\">" + TvgName(i) +
+            "</display-name>\n    <icon src=\"http://logos.example/" + std::to_string(i) + ".png\"/>\n  </channel>\n";
+  flush();
+  const int perChannel = kDays * 24 * 60 / kProgrammeMinutes;
+  for (int i = 0; i < kChannels; ++i) {
+    const std::string channel = GuideId(i);
+    for (int p = 0; p < perChannel; ++p) {
+      const GuideTime start = kGuideStart + static_cast<GuideTime>(p) * kProgrammeMinutes * 60;
+      const std::string n = std::to_string(p);
+      text += "  <programme start=\"" + XmltvTime(start) + "\" stop=\"" + XmltvTime(start + kProgrammeMinutes * 60) +
+              "\" channel=\"" + channel + "\">\n    <title lang=\"zh\">第 " + n + " 集 Programme " + n + " of " +
+              channel + "</title>\n    <desc lang=\"zh\">Episode " + n +
+              ": what happens in it, told in a sentence or two as guides do.</desc>\n  </programme>\n";
+    }
+    flush();
+  }
+  text = "</tv>\n";
+  flush();
+  return size;
+}
+
+// The guide's file, made once per run, plain or gzip-compressed (level 1,
+// as fast as servers make them).
+struct GuideFile {
+  fs::path path;
+  std::uint64_t bytes = 0;  // of XML
+};
+const GuideFile& GeneratedGuide(bool compressed) {
+  static GuideFile files[2];
+  GuideFile& file = files[compressed];
+  if (!file.path.empty()) return file;
+  file.path = fs::temp_directory_path() /
+              ("znv-bench-guide-" + std::to_string(getpid()) + (compressed ? ".xml.gz" : ".xml"));
+  if (compressed) {
+    gzFile out = gzopen(file.path.c_str(), "wb1");
+    file.bytes = WriteGuide([&](const std::string& t) { gzwrite(out, t.data(), static_cast<unsigned>(t.size())); });
+    gzclose(out);
+  } else {
+    std::ofstream out(file.path, std::ios::binary);
+    file.bytes = WriteGuide([&](const std::string& t) { out.write(t.data(), static_cast<std::streamsize>(t.size())); });
+  }
+  return file;
+}
+
+GuideRequest PlaylistRequest() {
+  GuideRequest request;
+  request.from = kNow;
+  for (int i = 0; i < kChannels; ++i) request.Want(ChannelId(i), TvgName(i), TvgName(i) + " 频道");
+  return request;
+}
+
+void BM_ReadGuide(benchmark::State& state) {
+  const bool compressed = state.range(0) != 0;
+  const GuideFile& file = GeneratedGuide(compressed);
+  const GuideRequest request = PlaylistRequest();
+  const std::atomic<bool> never{false};
+  double heldBytes = 0, programmes = 0, channels = 0;
+  for (auto _ : state) {
+    const long before = HeapBytesInUse();
+    const FetchedGuide read = FetchGuide(file.path.string(), GuideFetchOptions({}), request, never);
+    state.PauseTiming();
+    if (!read.failure.empty()) state.SkipWithError(read.failure.c_str());
+    heldBytes = static_cast<double>(HeapBytesInUse() - before);
+    programmes = static_cast<double>(read.guide.programmeCount());
+    channels = static_cast<double>(read.guide.channelCount());
+    state.ResumeTiming();
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file.bytes));
+  state.counters["guide_mb"] = static_cast<double>(file.bytes) / 1e6;
+  state.counters["file_mb"] = static_cast<double>(fs::file_size(file.path)) / 1e6;
+  state.counters["held_mb"] = heldBytes / 1e6;
+  state.counters["peak_resident_mb"] = static_cast<double>(PeakResidentBytes()) / 1e6;
+  state.counters["channels_matched"] = channels;
+  state.counters["programmes_kept"] = programmes;
+}
+BENCHMARK(BM_ReadGuide)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kSecond)->UseRealTime();
+
+// What the window does when a programme changes: what each of the 10,000
+// channels shows now, and when the next change comes.
+void BM_NowOnEveryChannel(benchmark::State& state) {
+  const std::atomic<bool> never{false};
+  const FetchedGuide read = FetchGuide(GeneratedGuide(false).path.string(), GuideFetchOptions({}), PlaylistRequest(), never);
+  const Guide& guide = read.guide;
+  std::size_t shown = 0;
+  for (auto _ : state) {
+    shown = 0;
+    for (int i = 0; i < kChannels; ++i) {
+      const std::string name = TvgName(i);
+      if (const std::optional<Guide::Channel> channel = guide.FindChannel(ChannelId(i), name, name))
+        shown += guide.ProgrammeAt(*channel, kNow).has_value();
+    }
+    benchmark::DoNotOptimize(guide.NextChange(kNow));
+  }
+  state.counters["channels_with_a_programme"] = static_cast<double>(shown);
+  state.SetItemsProcessed(state.iterations() * kChannels);
+}
+BENCHMARK(BM_NowOnEveryChannel)->Unit(benchmark::kMillisecond);
+
+struct RemoveFiles {
+  ~RemoveFiles() {
+    std::error_code error;
+    for (bool compressed : {false, true})
+      fs::remove(fs::temp_directory_path() / ("znv-bench-guide-" + std::to_string(getpid()) +
+                                             (compressed ? ".xml.gz" : ".xml")),
+                 error);
+  }
+} removeFiles;
+
+}  // namespace
+
+BENCHMARK_MAIN();

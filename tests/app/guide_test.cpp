@@ -1,0 +1,520 @@
+// Programme guides: XMLTV times, a small guide read at a fixed time (what
+// is kept of the 24 hours, offsets, matching, entries that do not read),
+// how reads end, the guide from files and from a real local server, and
+// `znv --now` through its function and through the program.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "app/guide/Guide.h"
+#include "app/guide/GuideFetch.h"
+#include "app/sources/Listing.h"
+#include "app/sources/Sources.h"
+#include "platform/text/Gbk.h"
+#include "tests/support/Gzip.h"
+#include "tests/support/LocalServer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The test's clock: the guide is read for the 24 hours from here.
+const GuideTime kNow = ParseIsoTime("2026-12-13T20:30:00+08:00")->time;
+
+GuideTime At(const char* iso) { return ParseIsoTime(iso).value().time; }
+
+// Channels cctv1.cn (+0800, ending by the next start, one from beyond the
+// window), news.us (-0500), utc.tv and gap.tv (no offset, no stops), two
+// found by name, one nobody asks for, and unreadable entries.
+constexpr char kGuide[] = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE tv SYSTEM "xmltv.dtd">
+<tv generator-info-name="test">
+  <channel id="cctv1.cn"><display-name lang="zh">CCTV-1 综合</display-name></channel>
+  <channel id="news.us"><display-name>News US</display-name></channel>
+  <channel id="utc.tv"><display-name>UTC TV</display-name></channel>
+  <channel id="hunan.cn"><display-name>Hunan TV</display-name><display-name>湖南卫视</display-name></channel>
+  <channel id="dragon.cn"><display-name>Dragon TV</display-name></channel>
+  <channel id="other.cn"><display-name>Other</display-name></channel>
+  <channel><display-name>No id</display-name></channel>
+  <programme start="20261213180000 +0800" stop="20261213190000 +0800" channel="cctv1.cn"><title>Ended</title></programme>
+  <programme start="20261213200000 +0800" stop="20261213210000 +0800" channel="cctv1.cn">
+    <title lang="zh">新闻联播</title><title lang="en">News</title><desc>Today.</desc>
+  </programme>
+  <programme start="20261213210000 +0800" stop="20261213220000 +0800" channel="cctv1.cn"><title>天气预报</title></programme>
+  <programme start="20261213220000 +0800" channel="cctv1.cn"><title>电影</title></programme>
+  <programme start="20261213230000 +0800" channel="cctv1.cn"><title>晚间新闻</title></programme>
+  <programme start="20261214210000 +0800" stop="20261214220000 +0800" channel="cctv1.cn"><title>Tomorrow</title></programme>
+  <programme start="20261213070000 -0500" stop="20261213074500 -0500" channel="news.us"><title>Morning &amp; News</title></programme>
+  <programme start="20261213120000" channel="utc.tv"><title><![CDATA[Noon <live>]]></title></programme>
+  <programme start="20261213110000" channel="utc.tv"><title>Early</title></programme>
+  <programme start="20261213113000" stop="20261213114500" channel="utc.tv"><title>Short</title></programme>
+  <programme start="20261213130000" stop="20261213140000" channel="utc.tv"><title>Afternoon</title></programme>
+  <programme start="20261213121000" channel="gap.tv"><title>Cut</title></programme>
+  <programme start="20261213121500" stop="20261213122000" channel="gap.tv"><title>Brief</title></programme>
+  <programme start="20261213130000" channel="gap.tv"><title>Later</title></programme>
+  <programme start="20261213140000" stop="20261213150000" channel="gap.tv"><title>Last</title></programme>
+  <programme start="20261213200000 +0800" stop="20261213230000 +0800" channel="hunan.cn"><title>
+      快乐大本营
+  </title></programme>
+  <programme start="202612132000 +0800" stop="202612132200 +0800" channel="dragon.cn"><title>Dragon</title></programme>
+  <programme start="20261213200000 +0800" stop="20261213230000 +0800" channel="other.cn"><title>Not asked for</title></programme>
+  <programme start="yesterday" stop="20261213230000 +0800" channel="cctv1.cn"><title>Bad start</title></programme>
+  <programme start="20261213203000 +0800" stop="20261213200000 +0800" channel="cctv1.cn"><title>Backwards</title></programme>
+  <programme start="20261213203000 +0800" stop="20261213210000 +0800" channel="cctv1.cn"/>
+  <programme start="20261213203000 +0800" stop="20261213210000 +0800"><title>No channel</title></programme>
+</tv>
+)";
+
+// The channels of a playlist that asks for this guide.
+GuideRequest Request() {
+  GuideRequest request;
+  request.from = kNow;
+  request.Want("CCTV1.CN", "", "CCTV-1");
+  request.Want("news.us", "", "NEWS");
+  request.Want("utc.tv", "", "");
+  request.Want("gap.tv", "", "");
+  request.Want("", "", "湖南卫视");
+  request.Want("", "dragon tv", "东方卫视 HD");
+  request.Want("missing.id", "", "Nowhere");
+  return request;
+}
+
+// "title start stop", or "" for nothing.
+std::string Shown(const std::optional<GuideProgramme>& programme) {
+  if (!programme) return "";
+  return std::string(programme->title) + " " + IsoTimeText(programme->start) + " " + IsoTimeText(programme->stop);
+}
+
+// What cctv1.cn shows at the test's clock.
+std::string OnNow(const Guide& guide) {
+  const std::optional<Guide::Channel> channel = guide.FindChannel("cctv1.cn", "", "");
+  return channel ? Shown(guide.ProgrammeAt(*channel, kNow)) : "";
+}
+
+TEST(GuideTimes, xmltv_and_iso_times_read_with_their_offsets_and_garbage_does_not) {
+  const struct {
+    const char* text;
+    const char* utc;  // empty: not a time
+    const char* own;
+  } xmltv[] = {
+      {"20261213203000 +0800", "2026-12-13T12:30:00+00:00", "2026-12-13T20:30:00+08:00"},
+      {"20261213203000 -0500", "2026-12-14T01:30:00+00:00", "2026-12-13T20:30:00-05:00"},
+      {"20261213203000+0530", "2026-12-13T15:00:00+00:00", "2026-12-13T20:30:00+05:30"},
+      {"20261213203000 +08:00", "2026-12-13T12:30:00+00:00", "2026-12-13T20:30:00+08:00"},
+      {"20261213203045", "2026-12-13T20:30:45+00:00", "2026-12-13T20:30:45+00:00"},
+      {"202612132030 UTC", "2026-12-13T20:30:00+00:00", "2026-12-13T20:30:00+00:00"},
+      {"2026121320", "2026-12-13T20:00:00+00:00", "2026-12-13T20:00:00+00:00"},
+      {"20280229 +0100", "2028-02-28T23:00:00+00:00", "2028-02-29T00:00:00+01:00"},
+      {"20261231233000 -0100", "2027-01-01T00:30:00+00:00", "2026-12-31T23:30:00-01:00"},
+      {"", "", ""},
+      {"yesterday", "", ""},
+      {"2026121", "", ""},
+      {"202612132", "", ""},
+      {"20261313203000 +0800", "", ""},
+      {"20270229120000", "", ""},
+      {"20261213243000", "", ""},
+      {"20261213206000", "", ""},
+      {"20261213203000 +2500", "", ""},
+      {"20261213203000 +08", "2026-12-13T12:30:00+00:00", "2026-12-13T20:30:00+08:00"},
+      {"20261213203000 +0800x", "", ""},
+      {"20261213203000 BST", "", ""},
+      {"202612132030001 +0800", "", ""},
+  };
+  for (const auto& c : xmltv) {
+    SCOPED_TRACE(c.text);
+    const std::optional<ZonedTime> time = ParseXmltvTime(c.text);
+    ASSERT_EQ(time.has_value(), *c.utc != '\0');
+    if (!time) continue;
+    EXPECT_EQ(IsoTimeText({time->time, 0}), c.utc);
+    EXPECT_EQ(IsoTimeText(*time), c.own);
+  }
+  const struct {
+    const char* text;
+    const char* utc;
+  } iso[] = {
+      {"2026-12-13T20:30:00+08:00", "2026-12-13T12:30:00+00:00"},
+      {"2026-12-13T12:30:00Z", "2026-12-13T12:30:00+00:00"},
+      {"2026-12-13T20:30+08:00", "2026-12-13T12:30:00+00:00"},
+      {"2026-12-13T07:30:15.250-05:00", "2026-12-13T12:30:15+00:00"},
+      {"2026-12-13 20:30:00+0800", "2026-12-13T12:30:00+00:00"},
+      {"2026-12-13T20:30:00", ""},
+      {"2026-12-13", ""},
+      {"tomorrow", ""},
+      {"2026-02-30T00:00:00Z", ""},
+      {"2026-12-13T20:30:00+08:00 ", ""},
+      {"2026-12-13T20:30:00.+08:00", ""},
+  };
+  for (const auto& c : iso) {
+    SCOPED_TRACE(c.text);
+    const std::optional<ZonedTime> time = ParseIsoTime(c.text);
+    ASSERT_EQ(time.has_value(), *c.utc != '\0');
+    if (time) {
+      EXPECT_EQ(IsoTimeText({time->time, 0}), c.utc);
+    }
+  }
+}
+
+TEST(GuideReading, keeps_the_wanted_channels_next_24_hours_in_their_own_offsets) {
+  const Guide guide = ReadGuideBytes(kGuide, Request());
+  EXPECT_EQ(guide.end(), GuideEnd::kWhole);
+  // No id; a bad start, a stop before the start, no title, no channel.
+  EXPECT_EQ(guide.skippedEntries(), 5u);
+  // Neither other.cn nor its programme; nothing before or after the window.
+  EXPECT_EQ(guide.channelCount(), 6u);
+  EXPECT_EQ(guide.programmeCount(), 11u);
+  const struct {
+    const char* what;
+    const char* tvgId;
+    const char* tvgName;
+    const char* name;
+    GuideTime at;
+    const char* shown;
+  } cases[] = {
+      {"on now, the first title", "CCTV1.CN", "", "", kNow,
+       "新闻联播 2026-12-13T20:00:00+08:00 2026-12-13T21:00:00+08:00"},
+      {"ended before the window", "cctv1.cn", "", "", At("2026-12-13T18:30:00+08:00"), ""},
+      {"after now, from its start", "cctv1.cn", "", "", At("2026-12-13T21:00:00+08:00"),
+       "天气预报 2026-12-13T21:00:00+08:00 2026-12-13T22:00:00+08:00"},
+      {"no stop: ends where the next starts", "cctv1.cn", "", "", At("2026-12-13T22:59:59+08:00"),
+       "电影 2026-12-13T22:00:00+08:00 2026-12-13T23:00:00+08:00"},
+      {"no stop: ends where the first after the window starts", "cctv1.cn", "", "",
+       At("2026-12-14T20:00:00+08:00"), "晚间新闻 2026-12-13T23:00:00+08:00 2026-12-14T21:00:00+08:00"},
+      {"beyond the window", "cctv1.cn", "", "", At("2026-12-14T21:30:00+08:00"), ""},
+      {"-0500, the entity read", "news.us", "", "", kNow,
+       "Morning & News 2026-12-13T07:00:00-05:00 2026-12-13T07:45:00-05:00"},
+      {"no offset; no stop, the last started before the window", "utc.tv", "", "", kNow,
+       "Noon <live> 2026-12-13T12:00:00+00:00 2026-12-13T13:00:00+00:00"},
+      {"ended before the window, after a start with no stop", "utc.tv", "", "", At("2026-12-13T11:40:00Z"), ""},
+      {"no stop, ended before the window by a programme that ended too", "gap.tv", "", "", kNow, ""},
+      {"no stop, ended by the next", "gap.tv", "", "", At("2026-12-13T13:59:59Z"),
+       "Later 2026-12-13T13:00:00+00:00 2026-12-13T14:00:00+00:00"},
+      {"by name, the title trimmed", "", "", "湖南卫视", kNow,
+       "快乐大本营 2026-12-13T20:00:00+08:00 2026-12-13T23:00:00+08:00"},
+      {"by tvg-name, in another case", "", "DRAGON TV", "东方卫视 HD", kNow,
+       "Dragon 2026-12-13T20:00:00+08:00 2026-12-13T22:00:00+08:00"},
+      {"an id the guide has not, then a name it has", "nowhere.cn", "", "news us", kNow,
+       "Morning & News 2026-12-13T07:00:00-05:00 2026-12-13T07:45:00-05:00"},
+      {"a channel nobody asked for", "other.cn", "", "Other", kNow, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::optional<Guide::Channel> channel = guide.FindChannel(c.tvgId, c.tvgName, c.name);
+    EXPECT_EQ(channel ? Shown(guide.ProgrammeAt(*channel, c.at)) : "", c.shown);
+  }
+  // Now and next, and when the list must look again: news.us ends first.
+  const Guide::Channel cctv1 = guide.FindChannel("cctv1.cn", "", "").value();
+  EXPECT_EQ(Shown(guide.ProgrammeAfter(cctv1, kNow)), "天气预报 2026-12-13T21:00:00+08:00 2026-12-13T22:00:00+08:00");
+  EXPECT_EQ(guide.NextChange(kNow), At("2026-12-13T20:45:00+08:00"));
+  EXPECT_EQ(guide.NextChange(At("2026-12-13T20:45:00+08:00")), At("2026-12-13T21:00:00+08:00"));
+  EXPECT_EQ(guide.NextChange(At("2026-12-14T21:00:00+08:00")), std::nullopt);
+}
+
+std::string TwoGzipMembers(const std::string& text) {
+  const std::size_t half = text.size() / 2;
+  return Gzipped(text.substr(0, half)) + Gzipped(text.substr(half));
+}
+
+// Where the guide breaks in the tests of broken guides: well after the
+// programme on now on cctv1.cn, as the reader drops the last few hundred
+// bytes before an error.
+std::size_t BreakPoint() {
+  const std::string_view guide = kGuide;
+  return guide.rfind("<programme", guide.find("channel=\"other.cn\"><title>"));
+}
+
+TEST(GuideReading, a_broken_document_keeps_what_came_before_and_other_bytes_are_no_guide) {
+  const std::string guide = kGuide;
+  const std::size_t breakPoint = BreakPoint();
+  const std::string gzipped = Gzipped(guide);
+  const struct {
+    const char* what;
+    std::string bytes;
+    GuideEnd end;
+    const char* onNow;
+  } cases[] = {
+      {"gzip", gzipped, GuideEnd::kWhole, "新闻联播 2026-12-13T20:00:00+08:00 2026-12-13T21:00:00+08:00"},
+      {"gzip members one after another", TwoGzipMembers(guide), GuideEnd::kWhole,
+       "新闻联播 2026-12-13T20:00:00+08:00 2026-12-13T21:00:00+08:00"},
+      {"cut short", guide.substr(0, breakPoint + 20), GuideEnd::kBroken,
+       "新闻联播 2026-12-13T20:00:00+08:00 2026-12-13T21:00:00+08:00"},
+      {"not XML from a point", guide.substr(0, breakPoint) + "<programme <<" + guide.substr(breakPoint),
+       GuideEnd::kBroken, "新闻联播 2026-12-13T20:00:00+08:00 2026-12-13T21:00:00+08:00"},
+      {"a programme cut short is not kept",
+       guide.substr(0, guide.find("<title lang=\"en\">")), GuideEnd::kBroken, ""},
+      {"declared GBK", Utf8ToGbk(std::string(guide).replace(guide.find("UTF-8"), 5, "GBK")), GuideEnd::kWhole,
+       "新闻联播 2026-12-13T20:00:00+08:00 2026-12-13T21:00:00+08:00"},
+      {"declared UTF-8 but not", std::string(guide).replace(guide.find("新闻联播"), 3, "\xFF\xFE\xFD"),
+       GuideEnd::kBroken, ""},
+      {"an error page", "<html><body><h1>Not Found</h1></body></html>", GuideEnd::kNotGuide, ""},
+      {"empty", "", GuideEnd::kNotGuide, ""},
+      {"not XML", "{\"channels\": []}", GuideEnd::kNotGuide, ""},
+      {"corrupt gzip", gzipped.substr(0, 10) + std::string(200, 'x'), GuideEnd::kInputFailed, ""},
+      {"gzip cut short", gzipped.substr(0, gzipped.size() - 8), GuideEnd::kInputFailed, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Guide read = ReadGuideBytes(c.bytes, Request());
+    EXPECT_EQ(read.end(), c.end);
+    if (c.end == GuideEnd::kBroken) {
+      EXPECT_GT(read.errorLine(), 0);
+    }
+    if (c.onNow) {
+      EXPECT_EQ(OnNow(read), c.onNow);
+    }
+  }
+}
+
+class GuideFetching : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = fs::temp_directory_path() / ("znv-guide-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+  }
+  void TearDown() override { fs::remove_all(folder); }
+
+  std::string File(const std::string& name, const std::string& bytes) {
+    std::ofstream(folder / name, std::ios::binary) << bytes;
+    return (folder / name).string();
+  }
+
+  FetchedGuide Fetch(const std::string& address, const HttpOptions& options = GuideFetchOptions({})) {
+    return FetchGuide(address, options, Request(), never);
+  }
+
+  fs::path folder;
+  const std::atomic<bool> never{false};
+};
+
+// Many programmes of channels nobody asks for before the wanted ones: more
+// than the ring between the fetch and the reader holds, many times over.
+std::string LongGuide() {
+  std::string text = kGuide;
+  std::string filler;
+  for (int i = 0; i < 40000; ++i)
+    filler += "<programme start=\"20261213200000 +0800\" stop=\"20261213210000 +0800\" channel=\"other.cn\">"
+              "<title>Filler " + std::to_string(i) + "</title></programme>\n";
+  return text.insert(text.find("<programme"), filler);
+}
+
+TEST_F(GuideFetching, guides_come_from_files_and_from_a_server_plain_or_compressed) {
+  LocalServer server(4);
+  const std::string longGuide = LongGuide();
+  ASSERT_GT(longGuide.size(), 4u << 20);
+  httplib::Server& s = server.server();
+  s.Get("/guide.xml", [](const httplib::Request&, httplib::Response& r) { r.set_content(kGuide, "text/xml"); });
+  s.Get("/guide.xml.gz", [](const httplib::Request&, httplib::Response& r) {
+    r.set_content(Gzipped(kGuide), "application/gzip");
+  });
+  s.Get("/encoded.xml", [](const httplib::Request& q, httplib::Response& r) {
+    if (q.get_header_value("Accept-Encoding").find("gzip") == std::string::npos) return void(r.status = 406);
+    r.set_header("Content-Encoding", "gzip");
+    r.set_content(Gzipped(kGuide), "text/xml");
+  });
+  s.Get("/long.xml", [&](const httplib::Request&, httplib::Response& r) {
+    r.set_chunked_content_provider("text/xml", [&](std::size_t offset, httplib::DataSink& sink) {
+      if (offset >= longGuide.size()) {
+        sink.done();
+        return true;
+      }
+      return sink.write(longGuide.data() + offset, std::min<std::size_t>(100000, longGuide.size() - offset));
+    });
+  });
+  const std::string onNow = "新闻联播 2026-12-13T20:00:00+08:00 2026-12-13T21:00:00+08:00";
+  for (const std::string& address :
+       {File("guide.xml", kGuide), File("guide.xml.gz", Gzipped(kGuide)), File("long.xml", LongGuide()),
+        server.Url("/guide.xml"), server.Url("/guide.xml.gz"), server.Url("/encoded.xml"), server.Url("/long.xml")}) {
+    SCOPED_TRACE(address);
+    const FetchedGuide fetched = Fetch(address);
+    EXPECT_EQ(fetched.failure, "");
+    EXPECT_EQ(OnNow(fetched.guide), onNow);
+    EXPECT_EQ(fetched.guide.programmeCount(), 11u);
+  }
+}
+
+TEST_F(GuideFetching, a_guide_that_cannot_be_read_whole_says_why_and_keeps_what_came) {
+  LocalServer server(4);
+  const std::string firstPart = std::string(kGuide).substr(0, BreakPoint());
+  const std::string brokenAt =
+      "节目单第 " + std::to_string(std::count(firstPart.begin(), firstPart.end(), '\n') + 1) + " 行有错";
+  std::atomic<bool> stop{false}, stalling{false};
+  httplib::Server& s = server.server();
+  s.Get("/page.html", [](const httplib::Request&, httplib::Response& r) {
+    r.set_content("<!DOCTYPE html><html><body>Sign in</body></html>", "text/html");
+  });
+  s.Get("/broken.xml", [&](const httplib::Request&, httplib::Response& r) {
+    r.set_content(firstPart + "<programme <<", "text/xml");
+  });
+  s.Get("/cut.xml", [&](const httplib::Request&, httplib::Response& r) {
+    // Part of the guide, then the connection ends. (A type the server
+    // would compress is held back in its compressor until the end.)
+    r.set_chunked_content_provider("application/octet-stream", [&](std::size_t offset, httplib::DataSink& sink) {
+      return offset == 0 && sink.write(firstPart.data(), firstPart.size());
+    });
+  });
+  s.Get("/stall.xml", [&](const httplib::Request&, httplib::Response& r) {
+    // Headers, then nothing.
+    r.set_chunked_content_provider("text/xml", [&](std::size_t, httplib::DataSink&) {
+      stalling = true;
+      for (int i = 0; i < 100 && !stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      return false;
+    });
+  });
+  HttpOptions quick = GuideFetchOptions({});
+  quick.stallTimeoutMs = 1000;
+  const std::string onNow = "新闻联播 2026-12-13T20:00:00+08:00 2026-12-13T21:00:00+08:00";
+  const struct {
+    std::string address;
+    const char* failure;
+    const char* onNow;
+  } cases[] = {
+      {(folder / "missing.xml").string(), "无法打开文件", ""},
+      {File("page.html", "<html><body>Sign in</body></html>"), "不是 XMLTV 节目单", ""},
+      {File("broken.xml", firstPart + "<programme <<"), brokenAt.c_str(), onNow.c_str()},
+      {File("broken.xml.gz", Gzipped(kGuide).substr(0, 40)), "压缩数据损坏", ""},
+      {server.Url("/missing.xml"), "HTTP 404", ""},
+      {server.Url("/page.html"), "不是 XMLTV 节目单", ""},
+      {server.Url("/broken.xml"), brokenAt.c_str(), onNow.c_str()},
+      {server.Url("/cut.xml"), "网络错误", onNow.c_str()},
+      {server.Url("/stall.xml"), "服务器没有应答", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.address);
+    const FetchedGuide fetched = Fetch(c.address, quick);
+    EXPECT_EQ(fetched.failure, c.failure);
+    EXPECT_EQ(OnNow(fetched.guide), c.onNow);
+  }
+
+  // Cancelled while the server is silent.
+  stalling = false;
+  std::atomic<bool> cancelled{false};
+  std::thread canceller([&] {
+    while (!stalling) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    cancelled = true;
+  });
+  const FetchedGuide fetched = FetchGuide(server.Url("/stall.xml"), GuideFetchOptions({}), Request(), cancelled);
+  canceller.join();
+  stop = true;
+  EXPECT_EQ(fetched.failure, "已取消");
+}
+
+// ---- znv --now ----
+
+class NowCommand : public GuideFetching {
+ protected:
+  struct Listed {
+    int status;
+    std::string out, errors;
+  };
+  Listed Now(const std::vector<std::string>& playlists, const std::vector<std::string>& guides = {},
+             GuideTime at = kNow) {
+    std::ostringstream out, errors;
+    const int status = ListProgrammes(playlists, guides, at, PlaylistFetchOptions({}), out, errors);
+    return {status, out.str(), errors.str()};
+  }
+};
+
+// Channels in two groups, one of them in both, one matched by name with a
+// TAB in it, one the guide does not have.
+constexpr char kPlaylistChannels[] =
+    "#EXTINF:-1 tvg-id=\"cctv1.cn\" group-title=\"央视;新闻\",CCTV-1\nhttp://h/cctv1\n"
+    "#EXTINF:-1 group-title=\"新闻\",News\tUS\nhttp://h/news\n"
+    "#EXTINF:-1 tvg-id=\"nowhere.cn\" group-title=\"新闻\",Nowhere\nhttp://h/nowhere\n"
+    "#EXTINF:-1 tvg-name=\"湖南卫视\" group-title=\"卫视\",湖南卫视 HD\nhttp://h/hunan\n";
+
+TEST_F(NowCommand, prints_each_channel_with_a_programme_on_in_list_order) {
+  const std::string guideXml = kGuide;
+  // "News\tUS" is how this guide's news.us is named.
+  const std::string guide = File("guide.xml.gz", Gzipped(std::string(guideXml).replace(
+                                                     guideXml.find("News US"), 7, "News\tUS")));
+  const std::string playlist =
+      File("tv.m3u", std::string("#EXTM3U x-tvg-url=\"guide.xml.gz\"\n") + kPlaylistChannels);
+  const std::string cctv1 = "http://h/cctv1\tCCTV-1\t新闻联播\t2026-12-13T20:00:00+08:00\t2026-12-13T21:00:00+08:00\n";
+  const std::string news = "http://h/news\tNews\\tUS\tMorning & News\t2026-12-13T07:00:00-05:00\t2026-12-13T07:45:00-05:00\n";
+  const std::string hunan = "http://h/hunan\t湖南卫视 HD\t快乐大本营\t2026-12-13T20:00:00+08:00\t2026-12-13T23:00:00+08:00\n";
+  const Listed now = Now({playlist});
+  EXPECT_EQ(now.status, 0);
+  EXPECT_EQ(now.errors, "");
+  EXPECT_EQ(now.out, cctv1 + cctv1 + news + hunan);
+  // At another time: news.us has ended.
+  EXPECT_EQ(Now({playlist}, {}, At("2026-12-13T21:30:00+08:00")).out,
+            "http://h/cctv1\tCCTV-1\t天气预报\t2026-12-13T21:00:00+08:00\t2026-12-13T22:00:00+08:00\n"
+            "http://h/cctv1\tCCTV-1\t天气预报\t2026-12-13T21:00:00+08:00\t2026-12-13T22:00:00+08:00\n" + hunan);
+
+  // A playlist that names no guide is named, and given guides stand in for
+  // a playlist's own; one that cannot be read makes the status 1.
+  const std::string bare = File("bare.m3u", std::string("#EXTM3U\n") + kPlaylistChannels);
+  const Listed none = Now({bare});
+  EXPECT_EQ(none.status, 0);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.errors, "znv: " + bare + ": 播放列表没有节目单\n");
+  const std::string missing = (folder / "missing.xml").string();
+  const Listed given = Now({bare, playlist}, {missing, guide});
+  EXPECT_EQ(given.status, 1);
+  EXPECT_EQ(given.errors, "znv: " + missing + ": 无法打开文件\n");
+  EXPECT_EQ(given.out, (cctv1 + cctv1 + news + hunan) + (cctv1 + cctv1 + news + hunan));
+}
+
+TEST_F(NowCommand, a_served_playlist_names_its_guide_relative_to_itself) {
+  LocalServer server(4);
+  server.server().Get("/lists/tv.m3u", [](const httplib::Request&, httplib::Response& r) {
+    r.set_content(std::string("#EXTM3U url-tvg=\"../epg/guide.xml.gz, /epg/missing.xml\"\n") + kPlaylistChannels,
+                  "audio/x-mpegurl");
+  });
+  server.server().Get("/epg/guide.xml.gz", [](const httplib::Request&, httplib::Response& r) {
+    r.set_content(Gzipped(kGuide), "application/octet-stream");
+  });
+  const Listed now = Now({server.Url("/lists/tv.m3u")});
+  EXPECT_EQ(now.status, 1);
+  EXPECT_EQ(now.errors, "znv: " + server.Url("/epg/missing.xml") + ": HTTP 404\n");
+  const std::string cctv1 = "http://h/cctv1\tCCTV-1\t新闻联播\t2026-12-13T20:00:00+08:00\t2026-12-13T21:00:00+08:00\n";
+  EXPECT_EQ(now.out, cctv1 + cctv1 + "http://h/hunan\t湖南卫视 HD\t快乐大本营\t2026-12-13T20:00:00+08:00\t2026-12-13T23:00:00+08:00\n");
+}
+
+// The program itself: its options, its output and its exit statuses.
+TEST_F(NowCommand, the_program_reads_at_and_guide_and_refuses_a_bad_time) {
+  const std::string playlist = File("tv.m3u", std::string("#EXTM3U\n") + kPlaylistChannels);
+  const std::string guide = File("guide.xml", kGuide);
+  const auto run = [&](const std::string& arguments) {
+    const std::string errors = (folder / "errors").string();
+    FILE* pipe = popen((std::string(ZNV_PATH) + " " + arguments + " 2>" + errors).c_str(), "r");
+    std::string out;
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
+    const int status = pclose(pipe);
+    std::ifstream in(errors);
+    return Listed{WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, {std::istreambuf_iterator<char>(in), {}}};
+  };
+  const Listed at = run("--now " + playlist + " --guide " + guide + " --at 2026-12-13T21:30:00+08:00");
+  EXPECT_EQ(at.status, 0) << at.errors;
+  EXPECT_EQ(at.out,
+            "http://h/cctv1\tCCTV-1\t天气预报\t2026-12-13T21:00:00+08:00\t2026-12-13T22:00:00+08:00\n"
+            "http://h/cctv1\tCCTV-1\t天气预报\t2026-12-13T21:00:00+08:00\t2026-12-13T22:00:00+08:00\n"
+            "http://h/hunan\t湖南卫视 HD\t快乐大本营\t2026-12-13T20:00:00+08:00\t2026-12-13T23:00:00+08:00\n");
+  const struct {
+    std::string arguments;
+    const char* says;
+  } refused[] = {
+      {"--now " + playlist + " --at 2026-12-13T21:30:00", "--at takes a time in ISO 8601"},
+      {"--now " + playlist + " --at tonight", "--at takes a time in ISO 8601"},
+      {"--now --guide " + guide, "--now needs at least one playlist"},
+      {playlist + " --at 2026-12-13T21:30:00Z", "--guide and --at go with --now"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.arguments);
+    const Listed listed = run(r.arguments);
+    EXPECT_EQ(listed.status, 2);
+    EXPECT_EQ(listed.out, "");
+    EXPECT_NE(listed.errors.find(r.says), std::string::npos) << listed.errors;
+  }
+}
+
+}  // namespace
