@@ -15,7 +15,9 @@
 #include "app/commands/Commands.h"
 #include "app/desktop/Desktop.h"
 #include "app/directory/ChannelDirectory.h"
+#include "app/channels/Programmes.h"
 #include "app/favourites/Favourites.h"
+#include "app/guide/GuideFetch.h"
 #include "app/logos/Logos.h"
 #include "app/playlist/Playlist.h"
 #include "app/settings/Settings.h"
@@ -392,7 +394,26 @@ void FindKeptChannels(const Source& source, const std::vector<std::int32_t>& ite
 
 // A source's arrival: its channels added, or its failure noted; then what
 // was kept of them found again, and their logos asked for.
-void AddArrival(std::size_t index, const Source& source, Arrival& arrival) {
+// Reads the guides of a playlist that has arrived, for its channels in the
+// list; how each went joins the source's outcome in the status area.
+void LoadProgrammesOf(std::size_t index, const Source& source, const std::shared_ptr<const Arrival>& arrival,
+                      const AddedPlaylist& added) {
+  std::vector<std::string> guides =
+      source.guide.empty() ? PlaylistGuideAddresses(arrival->playlist, source.address) : std::vector{source.guide};
+  std::vector<std::pair<std::int32_t, std::uint32_t>> items;
+  items.reserve(added.items.size());
+  for (std::size_t i = 0; i < added.items.size(); ++i) items.emplace_back(added.items[i], added.itemChannels[i]);
+  Loading& loading = TheLoading();
+  LoadProgrammes(std::move(guides), std::shared_ptr<const Playlist>(arrival, &arrival->playlist), std::move(items),
+                 loading.options, [index, cancelled = loading.cancelled](const std::string& outcome) {
+                   if (*cancelled) return;
+                   TheLoading().outcomes[index] += "；" + outcome;
+                   ShowOutcome();
+                 });
+}
+
+void AddArrival(std::size_t index, const Source& source, const std::shared_ptr<const Arrival>& shared) {
+  const Arrival& arrival = *shared;
   Loading& loading = TheLoading();
   QQListBox& list = TheChannelList();
   const std::string label = GroupLabel(source, loading.sources.size());
@@ -410,6 +431,7 @@ void AddArrival(std::size_t index, const Source& source, Arrival& arrival) {
   } else {
     outcome = PlaylistOutcome(source, arrival.playlist);
     AddedPlaylist added = AddPlaylist(list, arrival.playlist, label);
+    LoadProgrammesOf(index, source, shared, added);
     for (std::int32_t group : added.groups) loading.sourceOfGroup[group] = index;
     loading.playlistItems.insert(loading.playlistItems.end(), added.items.begin(), added.items.end());
     ShowKeptVerdicts(added.items);
@@ -575,6 +597,7 @@ void ShowGroupMenu(std::int32_t group, std::int32_t, std::int32_t) {
 
 // What a load learnt of the list's rows, forgotten with them.
 void ForgetLoadedChannels() {
+  ForgetProgrammes();
   Loading& loading = TheLoading();
   loading.playlistItems.clear();
   loading.streamHeaders.clear();
@@ -589,6 +612,20 @@ void ForgetLoadedChannels() {
 }
 
 }  // namespace
+
+namespace {
+
+// The status area says what is on a channel picked and what comes next.
+void ShowWhatIsOn(std::int32_t item) {
+  if (const std::string text = NowAndNext(OriginalOf(item)); !text.empty()) ShowStatus(text);
+}
+
+}  // namespace
+
+void ShowWhatIsOnSelected() {
+  ItemInfo info;
+  if (TheChannelList().GetSelectedItemInfo(info) && info.groupHandle != 0) ShowWhatIsOn(info.itemHandle);
+}
 
 void OnMainWindowCreated(HWND pictureBox, const HttpOptions& options) {
   QQListBox& list = TheChannelList();
@@ -625,7 +662,7 @@ void StartLoadingChannels(const HttpOptions& options) {
       if (*cancelled) return;
       TheDesktop().runOnWindowThread([index, source, arrival, cancelled] {
         if (*cancelled) return;
-        AddArrival(index, source, *arrival);
+        AddArrival(index, source, arrival);
         --TheLoading().pending;
         DropEmptyFavouritesGroup();
         ShowOutcome();
@@ -651,6 +688,7 @@ void StopLoadingChannels() {
   if (loading.cancelled) *loading.cancelled = true;
   JoinWorkers();
   loading.pending = 0;
+  StopLoadingProgrammes();
   StopLoadingLogos();
   StopChannelCheck();
   if (TheCheck().worker.joinable()) TheCheck().worker.join();
@@ -785,11 +823,16 @@ void PlayChannel(std::int32_t itemHandle, std::int32_t, std::int32_t) {
   if (!loading.settingsIn.empty()) WriteSettings(loading.settingsIn, loading.settings);
   list.SetMarkedItem(itemHandle);
   if (desktop.setTitle) desktop.setTitle(info.name + " - " + kWindowTitle);
+  ShowWhatIsOn(itemHandle);
 }
 
 std::string ChannelAddress(std::int32_t item) {
   ItemInfo info;
-  return TheChannelList().GetItemInfo(OriginalOf(item), info) ? info.signature : std::string();
+  const std::int32_t original = OriginalOf(item);
+  if (!TheChannelList().GetItemInfo(original, info)) return {};
+  // A playlist channel keeps its address in the remark, its line showing
+  // what is on; a directory channel keeps its link in the line.
+  return PlaylistSourceOf(original) ? info.remark : info.signature;
 }
 
 void FilterChannels(const std::string& text) {

@@ -115,6 +115,10 @@ std::string ChannelAddress(std::int32_t item);
 // scroll. The filter stays on as the list loads or changes. While it
 // finds nothing, the list's hint says so.
 void FilterChannels(const std::string& text);
+// The status area says what is on the selected channel and what comes
+// next, when its guide knows; playing a channel does the same.
+void ShowWhatIsOnSelected();
+
 // The first channel the list shows, 0 when it shows none.
 std::int32_t FirstChannelShown();
 

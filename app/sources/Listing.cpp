@@ -83,6 +83,10 @@ class SourcesList {
   const StreamHeadersByAddress& streamHeaders() const { return streamHeaders_; }
   const std::vector<ReadSource>& read() const { return read_; }
   ItemOrigin OriginOf(std::int32_t item) const { return origins_.at(item); }
+  const PlaylistChannel& ChannelOf(std::int32_t item) const {
+    const ItemOrigin origin = OriginOf(item);
+    return read_[origin.source].playlist.channels[origin.channel];
+  }
 
  private:
   HWND holder_;
@@ -174,8 +178,8 @@ int ListSources(const std::vector<std::string>& addresses, const HttpOptions& op
     if (info.groupHandle == 0)
       out << "G\t" << EscapedField(info.name) << '\n';
     else
-      out << "I\t" << EscapedField(info.signature) << '\t' << EscapedField(info.name) << '\t'
-          << EscapedField(info.remark) << '\n';
+      out << "I\t" << EscapedField(sources.ChannelOf(handle).address) << '\t' << EscapedField(info.name) << '\t'
+          << EscapedField(sources.ChannelOf(handle).logo) << '\n';
   }
   return sources.allRead() ? 0 : 1;
 }
@@ -188,7 +192,8 @@ int CheckSources(const std::vector<std::string>& addresses, const HttpOptions& o
   ItemInfo info;
   for (std::int32_t handle : AllRows(sources.list()))
     if (sources.list().GetItemInfo(handle, info) && info.groupHandle != 0) {
-      requests.push_back({info.signature, HeadersOf(sources.streamHeaders(), info.signature)});
+      const std::string address(sources.ChannelOf(handle).address);
+      requests.push_back({address, HeadersOf(sources.streamHeaders(), address)});
       names.push_back(info.name);
     }
   std::vector<StreamVerdict> verdicts(requests.size());
@@ -211,11 +216,10 @@ int ListProgrammes(const std::vector<std::string>& addresses, const std::vector<
   ItemInfo info;
   for (std::int32_t handle : AllRows(sources.list())) {
     if (!sources.list().GetItemInfo(handle, info) || info.groupHandle == 0) continue;
-    const ItemOrigin origin = sources.OriginOf(handle);
-    const PlaylistChannel& channel = sources.read()[origin.source].playlist.channels[origin.channel];
-    const std::optional<GuideProgramme> programme = sourceGuides.ProgrammeAt(origin.source, channel, at);
+    const PlaylistChannel& channel = sources.ChannelOf(handle);
+    const std::optional<GuideProgramme> programme = sourceGuides.ProgrammeAt(sources.OriginOf(handle).source, channel, at);
     if (!programme) continue;
-    out << EscapedField(info.signature) << '\t' << EscapedField(info.name) << '\t' << EscapedField(programme->title)
+    out << EscapedField(channel.address) << '\t' << EscapedField(info.name) << '\t' << EscapedField(programme->title)
         << '\t' << IsoTimeText(programme->start) << '\t' << IsoTimeText(programme->stop) << '\n';
   }
   return sources.allRead() && sourceGuides.allRead() ? 0 : 1;

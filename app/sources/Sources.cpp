@@ -32,7 +32,7 @@ std::string OneLineField(std::string text) {
   return text;
 }
 
-std::vector<Source> DefaultSources() { return {{Source::Kind::kDirectory, kDirectoryName, ""}}; }
+std::vector<Source> DefaultSources() { return {{Source::Kind::kDirectory, kDirectoryName, "", ""}}; }
 
 Source PlaylistSource(std::string address) {
   std::string_view name = address;
@@ -40,7 +40,7 @@ Source PlaylistSource(std::string address) {
   if (const std::size_t slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
   if (const std::size_t query = name.find('?'); query != std::string_view::npos) name = name.substr(0, query);
   if (const std::size_t dot = name.rfind('.'); dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
-  return {Source::Kind::kPlaylist, name.empty() ? address : std::string(name), std::move(address)};
+  return {Source::Kind::kPlaylist, name.empty() ? address : std::string(name), std::move(address), ""};
 }
 
 std::filesystem::path SourcesFilePath() { return UserFolder("XDG_CONFIG_HOME", ".config") / "znv" / "sources"; }
@@ -54,9 +54,10 @@ std::vector<Source> ReadSources(const std::filesystem::path& file) {
     if (line.empty() || line.front() == '#') continue;
     const std::vector<std::string_view> fields = LineFields(line);
     if (fields[0] == "directory")
-      sources.push_back({Source::Kind::kDirectory, fields.size() > 1 ? std::string(fields[1]) : kDirectoryName, ""});
+      sources.push_back({Source::Kind::kDirectory, fields.size() > 1 ? std::string(fields[1]) : kDirectoryName, "", ""});
     else if (fields[0] == "playlist" && fields.size() > 2 && !fields[2].empty())
-      sources.push_back({Source::Kind::kPlaylist, std::string(fields[1]), std::string(fields[2])});
+      sources.push_back({Source::Kind::kPlaylist, std::string(fields[1]), std::string(fields[2]),
+                         fields.size() > 3 ? std::string(fields[3]) : std::string()});
   }
   return sources;
 }
@@ -70,7 +71,8 @@ bool WriteSources(const std::filesystem::path& file, const std::vector<Source>& 
       if (source.kind == Source::Kind::kDirectory)
         out << "directory\t" << OneLineField(source.name) << '\n';
       else
-        out << "playlist\t" << OneLineField(source.name) << '\t' << OneLineField(source.address) << '\n';
+        out << "playlist\t" << OneLineField(source.name) << '\t' << OneLineField(source.address)
+            << (source.guide.empty() ? "" : "\t" + OneLineField(source.guide)) << '\n';
     }
   });
 }
@@ -127,8 +129,7 @@ AddedPlaylist AddPlaylist(QQListBox& list, const Playlist& playlist, std::string
   for (std::uint32_t index = 0; index < playlist.channels.size(); ++index) {
     const PlaylistChannel& channel = playlist.channels[index];
     info.name = channel.name;
-    info.signature = channel.address;
-    info.remark = channel.logo;
+    info.remark = channel.address;
     for (std::uint32_t group : channel.groups) {
       info.groupHandle = groups[group];
       if (!list.AddItem(info)) continue;
@@ -137,7 +138,7 @@ AddedPlaylist AddPlaylist(QQListBox& list, const Playlist& playlist, std::string
       if (!channel.logo.empty()) added.logos.push_back({info.itemHandle, std::string(channel.logo)});
     }
     if (!channel.userAgent.empty() || !channel.referrer.empty())
-      added.streamHeaders[info.signature] = {std::string(channel.userAgent), std::string(channel.referrer)};
+      added.streamHeaders[std::string(channel.address)] = {std::string(channel.userAgent), std::string(channel.referrer)};
   }
   return added;
 }

@@ -5,7 +5,9 @@
 //   # znv: channel sources, in list order
 //   directory<TAB>频道目录
 //   playlist<TAB>我的列表<TAB>/home/me/tv.m3u
+//   playlist<TAB>另一个<TAB>http://example.net/tv.m3u<TAB>http://example.net/guide.xml.gz
 //
+// (the fourth field, when there is one, is the playlist's programme guide)
 // Every source's categories become groups of the one channel list; with
 // more than one source a group's name carries its source's name.
 #pragma once
@@ -28,6 +30,7 @@ struct Source {
   Kind kind = Kind::kPlaylist;
   std::string name;     // UTF-8
   std::string address;  // a playlist's file path or web address; empty for the directory
+  std::string guide;    // a programme guide the user gave for a playlist, in place of those it names
   bool operator==(const Source&) const = default;
 };
 
@@ -59,9 +62,10 @@ struct PlaylistBytes {
 PlaylistBytes ReadPlaylistBytes(const std::string& address, const HttpOptions& options);
 
 // Adds the playlist's groups and channels to a UTF-8 list: a channel's
-// name becomes the item's name, its address the item's link (signature,
-// as the directory's items keep theirs) and its logo address the item's
-// remark. `label`, when not empty, follows each group's name ("新闻 · 我的列表").
+// name becomes the item's name and its address the item's remark, which
+// the list never shows; the line under the name (the signature) is left
+// for what is on. `label`, when not empty, follows each group's name
+// ("新闻 · 我的列表").
 // The group handles, in the playlist's group order, the items in the order
 // added with the channel each shows (its index in the playlist's
 // channels), the items that have a logo, and the request headers of the

@@ -548,6 +548,17 @@ GtkWidget* ListColumn(HWND pictureBox) {
   GtkWidget* overlay = gtk_overlay_new();
   GtkWidget* host = CreateHostWidget(pictureBox);
   listHost = host;
+  // What is on follows the selection, after each key or click that may
+  // have moved it, once the list has had it.
+  const auto afterInput = +[](GtkWidget*, GdkEvent*, gpointer) {
+    g_idle_add([](gpointer) {
+      ShowWhatIsOnSelected();
+      return G_SOURCE_REMOVE;
+    }, nullptr);
+    return FALSE;
+  };
+  g_signal_connect(host, "key-release-event", G_CALLBACK(afterInput), nullptr);
+  g_signal_connect(host, "button-release-event", G_CALLBACK(afterInput), nullptr);
   gtk_widget_set_vexpand(host, TRUE);
   gtk_container_add(GTK_CONTAINER(overlay), host);
   listHint = gtk_label_new("");

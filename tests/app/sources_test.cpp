@@ -48,15 +48,15 @@ TEST_F(Sources, the_saved_sources_round_trip_and_a_missing_file_gives_the_direct
   const fs::path file = folder / "config" / "znv" / "sources";
   EXPECT_EQ(ReadSources(file), DefaultSources());
   const std::vector<Source> sources = {DefaultSources()[0],
-                                       {Source::Kind::kPlaylist, "我的列表", "/home/me/tv.m3u"},
+                                       {Source::Kind::kPlaylist, "我的列表", "/home/me/tv.m3u", "/home/me/guide.xml.gz"},
                                        PlaylistSource("http://lists.example/iptv/cn.m3u8?token=1")};
   EXPECT_EQ(sources[2].name, "cn");
   ASSERT_TRUE(WriteSources(file, sources));
   EXPECT_EQ(ReadSources(file), sources);
   // A person's edits: comments, blank lines, CR LF, a line that names no source.
   std::ofstream(file) << "# mine\r\n\r\nplaylist\tA\t/a.m3u\r\nsomething else\nplaylist\tno address\ndirectory\n";
-  EXPECT_EQ(ReadSources(file), (std::vector<Source>{{Source::Kind::kPlaylist, "A", "/a.m3u"},
-                                                    {Source::Kind::kDirectory, "频道目录", ""}}));
+  EXPECT_EQ(ReadSources(file), (std::vector<Source>{{Source::Kind::kPlaylist, "A", "/a.m3u", ""},
+                                                    {Source::Kind::kDirectory, "频道目录", "", ""}}));
 }
 
 // The favourites' file as a person may leave it: comments, blank lines,

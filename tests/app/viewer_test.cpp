@@ -8,6 +8,9 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <ctime>
+#include <iomanip>
+#include <sstream>
 
 #include "app/channels/Channels.h"
 #include "app/check/CheckResults.h"
@@ -17,6 +20,7 @@
 #include "app/logos/Logos.h"
 #include "app/settings/Settings.h"
 #include "listbox/core/Item.h"
+#include "tests/support/Gzip.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/ListTest.h"
 #include "tests/support/LocalServer.h"
@@ -293,7 +297,7 @@ TEST_F(Loading, every_source_adds_its_groups_and_a_failing_one_spoils_none) {
                   "audio/x-mpegurl");
   });
   SetChannelSources({DefaultSources()[0], PlaylistSource(server.Url("/lists/news.m3u")),
-                     {Source::Kind::kPlaylist, "坏列表", server.Url("/lists/gone.m3u")}});
+                     {Source::Kind::kPlaylist, "坏列表", server.Url("/lists/gone.m3u"), ""}});
   OnMainWindowCreated(parent, quick);
   EXPECT_EQ(LastHint(), "正在加载频道列表…");
   ASSERT_TRUE(Loaded());
@@ -312,6 +316,67 @@ TEST_F(Loading, every_source_adds_its_groups_and_a_failing_one_spoils_none) {
   EXPECT_EQ(desktop.Titles().back(), "Al Jazeera الجزيرة - Vardo.网络电视(ZNV)");
   PlayChannel(list.FindItemByName("CCTV-2"), 0, 0);
   EXPECT_EQ(desktop.Browsed().back(), server.Url("/") + "p?2");
+}
+
+// A playlist's guide (the one its header names, gzip-compressed; then one
+// the user gave its source instead) puts what is on under each channel's
+// name, matched by tvg-id or by name; playing a channel says what is on
+// and what comes next.
+TEST_F(Loading, what_is_on_shows_under_each_channel_from_its_guide) {
+  const std::time_t now = std::time(nullptr);
+  const auto xmltv = [](std::time_t t) {
+    std::ostringstream text;
+    text << std::put_time(std::gmtime(&t), "%Y%m%d%H%M%S +0000");
+    return text.str();
+  };
+  const auto clock = [](std::time_t t) {
+    std::ostringstream text;
+    text << std::put_time(std::localtime(&t), "%H:%M");
+    return text.str();
+  };
+  const auto programme = [&](const char* channel, std::time_t start, std::time_t stop, const char* title) {
+    return "<programme channel=\"" + std::string(channel) + "\" start=\"" + xmltv(start) + "\" stop=\"" + xmltv(stop) +
+           "\"><title>" + title + "</title></programme>";
+  };
+  const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><tv><channel id=\"news.cn\"><display-name>新闻台</display-name></channel>"
+                             "<channel id=\"m\"><display-name>MUSIC</display-name></channel>";
+  const std::string guide = header + programme("news.cn", now - 3600, now + 1800, "新闻联播") +
+                            programme("news.cn", now + 1800, now + 3600, "天气预报") +
+                            programme("m", now - 600, now + 600, "Song") + "</tv>";
+  const std::string other = header + programme("news.cn", now - 60, now + 60, "另一个节目单") + "</tv>";
+  server.server().Get("/guide.xml.gz", [guide](const httplib::Request&, httplib::Response& r) {
+    r.set_content(Gzipped(guide), "application/gzip");
+  });
+  server.server().Get("/other.xml", [other](const httplib::Request&, httplib::Response& r) {
+    r.set_content(other, "text/xml");
+  });
+  ServeTv("#EXTM3U url-tvg=\"guide.xml.gz\"\n#EXTINF:-1 tvg-id=\"news.cn\" group-title=\"G\",CCTV 新闻\nlive.ts\n"
+          "#EXTINF:-1 group-title=\"G\",music\nlive.ts\n#EXTINF:-1 group-title=\"G\",Other\nlive.ts\n");
+  SetChannelSources({PlaylistSource(server.Url("/tv.m3u"))});
+  OnMainWindowCreated(parent, quick);
+  ASSERT_TRUE(Loaded());
+  QQListBox& list = TheChannelList();
+  const auto line = [&](const char* name) {
+    ItemInfo info;
+    return list.GetItemInfo(list.FindItemByName(name), info) ? info.signature : "<none>";
+  };
+  ASSERT_TRUE(desktop.RunTasksUntil([&] { return !line("CCTV 新闻").empty(); })) << "no programme shows";
+  EXPECT_EQ(line("CCTV 新闻"), "新闻联播（至 " + clock(now + 1800) + "）");
+  EXPECT_EQ(line("music"), "Song（至 " + clock(now + 600) + "）");
+  EXPECT_EQ(line("Other"), "");
+  EXPECT_EQ(desktop.Statuses().back(), "tv：3 个频道；节目单：2 个频道有节目");
+  // The address stays the channel's own, whatever the line shows.
+  PlayChannel(list.FindItemByName("CCTV 新闻"), 0, 0);
+  EXPECT_EQ(desktop.Played().back().address, server.Url("/live.ts"));
+  EXPECT_EQ(desktop.Statuses().back(), "正在播出：新闻联播（" + clock(now - 3600) + "–" + clock(now + 1800) +
+                                           "）；下一个：天气预报（" + clock(now + 1800) + "）");
+
+  SetChannelSources({{Source::Kind::kPlaylist, "tv", server.Url("/tv.m3u"), server.Url("/other.xml")}});
+  RefreshChannels();
+  ASSERT_TRUE(Loaded());
+  ASSERT_TRUE(desktop.RunTasksUntil([&] { return !line("CCTV 新闻").empty(); })) << "no programme shows";
+  EXPECT_EQ(line("CCTV 新闻"), "另一个节目单（至 " + clock(now + 60) + "）");
+  EXPECT_EQ(line("music"), "");
 }
 
 // The channel check greys out exactly the channels whose streams do not
