@@ -119,27 +119,70 @@ void LayOutAllRows(ListState& state) {
   if (!state.itemDocument) return;
   ItemDocument& document = *state.itemDocument;
   const std::int32_t selected = SelectedHandle(state);
-  // First the items that lose their rows, and the groups that have
-  // matches, in the order the document lies in memory; then the rows, in
-  // document order, which visits only the items that have one.
+  const bool enlarged = EnlargeRuleInForce(state);
+  // Walking a group's items in document order visits places far apart in
+  // memory, one after another; so the items are read in the order they
+  // lie in memory instead, twice: first to hide those that lose their
+  // rows and count the rest by group, then, once the groups know where
+  // their rows start, to number them. That needs each group's items to
+  // lie in memory in their order, as items added in turn do; when some do
+  // not (a sorted group), the rows are made walking the groups instead.
   enum : std::uint8_t { kOpen = 1, kShown = 2 };
-  std::vector<std::uint8_t> groups(document.PositionCount());  // by a group's position
+  struct GroupRows {
+    std::uint8_t flags = 0;
+    std::int32_t next = 0;  // the shown items counted, then the row of the next
+  };
+  std::vector<GroupRows> groups(document.PositionCount());  // by a group's position
   for (XmlElement group : document.Root().children())
-    groups[document.Position(group)] = (GroupShownOpen(state, Item(group)) ? kOpen : 0) | (state.filter ? 0 : kShown);
+    groups[document.Position(group)].flags = (GroupShownOpen(state, Item(group)) ? kOpen : 0) | (state.filter ? 0 : kShown);
+  bool inOrder = true;
   for (std::uint32_t position = 0; position < document.PositionCount(); ++position) {
     const XmlElement element = document.ItemAt(position);
     if (!element) continue;
-    std::uint8_t& group = groups[document.Position(element.parent())];
+    GroupRows& group = groups[document.Position(element.parent())];
     const bool matched = !state.filter || Matched(state, element);
-    if (matched) group |= kShown;
-    if (const Item item(element); !(matched && (group & kOpen)) && item.row() != -1) item.setRow(-1);
+    if (matched) group.flags |= kShown;
+    if (matched && (group.flags & kOpen))
+      ++group.next;
+    else if (const Item item(element); item.row() != -1)
+      item.setRow(-1);
+    if (const XmlElement previous = element.previous_sibling(); previous && document.Position(previous) > position)
+      inOrder = false;
   }
   std::vector<ListBoxRow> rows;
-  for (XmlElement group : document.Root().children()) {
-    if (groups[document.Position(group)] & kShown)
-      AppendGroupRows(state, Item(group), 0, selected, rows);
-    else if (const Item hidden(group); hidden.row() != -1)
-      hidden.setRow(-1);
+  if (!inOrder) {
+    for (XmlElement group : document.Root().children()) {
+      if (groups[document.Position(group)].flags & kShown)
+        AppendGroupRows(state, Item(group), 0, selected, rows);
+      else if (const Item hidden(group); hidden.row() != -1)
+        hidden.setRow(-1);
+    }
+    ReplaceRows(state, 0, RowCount(state), rows);
+    return;
+  }
+  std::int32_t row = 0;
+  for (XmlElement element : document.Root().children()) {
+    const Item group(element);
+    GroupRows& rowsOf = groups[document.Position(element)];
+    const std::int32_t header = rowsOf.flags & kShown ? row : -1;
+    if (group.row() != header) group.setRow(header);
+    if (header == -1) continue;
+    row += 1 + rowsOf.next;
+    rowsOf.next = header + 1;
+  }
+  rows.resize(static_cast<std::size_t>(row));
+  for (XmlElement element : document.Root().children())
+    if (const std::int32_t header = Item(element).row(); header >= 0)
+      rows[static_cast<std::size_t>(header)] = {document.HandleOf(element), kGroupRowHeight};
+  for (std::uint32_t position = 0; position < document.PositionCount(); ++position) {
+    const XmlElement element = document.ItemAt(position);
+    if (!element) continue;
+    GroupRows& group = groups[document.Position(element.parent())];
+    if (!(group.flags & kOpen) || (state.filter && !Matched(state, element))) continue;
+    const std::int32_t at = group.next++;
+    if (const Item item(element); item.row() != at) item.setRow(at);
+    const std::int32_t handle = document.HandleOf(element);
+    rows[static_cast<std::size_t>(at)] = {handle, enlarged && handle == selected ? kLargeRowHeight : state.itemRowHeight};
   }
   ReplaceRows(state, 0, RowCount(state), rows);
 }

@@ -67,7 +67,14 @@ FoldedSearch::FoldTable& FoldedSearch::Folds() {
   return *table;
 }
 
-FoldedSearch::FoldedSearch(std::string_view text) : folded_(CaseFolded(text)) {}
+bool FoldsIntoAscii(char32_t c) {
+  return c == 0xDF || c == 0x130 || c == 0x149 || c == 0x17F || c == 0x1F0 || (c >= 0x1E96 && c <= 0x1E9A) ||
+         c == 0x1E9E || c == 0x212A || (c >= 0xFB00 && c <= 0xFB06);
+}
+
+FoldedSearch::FoldedSearch(std::string_view text)
+    : folded_(CaseFolded(text)),
+      asciiOnly_(std::all_of(folded_.begin(), folded_.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {}
 
 namespace {
 
@@ -92,8 +99,39 @@ bool Contains(const char* text, std::size_t length, const std::string& part) {
 
 }  // namespace
 
+// An ASCII text is found without folding the other: no byte of a longer
+// character is ASCII, so only the characters that fold into ASCII need
+// folding, and a text with one of them goes the long way.
+bool FoldedSearch::FoundInAscii(std::string_view utf8) const {
+  const std::size_t length = folded_.size();
+  if (utf8.size() < length) return false;
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; };
+  for (std::size_t at = 0; at + length <= utf8.size(); ++at) {
+    if (lower(utf8[at]) != folded_[0]) continue;
+    std::size_t k = 1;
+    while (k < length && lower(utf8[at + k]) == folded_[k]) ++k;
+    if (k == length) return true;
+  }
+  return false;
+}
+
 bool FoldedSearch::FoundIn(std::string_view utf8) {
   if (folded_.empty()) return true;
+  if (asciiOnly_) {
+    bool plain = true;
+    for (std::size_t at = 0; at < utf8.size() && plain;) {
+      const auto byte = static_cast<unsigned char>(utf8[at]);
+      if (byte < 0x80) {
+        ++at;
+        continue;
+      }
+      // Broken bytes, and characters that fold into ASCII, go the long way.
+      const std::size_t length = CharacterLength(utf8, at);
+      if (length == 1 || FoldsIntoAscii(CodePointOf(utf8.substr(at, length)))) plain = false;
+      at += length;
+    }
+    if (plain) return FoundInAscii(utf8);
+  }
   // No character folds to more than six times its bytes (ΐ: two bytes to
   // six), so the buffer is made large enough once and written directly.
   if (buffer_.size() < utf8.size() * 6) buffer_.resize(utf8.size() * 6);

@@ -16,6 +16,11 @@
 // The text case-folded; broken UTF-8 is folded as repaired.
 std::string CaseFolded(std::string_view utf8);
 
+// Whether a character's fold holds an ASCII letter although the character
+// is not ASCII (ß folds to "ss", the Kelvin sign to "k"): the only ones a
+// search for ASCII text must fold to find it.
+bool FoldsIntoAscii(char32_t character);
+
 class FoldedSearch {
  public:
   // Looks for `text`, in any case. An empty text is found in every text.
@@ -29,6 +34,8 @@ class FoldedSearch {
  private:
   struct FoldTable;
   static FoldTable& Folds();
+  bool FoundInAscii(std::string_view utf8) const;
   std::string folded_;
+  bool asciiOnly_ = false;  // the text looked for, folded, is ASCII
   std::string buffer_;
 };

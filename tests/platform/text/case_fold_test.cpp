@@ -58,3 +58,23 @@ TEST(CaseFold, agrees_with_folding_the_whole_text) {
 }
 
 }  // namespace
+
+namespace {
+
+// The characters that fold into ASCII are known by name, so that a search
+// for ASCII text folds no other: checked against GLib for every character
+// up to the end of the supplementary planes in use.
+TEST(CaseFold, knows_every_character_that_folds_into_ascii) {
+  for (char32_t c = 0x80; c < 0x30000; ++c) {
+    if (c >= 0xD800 && c < 0xE000) continue;
+    char utf8[8];
+    const int length = g_unichar_to_utf8(static_cast<gunichar>(c), utf8);
+    gchar* folded = g_utf8_casefold(utf8, length);
+    bool ascii = false;
+    for (const gchar* p = folded; *p; ++p) ascii = ascii || static_cast<unsigned char>(*p) < 0x80;
+    g_free(folded);
+    ASSERT_EQ(FoldsIntoAscii(c), ascii) << std::hex << static_cast<std::uint32_t>(c);
+  }
+}
+
+}  // namespace
