@@ -1,6 +1,9 @@
 #include "platform/controls/detail/RowTree.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
+#include <cstdint>
 
 void RowTree::Update(std::uint32_t n) {
   Node& node = nodes_[n];
@@ -116,12 +119,30 @@ void RowTree::Erase(int index) {
   ++erased_;
 }
 
+namespace {
+
+// Hundreds of thousands of rows laid out at once take megabytes of new
+// memory, which the kernel hands over a 4 KB page at a time, each with a
+// fault; asked for in 2 MB pages it takes a few.
+void AskForLargePages(void* memory, std::size_t size) {
+  constexpr std::uintptr_t kLargePage = 2u << 20;
+  if (size < 2 * kLargePage) return;
+  const auto start = (reinterpret_cast<std::uintptr_t>(memory) + kLargePage - 1) & ~(kLargePage - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(memory) + size) & ~(kLargePage - 1);
+  if (end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
 void RowTree::Replace(int at, int count, std::span<const ListBoxRow> rows, int sameHeight) {
   Settle();
   // Room for the rows beyond the nodes that will be free, and no more: a
   // list of 200,000 rows would otherwise grow its nodes to twice that.
   const std::size_t needed = static_cast<std::size_t>(Count() - count) + rows.size();
-  if (needed > nodes_.capacity()) nodes_.reserve(needed);
+  if (needed > nodes_.capacity()) {
+    nodes_.reserve(needed);
+    AskForLargePages(nodes_.data(), nodes_.capacity() * sizeof(Node));
+  }
   std::uint32_t left, middle, right;
   Split(root_, at, left, right);
   Split(right, count, middle, right);
