@@ -276,13 +276,22 @@ void AddPlaylistAddress() {
   gtk_container_set_border_width(GTK_CONTAINER(area), 8);
   gtk_box_pack_start(GTK_BOX(area), gtk_label_new("播放列表的网址（http 或 https）："), FALSE, FALSE, 4);
   gtk_box_pack_start(GTK_BOX(area), entry, FALSE, FALSE, 4);
+  // A guide of the user's own, in place of those the playlist names.
+  GtkWidget* guideEntry = gtk_entry_new();
+  gtk_entry_set_placeholder_text(GTK_ENTRY(guideEntry), "http://…/guide.xml.gz");
+  gtk_entry_set_activates_default(GTK_ENTRY(guideEntry), TRUE);
+  gtk_box_pack_start(GTK_BOX(area), gtk_label_new("节目单（XMLTV）的网址或文件，可不填："), FALSE, FALSE, 4);
+  gtk_box_pack_start(GTK_BOX(area), guideEntry, FALSE, FALSE, 4);
   gtk_widget_show_all(dialog);
   if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
     const std::string address = gtk_entry_get_text(GTK_ENTRY(entry));
-    if (IsWebAddress(address))
-      AddChannelSource(PlaylistSource(address));
-    else if (!address.empty())
+    if (IsWebAddress(address)) {
+      Source source = PlaylistSource(address);
+      source.guide = gtk_entry_get_text(GTK_ENTRY(guideEntry));
+      AddChannelSource(source);
+    } else if (!address.empty()) {
       TheDesktop().messageBox("添加播放列表地址"_gbk, Utf8ToGbk("地址不是网址：" + address), MB_OK);
+    }
   }
   gtk_widget_destroy(dialog);
 }
