@@ -51,7 +51,7 @@ void AppendGroupRows(const ListState& state, const Item& group, std::int32_t fir
   rows.push_back({document.HandleOf(group.element()), kGroupRowHeight});
   if (!open) return;
   for (XmlElement child : group.element().children()) {
-    if (!ItemShown(state, child, true)) continue;
+    if (state.filter && !Matched(state, child)) continue;
     const Item item(child);
     if (item.row() != rowOf()) item.setRow(rowOf());
     const std::int32_t handle = document.HandleOf(child);

@@ -187,10 +187,9 @@ class ItemDocument {
 
   // Where an element is kept: a number below PositionCount() that is the
   // element's while it is in the document (and another's after), for
-  // tables kept beside the document, one entry per element.
-  // Walking positions in order reads the document as it lies in memory,
-  // which a walk in document order (a group's items lie far apart) does
-  // not.
+  // tables kept beside the document, one entry per element. Walking the
+  // positions in order reads the document as it lies in memory, which a
+  // walk in document order (a group's items lie far apart) does not.
   std::uint32_t Position(XmlElement element) const { return element.node_; }
   std::uint32_t PositionCount() const { return static_cast<std::uint32_t>(nodes_.size()); }
   // The item (an element two levels under the root) kept at a position, or

@@ -35,14 +35,9 @@ class Filtering : public ListTest {
     EXPECT_TRUE(list.AddItem(info));
     return info.itemHandle;
   }
-  std::vector<std::int32_t> Handles() {
-    std::vector<std::int32_t> handles;
-    for (const Row& r : Rows(list)) handles.push_back(r.handle);
-    return handles;
-  }
   // Every row's element knows its row, and every other element has -1.
   void ExpectRowsNumbered() {
-    const auto handles = Handles();
+    const auto handles = Handles(list);
     const auto check = [&](XmlElement e) {
       const std::int32_t handle = NumberAttribute(e, attr::kHandle);
       const auto at = std::find(handles.begin(), handles.end(), handle);
@@ -77,18 +72,18 @@ TEST_F(Filtering, shows_the_matches_in_any_case_and_script_under_their_groups) {
   };
   for (const auto& c : cases) {
     EXPECT_TRUE(list.SetFilter(c.text));
-    EXPECT_EQ(Handles(), c.rows) << c.text;
+    EXPECT_EQ(Handles(list), c.rows) << c.text;
     EXPECT_EQ(list.GetFilter(), c.text);
     ExpectRowsNumbered();
   }
   // Empty text clears the filter.
   EXPECT_TRUE(list.SetFilter(""));
   EXPECT_EQ(list.GetFilter(), "");
-  EXPECT_EQ(Handles(), (std::vector<std::int32_t>{news, cctv, strasse, sisyphus, sport, film, movie}));
+  EXPECT_EQ(Handles(list), (std::vector<std::int32_t>{news, cctv, strasse, sisyphus, sport, film, movie}));
   ExpectRowsNumbered();
   // Names alone, when asked.
   list.SetFilter("备注", kFilterName);
-  EXPECT_TRUE(Handles().empty());
+  EXPECT_TRUE(Handles(list).empty());
   EXPECT_FALSE(QQListBox().SetFilter("x"));
 }
 
@@ -106,44 +101,44 @@ TEST_F(Filtering, a_gbk_list_matches_its_texts_in_any_case_too) {
 
 TEST_F(Filtering, follows_the_list_as_it_changes) {
   list.SetFilter("tv");
-  ASSERT_EQ(Handles(), (std::vector<std::int32_t>{news, cctv, strasse}));
+  ASSERT_EQ(Handles(list), (std::vector<std::int32_t>{news, cctv, strasse}));
   // Added: shown if it matches, its group's header with it.
   const std::int32_t tvMovie = Add(film, "TV Movie");
   const std::int32_t drama = Add(film, "Drama");
   const std::int32_t empty = list.AddGroup("空");
-  EXPECT_EQ(Handles(), (std::vector<std::int32_t>{news, cctv, strasse, film, tvMovie}));
+  EXPECT_EQ(Handles(list), (std::vector<std::int32_t>{news, cctv, strasse, film, tvMovie}));
   // Renamed into the filter and out of it.
   ItemInfo info;
   list.GetItemInfo(first, info);
   info.name = "TV Первый";
   list.SetItemInfo(info);
-  EXPECT_EQ(Handles(), (std::vector<std::int32_t>{news, cctv, strasse, sport, first, film, tvMovie}));
+  EXPECT_EQ(Handles(list), (std::vector<std::int32_t>{news, cctv, strasse, sport, first, film, tvMovie}));
   list.GetItemInfo(tvMovie, info);
   info.name = "Movie 2";
   list.SetItemInfo(info);
-  EXPECT_EQ(Handles(), (std::vector<std::int32_t>{news, cctv, strasse, sport, first}));
+  EXPECT_EQ(Handles(list), (std::vector<std::int32_t>{news, cctv, strasse, sport, first}));
   // Removed: the header goes with the last match.
   list.RemoveItem(first);
-  EXPECT_EQ(Handles(), (std::vector<std::int32_t>{news, cctv, strasse}));
+  EXPECT_EQ(Handles(list), (std::vector<std::int32_t>{news, cctv, strasse}));
   // Closed and opened in the filtered view alone.
   EXPECT_TRUE(list.CollapseGroup(news));
-  EXPECT_EQ(Handles(), (std::vector<std::int32_t>{news}));
+  EXPECT_EQ(Handles(list), (std::vector<std::int32_t>{news}));
   EXPECT_EQ(Attribute(list, news, "已扩展"), "1");
   list.ExpandAllGroups();
-  EXPECT_EQ(Handles(), (std::vector<std::int32_t>{news, cctv, strasse}));
+  EXPECT_EQ(Handles(list), (std::vector<std::int32_t>{news, cctv, strasse}));
   EXPECT_EQ(Attribute(list, sport, "已扩展"), "0");
   // Sorting keeps only matches on the rows.
   list.SetItemOffline(cctv);
   list.SortAllGroups();
-  EXPECT_EQ(Handles(), (std::vector<std::int32_t>{news, strasse, cctv}));
+  EXPECT_EQ(Handles(list), (std::vector<std::int32_t>{news, strasse, cctv}));
   ExpectRowsNumbered();
   // Cleared groups and deleted ones leave no rows behind.
   list.ClearItems(news);
-  EXPECT_TRUE(Handles().empty());
+  EXPECT_TRUE(Handles(list).empty());
   list.DeleteGroup(empty);
   ExpectRowsNumbered();
   list.ClearFilter();
-  EXPECT_EQ(Handles(), (std::vector<std::int32_t>{news, sport, film, movie, tvMovie, drama}));
+  EXPECT_EQ(Handles(list), (std::vector<std::int32_t>{news, sport, film, movie, tvMovie, drama}));
   ExpectRowsNumbered();
 }
 
@@ -161,7 +156,7 @@ TEST_F(Filtering, clearing_brings_back_the_groups_the_selection_and_the_scroll) 
   list.SetFilter("f");
   list.SetFilter("fi");
   list.SetFilter("film 1");
-  EXPECT_EQ(Handles().size(), 12u);  // 电影, Film 1 and Film 10 … 19
+  EXPECT_EQ(Handles(list).size(), 12u);  // 电影, Film 1 and Film 10 … 19
   EXPECT_EQ(Top(), 0);
   list.SelectItem(more[1]);
   list.SetFilter("ПЕР");
@@ -181,7 +176,7 @@ TEST_F(Filtering, the_selected_match_stays_selected_and_in_view) {
   const std::int32_t last = Add(film, "Last TV");
   list.SelectItem(last);
   list.SetFilter("T");
-  EXPECT_EQ(Handles().back(), last);
+  EXPECT_EQ(Handles(list).back(), last);
   EXPECT_EQ(SendMessageA(list.listWindow(), LB_GETITEMDATA, State(list).selectedRow, 0), last);
   RECT client{};
   GetClientRect(list.listWindow(), &client);

@@ -38,14 +38,9 @@ class Operations : public ListTest {
     list.AddItem(info, std::vector<std::int32_t>{3, 7, 12});
     return info.itemHandle;
   }
-  std::vector<std::int32_t> Handles() {
-    std::vector<std::int32_t> handles;
-    for (const Row& r : Rows(list)) handles.push_back(r.handle);
-    return handles;
-  }
   // Every shown element's 项目索引 is its row; every hidden item's is -1.
   void ExpectRowsNumbered() {
-    const auto handles = Handles();
+    const auto handles = Handles(list);
     for (std::size_t i = 0; i < handles.size(); ++i)
       EXPECT_EQ(Attribute(list, handles[i], "项目索引"), std::to_string(i)) << handles[i];
   }
@@ -68,7 +63,7 @@ TEST_F(Operations, removing_an_item_takes_its_row_and_bitmaps) {
   const int bitmaps = GetGdiLiveCounts().bitmaps;
   EXPECT_TRUE(list.RemoveItem(a2));  // offline: two bitmaps
   EXPECT_EQ(GetGdiLiveCounts().bitmaps, bitmaps - 2);
-  EXPECT_EQ(Handles(), (std::vector<std::int32_t>{A, a1, a3, B, C}));
+  EXPECT_EQ(Handles(list), (std::vector<std::int32_t>{A, a1, a3, B, C}));
   ExpectRowsNumbered();
   EXPECT_EQ(state.selectedRow, -1);
   EXPECT_EQ(state.hoveredRow, 2);  // a3 moved up, and the hover with it
@@ -77,7 +72,7 @@ TEST_F(Operations, removing_an_item_takes_its_row_and_bitmaps) {
   EXPECT_EQ(state.hoveredServiceIcon, 0);
   // An item of a closed group: no row changes.
   EXPECT_TRUE(list.RemoveItem(b1));
-  EXPECT_EQ(Handles(), (std::vector<std::int32_t>{A, a1, B, C}));
+  EXPECT_EQ(Handles(list), (std::vector<std::int32_t>{A, a1, B, C}));
   // Refused: a group's handle, a removed item, nothing.
   EXPECT_FALSE(list.RemoveItem(B));
   EXPECT_FALSE(list.RemoveItem(a2));
@@ -129,17 +124,17 @@ TEST_F(Operations, an_item_avatar_is_replaced_and_the_old_bitmaps_go) {
 TEST_F(Operations, clearing_and_deleting_groups) {
   State(list).selectedRow = 5;  // C
   EXPECT_TRUE(list.ClearItems(A));
-  EXPECT_EQ(Handles(), (std::vector<std::int32_t>{A, B, C}));
+  EXPECT_EQ(Handles(list), (std::vector<std::int32_t>{A, B, C}));
   EXPECT_EQ(Attribute(list, A, "已扩展"), "1");
   ExpectRowsNumbered();
   EXPECT_EQ(State(list).selectedRow, 2);  // still C
   EXPECT_FALSE(list.DeleteGroup(b2));     // an item's handle
   EXPECT_TRUE(list.DeleteGroup(B));
-  EXPECT_EQ(Handles(), (std::vector<std::int32_t>{A, C}));
+  EXPECT_EQ(Handles(list), (std::vector<std::int32_t>{A, C}));
   ExpectRowsNumbered();
   EXPECT_FALSE(list.ClearItems(B));  // gone
   EXPECT_TRUE(list.DeleteGroup());
-  EXPECT_TRUE(Handles().empty());
+  EXPECT_TRUE(Handles(list).empty());
   EXPECT_EQ(Xml(list), "<QQ列表 hwnd=\"" + std::to_string(reinterpret_cast<std::intptr_t>(list.listWindow())) +
                            "\" hParent=\"" + std::to_string(reinterpret_cast<std::intptr_t>(parent)) + "\"/>");
   EXPECT_TRUE(list.ClearItems());  // nothing left to clear
@@ -149,7 +144,7 @@ TEST_F(Operations, clearing_every_item_releases_every_avatar) {
   const int bitmapsBefore = GetGdiLiveCounts().bitmaps;
   EXPECT_TRUE(list.ClearItems());
   EXPECT_EQ(GetGdiLiveCounts().bitmaps, bitmapsBefore - 7);  // five avatars, two grey
-  EXPECT_EQ(Handles(), (std::vector<std::int32_t>{A, B, C}));
+  EXPECT_EQ(Handles(list), (std::vector<std::int32_t>{A, B, C}));
   ExpectRowsNumbered();
 }
 
@@ -297,19 +292,19 @@ TEST_F(Operations, a_utf8_list_takes_and_gives_texts_in_any_script) {
 }
 
 TEST_F(Operations, expanding_and_collapsing_by_call) {
-  const auto before = Handles();
+  const auto before = Handles(list);
   EXPECT_TRUE(list.ExpandGroup(A));  // already open: nothing
-  EXPECT_EQ(Handles(), before);
+  EXPECT_EQ(Handles(list), before);
   EXPECT_FALSE(list.ExpandGroup(a1));
   EXPECT_FALSE(list.CollapseGroup(12345));
   EXPECT_TRUE(list.ExpandGroup(B));
-  EXPECT_EQ(Handles(), (std::vector<std::int32_t>{A, a1, a2, a3, B, b1, b2, C}));
+  EXPECT_EQ(Handles(list), (std::vector<std::int32_t>{A, a1, a2, a3, B, b1, b2, C}));
   ExpectRowsNumbered();
   list.CollapseAllGroups();
-  EXPECT_EQ(Handles(), (std::vector<std::int32_t>{A, B, C}));
+  EXPECT_EQ(Handles(list), (std::vector<std::int32_t>{A, B, C}));
   EXPECT_EQ(Attribute(list, C, "已扩展"), "0");
   list.ExpandAllGroups();
-  EXPECT_EQ(Handles(), (std::vector<std::int32_t>{A, a1, a2, a3, B, b1, b2, C}));
+  EXPECT_EQ(Handles(list), (std::vector<std::int32_t>{A, a1, a2, a3, B, b1, b2, C}));
   ExpectRowsNumbered();
 }
 
@@ -319,7 +314,7 @@ TEST_F(Operations, sorting_puts_online_items_first_on_the_same_rows) {
   State(list).selectedRow = 2;
   list.SortAllGroups();
   EXPECT_EQ(Children(A), (std::vector<std::string>{"a1", "a3", "a2", "a4"}));
-  EXPECT_EQ(Handles(), (std::vector<std::int32_t>{A, a1, a3, a2, a4.itemHandle, B, C}));
+  EXPECT_EQ(Handles(list), (std::vector<std::int32_t>{A, a1, a3, a2, a4.itemHandle, B, C}));
   ExpectRowsNumbered();
   EXPECT_EQ(State(list).selectedRow, 2);  // the row position, now showing a3
   EXPECT_EQ(Children(B), (std::vector<std::string>{"b1", "b2"}));

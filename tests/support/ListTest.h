@@ -79,6 +79,13 @@ class ListTest : public WinTest {
     return rows;
   }
 
+  // The handles the rows show, in order.
+  std::vector<std::int32_t> Handles(const QQListBox& list) {
+    std::vector<std::int32_t> handles;
+    for (const Row& r : Rows(list)) handles.push_back(r.handle);
+    return handles;
+  }
+
   // The document as XML text, attributes in their order, no indentation.
   std::string Xml(const QQListBox& list) {
     std::ostringstream out;
