@@ -69,21 +69,27 @@ std::map<std::string, double> figures;
 // reports the worst and mean keystroke and the clearing.
 void TimeTyping(benchmark::State& state, const std::string& name, const std::string& word,
                 const std::function<void(const std::string&)>& type) {
-  double worst = 0, total = 0, clearing = 0;
+  // The first word typed after loading is told apart: it alone has the
+  // memory for the rows it shows handed over by the kernel.
+  double worst = 0, worstLater = 0, total = 0, clearing = 0;
   int keystrokes = 0;
+  bool first = true;
   for (auto _ : state) {
     double all = 0;
     for (const std::string& text : Keystrokes(word)) {
       const double ms = Milliseconds([&] { type(text); });
       worst = std::max(worst, ms);
+      if (!first) worstLater = std::max(worstLater, ms);
       total += ms;
       all += ms;
       ++keystrokes;
     }
     clearing = Milliseconds([&] { type(""); });
     state.SetIterationTime((all + clearing) / 1000);
+    first = false;
   }
   state.counters["worst_keystroke_ms"] = worst;
+  state.counters["worst_after_the_first_word_ms"] = worstLater;
   state.counters["mean_keystroke_ms"] = total / keystrokes;
   state.counters["clear_ms"] = clearing;
   figures[name + " worst"] = worst;
