@@ -10,12 +10,12 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "app/channels/Programmes.h"
 #include "app/check/CheckResults.h"
 #include "app/check/StreamCheck.h"
 #include "app/commands/Commands.h"
 #include "app/desktop/Desktop.h"
 #include "app/directory/ChannelDirectory.h"
-#include "app/channels/Programmes.h"
 #include "app/favourites/Favourites.h"
 #include "app/guide/GuideFetch.h"
 #include "app/logos/Logos.h"
@@ -392,8 +392,6 @@ void FindKeptChannels(const Source& source, const std::vector<std::int32_t>& ite
 
 // ---- loading ----
 
-// A source's arrival: its channels added, or its failure noted; then what
-// was kept of them found again, and their logos asked for.
 // Reads the guides of a playlist that has arrived, for its channels in the
 // list; how each went joins the source's outcome in the status area.
 void LoadProgrammesOf(std::size_t index, const Source& source, const std::shared_ptr<const Arrival>& arrival,
@@ -412,6 +410,9 @@ void LoadProgrammesOf(std::size_t index, const Source& source, const std::shared
                  });
 }
 
+// A source's arrival: its channels added (a playlist's guides asked for),
+// or its failure noted; then what was kept of them found again, and their
+// logos asked for.
 void AddArrival(std::size_t index, const Source& source, const std::shared_ptr<const Arrival>& shared) {
   const Arrival& arrival = *shared;
   Loading& loading = TheLoading();
