@@ -52,18 +52,23 @@ class Znv : public ::testing::Test {
     std::vector<std::string> argv{ZNV_PATH, "--directory", server.Url("/"), "--notice", server.Url("/notice")};
     argv.insert(argv.end(), extra.begin(), extra.end());
     ASSERT_TRUE(desktop.Launch(argv));
-    ASSERT_TRUE(Desktop::WaitFor([&] { return !Window("Vardo.网络电视").empty(); })) << "no window";
-    std::istringstream geometry(Desktop::Output({"xdotool", "getwindowgeometry", Window("^Vardo.网络电视")}));
-    std::string word;
-    while (geometry >> word) {
-      if (word == "Position:") {
-        char comma;
-        geometry >> x >> comma >> y;
-      } else if (word == "Geometry:") {
-        char by;
-        geometry >> width >> by >> height;
+    // The window found first may be gone by the time it is asked about
+    // (a slow start shows it more than once): asked again until it answers.
+    ASSERT_TRUE(Desktop::WaitFor([&] {
+      width = height = 0;
+      std::istringstream geometry(Desktop::Output({"xdotool", "getwindowgeometry", Window("^Vardo.网络电视")}));
+      std::string word;
+      while (geometry >> word) {
+        if (word == "Position:") {
+          char comma;
+          geometry >> x >> comma >> y;
+        } else if (word == "Geometry:") {
+          char by;
+          geometry >> width >> by >> height;
+        }
       }
-    }
+      return width > 0 && height > 0;
+    })) << "no window";
     // The client area is 400 pixels high under the menu bar, above the
     // 20-pixel status line.
     clientY = y + height - 20 - 400;
