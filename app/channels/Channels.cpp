@@ -160,25 +160,25 @@ void ShowPlayable(std::int32_t item, bool live) {
   }
 }
 
-// The hint of the loading (or its failures), and the search's when it
-// finds nothing, which shows over the first while there is one.
-struct Hints {
-  std::string loading;
-  std::string search;
-};
-
-Hints& TheHints() {
-  static Hints hints;
-  return hints;
+// The hint of the loading (or its failures); a search that finds nothing
+// says so over it, looked at again whenever the hint changes, as a load
+// may bring what was not there.
+std::string& LoadingHint() {
+  static std::string hint;
+  return hint;
 }
 
 void ShowCurrentHint() {
-  const Hints& hints = TheHints();
-  if (TheDesktop().showListHint) TheDesktop().showListHint(hints.search.empty() ? hints.loading : hints.search);
+  QQListBox& list = TheChannelList();
+  const std::string searched = list.GetFilter();
+  // A list with no rows shows no group and no channel.
+  const bool foundNone = !searched.empty() && list.GetRowHandle(0) == -1;
+  if (TheDesktop().showListHint)
+    TheDesktop().showListHint(foundNone ? "没有名称含“" + searched + "”的频道" : LoadingHint());
 }
 
 void ShowHint(const std::string& hint) {
-  TheHints().loading = hint;
+  LoadingHint() = hint;
   ShowCurrentHint();
 }
 
@@ -842,9 +842,6 @@ void FilterChannels(const std::string& text) {
     list.ClearFilter();
   else
     list.SetFilter(text, kFilterName);
-  // A list with no rows shows no group and no channel.
-  const bool foundNone = !text.empty() && list.GetRowHandle(0) == -1;
-  TheHints().search = foundNone ? "没有名称含“" + text + "”的频道" : "";
   ShowCurrentHint();
 }
 

@@ -241,6 +241,24 @@ TEST_F(Loading, the_list_fills_as_the_blocking_load_fills_it_and_the_hint_goes) 
   FreeAvatars(*State(other).itemDocument);
 }
 
+// The search filters by name; finding nothing says so over the list, and
+// a load that brings a match while it is on takes that back.
+TEST_F(Loading, the_search_says_when_it_finds_nothing_until_a_load_brings_a_match) {
+  page = "<div class='box'><div class='boxtop'>央视</div><a id=1 href='p?1'>CCTV-1</a></div>\r\n</div>";
+  OnMainWindowCreated(parent, quick);
+  ASSERT_TRUE(Loaded());
+  FilterChannels("cctv-2");
+  EXPECT_EQ(LastHint(), "没有名称含“cctv-2”的频道");
+  EXPECT_EQ(FirstChannelShown(), 0);
+  page = kPage;
+  RefreshChannels();
+  ASSERT_TRUE(Loaded());
+  EXPECT_EQ(LastHint(), "");
+  EXPECT_EQ(FirstChannelShown(), TheChannelList().FindItemByName("CCTV-2"));
+  FilterChannels("");
+  EXPECT_EQ(TheChannelList().GetFilter(), "");
+}
+
 TEST_F(Loading, every_failure_says_what_failed_and_f5_after_the_server_mends_fills_the_list) {
   const struct {
     const char* name;
