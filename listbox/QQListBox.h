@@ -198,6 +198,28 @@ class QQListBox {
   // The filter's text as it was given; empty when none is on.
   std::string GetFilter() const;
 
+  // ---- ops/ReadBack.cpp ----
+  // Walking the list through the control, with no copy of one's own.
+  // Groups and items come in the list's order, whether a closed group or
+  // a filter hides their rows or not.
+  // The rows the list shows: headers and the items of open groups (under
+  // a filter, the rows it leaves); 0 when the object has no list.
+  std::int32_t GetRowCount() const;
+  // Whether `handle` names a group, an item or nothing in this list.
+  HandleKind GetHandleKind(std::int32_t handle) const;
+  // Every group's handle, top to bottom.
+  std::vector<std::int32_t> GetGroups() const;
+  // A group's items, top to bottom; empty when the handle names no group.
+  std::vector<std::int32_t> GetGroupItems(std::int32_t groupHandle) const;
+  // The group an item is in; 0 when the handle names no item.
+  std::int32_t GetItemGroup(std::int32_t itemHandle) const;
+  // Whether a group shows its items (under a filter, in the filtered
+  // view); false when the handle names no group.
+  bool IsGroupExpanded(std::int32_t groupHandle) const;
+  // Copies an item's avatar out as given, never greyed; false, `avatar`
+  // left as it was, when the handle names no item.
+  bool GetItemAvatar(std::int32_t itemHandle, AvatarPixels& avatar) const;
+
   HWND listWindow() const { return listWindow_; }
   HWND parentWindow() const { return parentWindow_; }
 

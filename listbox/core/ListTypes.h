@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include "platform/win/WinDef.h"
 
@@ -20,6 +21,17 @@ constexpr std::int32_t kGroupRowHeight = 24;
 // What the texts a list takes and gives are: GBK, or UTF-8 (any script;
 // broken UTF-8 comes in with U+FFFD in place of each broken sequence).
 enum class TextEncoding { kGbk, kUtf8 };
+
+// What a handle names in a list.
+enum class HandleKind { kNone, kGroup, kItem };
+
+// An item's avatar as the list holds it: top-down 0x00RRGGBB pixels,
+// width * height of them.
+struct AvatarPixels {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  std::vector<std::uint32_t> pixels;
+};
 
 // Where a filter looks for its text: a sum of these.
 using FilterFields = std::uint32_t;
