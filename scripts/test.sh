@@ -8,6 +8,8 @@ bash scripts/setup.sh
 
 bash scripts/build.sh build
 (cd build && ctest -j "$(nproc)" --output-on-failure)
+# The control as other programs get it: installed, and built against.
+bash scripts/package.sh build
 
 bash scripts/build.sh build-asan -DZNV_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1
