@@ -26,8 +26,11 @@ void LogPanel::Add(const std::string& line) {
   gtk_text_buffer_get_end_iter(buffer_, &end);
   gtk_text_buffer_place_cursor(buffer_, &end);
   gtk_text_view_scroll_mark_onscreen(GTK_TEXT_VIEW(gtk_bin_get_child(GTK_BIN(scroller_))), mark);
-  if (file_) {
-    std::fprintf(file_, "%s\n", line.c_str());
-    std::fflush(file_);
-  }
+  Note(line);
+}
+
+void LogPanel::Note(const std::string& line) {
+  if (!file_) return;
+  std::fprintf(file_, "%s\n", line.c_str());
+  std::fflush(file_);
 }

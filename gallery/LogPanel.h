@@ -12,6 +12,9 @@ class LogPanel {
   ~LogPanel();
   GtkWidget* widget() const { return scroller_; }
   void Add(const std::string& line);
+  // A line for the file alone: where things lie on the screen, for the
+  // tests that drive the gallery, is no news to the person watching it.
+  void Note(const std::string& line);
 
  private:
   GtkWidget* scroller_;

@@ -23,9 +23,17 @@ bool MoveAvatar(FlashRecord entry) {
 
 }  // namespace
 
-void CALLBACK FlashTick(HWND, UINT, UINT_PTR, DWORD) {
+void CALLBACK FlashTick(HWND listWindow, UINT, UINT_PTR, DWORD) {
+  // Each list has a timer of its own, so a tick moves its own list's
+  // avatars only: moved on every list's tick, an avatar would jump once per
+  // flashing list, and lists started together would cancel the jump out.
+  // An entry whose list window is gone has no timer left: any tick drops it.
   // Backwards, so entries can go without disturbing the rest.
   FlashList& flashing = TheFlashList();
-  for (std::size_t i = flashing.size(); i-- > 0;)
-    if (!MoveAvatar(flashing[i])) flashing.erase(flashing.begin() + static_cast<std::ptrdiff_t>(i));
+  for (std::size_t i = flashing.size(); i-- > 0;) {
+    const FlashRecord entry = flashing[i];
+    const bool gone = !IsWindow(entry.listWindow);
+    if (!gone && entry.listWindow != listWindow) continue;
+    if (gone || !MoveAvatar(entry)) flashing.erase(flashing.begin() + static_cast<std::ptrdiff_t>(i));
+  }
 }

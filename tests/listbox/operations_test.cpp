@@ -412,4 +412,29 @@ TEST_F(Operations, flashing_on_the_timer_follows_the_item) {
   EXPECT_TRUE(TheFlashList().empty());
 }
 
+// Every list has its own flash timer; lists started together still jump
+// once a period each, and a list whose window is gone leaves the flash list.
+TEST_F(Operations, lists_flashing_together_each_jump_once_a_period) {
+  QQListBox other;
+  HWND otherParent = TopLevel("other", 140, 0, 128, 384);
+  ASSERT_TRUE(other.CreateList(otherParent));
+  ItemInfo info = Channel(other.AddGroup("X", 1), "x1");
+  ASSERT_TRUE(other.AddItem(info));
+  list.StartAvatarFlash(a1);
+  other.StartAvatarFlash(info.itemHandle);
+  AdvanceClock(300);
+  RunUntilIdle();
+  EXPECT_EQ(Attribute(list, a1, "头像偏移"), "1");
+  EXPECT_EQ(Attribute(other, info.itemHandle, "头像偏移"), "1");
+  DestroyWindow(otherParent);
+  AdvanceClock(300);
+  RunUntilIdle();
+  EXPECT_EQ(Attribute(list, a1, "头像偏移"), "0");
+  EXPECT_EQ(TheFlashList().size(), 1u);
+  list.StopAvatarFlash(a1);
+  AdvanceClock(300);
+  RunUntilIdle();
+  EXPECT_TRUE(TheFlashList().empty());
+}
+
 }  // namespace
