@@ -38,6 +38,17 @@ bool ItemShown(const ListState& state, XmlElement item, bool groupOpen) {
   return groupOpen && (!state.filter || Matched(state, item));
 }
 
+// Whether any of a group's items has a row now: exactly when the row
+// below its header is one of its items, as the rows and 项目索引 agree.
+// Items of a group that has none need not be read to be hidden, nor
+// compared before they are numbered.
+bool ItemsHaveRows(const ListState& state, const Item& group) {
+  const std::int32_t header = group.row();
+  if (header < 0 || header + 1 >= RowCount(state)) return false;
+  const Item below = Item::Of(state, RowHandle(state, header + 1));
+  return below && below.element().parent() == group.element();
+}
+
 // Appends the rows of a group that has some, as the view shows it,
 // writing each shown element's 项目索引 (its row, counted from
 // `firstRow`). Items it does not show must have -1 already.
@@ -127,14 +138,18 @@ void LayOutAllRows(ListState& state) {
   // their rows start, to number them. That needs each group's items to
   // lie in memory in their order, as items added in turn do; when some do
   // not (a sorted group), the rows are made walking the groups instead.
-  enum : std::uint8_t { kOpen = 1, kShown = 2 };
+  enum : std::uint8_t { kOpen = 1, kShown = 2, kItemsHadRows = 4 };
   struct GroupRows {
     std::uint8_t flags = 0;
     std::int32_t next = 0;  // the shown items counted, then the row of the next
   };
   std::vector<GroupRows> groups(document.PositionCount());  // by a group's position
-  for (XmlElement group : document.Root().children())
-    groups[document.Position(group)].flags = (GroupShownOpen(state, Item(group)) ? kOpen : 0) | (state.filter ? 0 : kShown);
+  for (XmlElement element : document.Root().children()) {
+    const Item group(element);
+    groups[document.Position(element)].flags = (GroupShownOpen(state, group) ? kOpen : 0) |
+                                               (state.filter ? 0 : kShown) |
+                                               (ItemsHaveRows(state, group) ? kItemsHadRows : 0);
+  }
   bool inOrder = true;
   for (std::uint32_t position = 0; position < document.PositionCount(); ++position) {
     const XmlElement element = document.ItemAt(position);
@@ -144,7 +159,7 @@ void LayOutAllRows(ListState& state) {
     if (matched) group.flags |= kShown;
     if (matched && (group.flags & kOpen))
       ++group.next;
-    else if (const Item item(element); item.row() != -1)
+    else if (const Item item(element); (group.flags & kItemsHadRows) && item.row() != -1)
       item.setRow(-1);
     if (const XmlElement previous = element.previous_sibling(); previous && document.Position(previous) > position)
       inOrder = false;
@@ -180,7 +195,7 @@ void LayOutAllRows(ListState& state) {
     GroupRows& group = groups[document.Position(element.parent())];
     if (!(group.flags & kOpen) || (state.filter && !Matched(state, element))) continue;
     const std::int32_t at = group.next++;
-    if (const Item item(element); item.row() != at) item.setRow(at);
+    if (const Item item(element); !(group.flags & kItemsHadRows) || item.row() != at) item.setRow(at);
     const std::int32_t handle = document.HandleOf(element);
     rows[static_cast<std::size_t>(at)] = {handle, enlarged && handle == selected ? kLargeRowHeight : state.itemRowHeight};
   }

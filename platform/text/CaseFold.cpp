@@ -115,9 +115,28 @@ bool FoldedSearch::FoundInAscii(std::string_view utf8) const {
   return false;
 }
 
+namespace {
+
+// Most names of most lists are ASCII through and through: eight bytes are
+// tested at a time for that.
+bool IsAscii(std::string_view text) {
+  std::size_t at = 0;
+  for (; at + 8 <= text.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + at, 8);
+    if (word & 0x8080808080808080ull) return false;
+  }
+  for (; at < text.size(); ++at)
+    if (static_cast<unsigned char>(text[at]) >= 0x80) return false;
+  return true;
+}
+
+}  // namespace
+
 bool FoldedSearch::FoundIn(std::string_view utf8) {
   if (folded_.empty()) return true;
   if (asciiOnly_) {
+    if (IsAscii(utf8)) return FoundInAscii(utf8);
     bool plain = true;
     for (std::size_t at = 0; at < utf8.size() && plain;) {
       const auto byte = static_cast<unsigned char>(utf8[at]);
