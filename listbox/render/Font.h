@@ -1,10 +1,13 @@
-// The font of the list and of its rows.
+/// \file
+/// The font of the list and of its rows.
 #pragma once
 
 #include <string>
 
 #include "platform/gdi/Gdi.h"
 
-// Weight 600 when bold; owned by the caller.
+/// A new font of the kind the list draws with (CreateFontA), `faceName` in
+/// GBK: weight 600 when bold, else 400; owned by the caller, who deletes it
+/// with DeleteObject.
 HFONT MakeFont(int height, int width, int escapement, int orientation, bool bold, bool italic, bool underline,
                bool strikeOut, const std::string& faceName);
