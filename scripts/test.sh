@@ -1,9 +1,8 @@
 #!/usr/bin/env bash
 # Sets up the machine, then builds and runs every test twice: a normal
-# build (then the control installed and built against, and its
-# reference), and one with AddressSanitizer and
-# UndefinedBehaviorSanitizer that stops at the first error; then fuzzes the
-# parsers of outside input.
+# build (then the control installed and built against, and its reference),
+# and one with AddressSanitizer and UndefinedBehaviorSanitizer that stops
+# at the first error; then fuzzes the parsers of outside input.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh

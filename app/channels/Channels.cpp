@@ -29,6 +29,9 @@ constexpr char kLoadingHint[] = "正在加载频道列表…";
 constexpr char kRetryHint[] = "按 F5 或选择“选项 → 刷新频道列表”重试";
 constexpr char kWindowTitle[] = "Vardo.网络电视(ZNV)";
 constexpr char kFavouritesGroup[] = "收藏";
+// A medium row has no room for the programme on: the selected one grows
+// to a large row, which shows it.
+constexpr std::int32_t kEnlargeSelectedInMediumView = 1;
 
 // What a source's worker brings back to the window's thread.
 struct Arrival {
@@ -513,7 +516,7 @@ void SetChannelListView(std::int32_t view) {
   if (view == kLargeView)
     list.SetLargeView();
   else if (view == kMediumView)
-    list.SetMediumView();
+    list.SetMediumView(kEnlargeSelectedInMediumView);
   else
     list.SetSmallView();
   if (!loading.settingsIn.empty()) WriteSettings(loading.settingsIn, loading.settings);
@@ -631,7 +634,8 @@ void ShowWhatIsOnSelected() {
 void OnMainWindowCreated(HWND pictureBox, const HttpOptions& options) {
   QQListBox& list = TheChannelList();
   // UTF-8, so that channels of any source and script can share it.
-  list.CreateList(pictureBox, {}, ChannelListView(), {}, {}, TextEncoding::kUtf8);
+  list.CreateList(pictureBox, {}, ChannelListView(), ChannelListView() == kMediumView ? kEnlargeSelectedInMediumView : 0,
+                  {}, TextEncoding::kUtf8);
   list.SetEventHandlers(
       {.onItemDoubleClick = PlayChannel, .onItemRightDown = ShowChannelMenu, .onGroupRightDown = ShowGroupMenu});
   ForgetLoadedChannels();

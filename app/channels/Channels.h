@@ -37,7 +37,8 @@ void SetSettingsFile(std::filesystem::path file);
 bool PlayLastChannelAtStart();
 void SetPlayLastChannelAtStart(bool play);
 // The list's view (kLargeView, kMediumView, kSmallView), kept with the
-// settings; the large and medium views show what is on under each name.
+// settings; the large view shows what is on under each name, the medium
+// view under the selected one, whose row grows for it.
 std::int32_t ChannelListView();
 void SetChannelListView(std::int32_t view);
 // The player's volume, 0 … 1, kept with the settings.

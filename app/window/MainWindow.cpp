@@ -320,7 +320,7 @@ GtkWidget* ViewMenu() {
   const struct {
     const char* label;
     std::int32_t view;
-  } choices[] = {{"大图标（显示节目）", kLargeView}, {"中图标（显示节目）", kMediumView}, {"小图标", kSmallView}};
+  } choices[] = {{"大图标（显示节目）", kLargeView}, {"中图标（选中时显示节目）", kMediumView}, {"小图标", kSmallView}};
   for (const auto& choice : choices) {
     GtkWidget* item = gtk_radio_menu_item_new_with_label(group, choice.label);
     group = gtk_radio_menu_item_get_group(GTK_RADIO_MENU_ITEM(item));

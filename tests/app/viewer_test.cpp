@@ -388,6 +388,18 @@ TEST_F(Loading, what_is_on_shows_under_each_channel_from_its_guide) {
   EXPECT_EQ(desktop.Played().back().address, server.Url("/live.ts"));
   EXPECT_EQ(desktop.Statuses().back(), "正在播出：新闻联播（" + clock(now - 3600) + "–" + clock(now + 1800) +
                                            "）；下一个：天气预报（" + clock(now + 1800) + "）");
+  // A medium row has no room for the line: the selected one grows to show it.
+  const std::int32_t news = list.FindItemByName("CCTV 新闻");
+  list.ExpandGroup(list.GetItemGroup(news));
+  SetChannelListView(kMediumView);
+  list.SelectItem(news);
+  for (std::int32_t row = 0; row < list.GetRowCount(); ++row)
+    EXPECT_EQ(SendMessageA(list.listWindow(), LB_GETITEMHEIGHT, row, 0),
+              list.GetRowHandle(row) == news               ? kLargeRowHeight
+              : list.GetHandleKind(list.GetRowHandle(row)) == HandleKind::kGroup ? kGroupRowHeight
+                                                                                 : kMediumRowHeight)
+        << row;
+  SetChannelListView(kSmallView);
 
   SetChannelSources({{Source::Kind::kPlaylist, "tv", server.Url("/tv.m3u"), server.Url("/other.xml")}});
   RefreshChannels();
