@@ -38,17 +38,6 @@ bool ItemShown(const ListState& state, XmlElement item, bool groupOpen) {
   return groupOpen && (!state.filter || Matched(state, item));
 }
 
-// Whether any of a group's items has a row now: exactly when the row
-// below its header is one of its items, as the rows and 项目索引 agree.
-// Items of a group that has none need not be read to be hidden, nor
-// compared before they are numbered.
-bool ItemsHaveRows(const ListState& state, const Item& group) {
-  const std::int32_t header = group.row();
-  if (header < 0 || header + 1 >= RowCount(state)) return false;
-  const Item below = Item::Of(state, RowHandle(state, header + 1));
-  return below && below.element().parent() == group.element();
-}
-
 // Appends the rows of a group that has some, as the view shows it,
 // writing each shown element's 项目索引 (its row, counted from
 // `firstRow`). Items it does not show must have -1 already.
@@ -144,12 +133,26 @@ void LayOutAllRows(ListState& state) {
     std::int32_t next = 0;  // the shown items counted, then the row of the next
   };
   std::vector<GroupRows> groups(document.PositionCount());  // by a group's position
+  // A group's items have rows now exactly when rows lie between its
+  // header and the next one shown, as the rows and 项目索引 agree. The
+  // items of a group that has none need not be read to be hidden, nor
+  // compared before they are numbered.
+  GroupRows* lastShown = nullptr;
+  std::int32_t lastHeader = 0;
+  const auto itemRowsBefore = [&](std::int32_t header) {
+    if (lastShown && header > lastHeader + 1) lastShown->flags |= kItemsHadRows;
+  };
   for (XmlElement element : document.Root().children()) {
     const Item group(element);
-    groups[document.Position(element)].flags = (GroupShownOpen(state, group) ? kOpen : 0) |
-                                               (state.filter ? 0 : kShown) |
-                                               (ItemsHaveRows(state, group) ? kItemsHadRows : 0);
+    GroupRows& rowsOf = groups[document.Position(element)];
+    rowsOf.flags = (GroupShownOpen(state, group) ? kOpen : 0) | (state.filter ? 0 : kShown);
+    if (const std::int32_t header = group.row(); header >= 0) {
+      itemRowsBefore(header);
+      lastShown = &rowsOf;
+      lastHeader = header;
+    }
   }
+  itemRowsBefore(RowCount(state));
   bool inOrder = true;
   for (std::uint32_t position = 0; position < document.PositionCount(); ++position) {
     const XmlElement element = document.ItemAt(position);

@@ -24,24 +24,6 @@ std::size_t RoomFor(std::size_t count) { return count == 0 ? 0 : (count + 7) / 8
 
 }  // namespace
 
-// ---- stepping ----
-
-XmlElement XmlElement::parent() const {
-  return document_ ? document_->At(document_->nodes_[node_].parent) : XmlElement();
-}
-XmlElement XmlElement::first_child() const {
-  return document_ ? document_->At(document_->nodes_[node_].firstChild) : XmlElement();
-}
-XmlElement XmlElement::last_child() const {
-  return document_ ? document_->At(document_->nodes_[node_].lastChild) : XmlElement();
-}
-XmlElement XmlElement::next_sibling() const {
-  return document_ ? document_->At(document_->nodes_[node_].next) : XmlElement();
-}
-XmlElement XmlElement::previous_sibling() const {
-  return document_ ? document_->At(document_->nodes_[node_].previous) : XmlElement();
-}
-
 // ---- the tree ----
 
 ItemDocument::ItemDocument(TextEncoding texts) : textEncoding_(texts), shapes_(1) {
@@ -190,14 +172,6 @@ std::uint32_t ItemDocument::Grow(std::uint32_t shape, std::uint16_t name) {
   shapes_.push_back(std::move(grown));
   shapes_[shape].grown.emplace_back(name, result);
   return result;
-}
-
-const ItemDocument::Value* ItemDocument::Find(std::uint32_t node, AttributeName name) const {
-  const std::uint16_t number = NameNumber(name);
-  const Node& n = nodes_[node];
-  const Shape& shape = shapes_[n.shape];
-  if (number >= shape.slotOf.size() || shape.slotOf[number] == kAbsent) return nullptr;
-  return &values_[n.values + shape.slotOf[number]];
 }
 
 void ItemDocument::Set(std::uint32_t node, AttributeName name, Value value) {

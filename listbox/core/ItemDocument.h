@@ -300,6 +300,33 @@ class ItemDocument {
   std::array<RecentText, 16> recentTexts_;
 };
 
+// Inline, as stepping below: filtering and laying out 200,000 rows takes a
+// few of each a row.
+inline const ItemDocument::Value* ItemDocument::Find(std::uint32_t node, AttributeName name) const {
+  const std::uint16_t number = NameNumber(name);
+  const Node& n = nodes_[node];
+  const Shape& shape = shapes_[n.shape];
+  if (number >= shape.slotOf.size() || shape.slotOf[number] == kAbsent) return nullptr;
+  return &values_[n.values + shape.slotOf[number]];
+}
+
+
+inline XmlElement XmlElement::parent() const {
+  return document_ ? document_->At(document_->nodes_[node_].parent) : XmlElement();
+}
+inline XmlElement XmlElement::first_child() const {
+  return document_ ? document_->At(document_->nodes_[node_].firstChild) : XmlElement();
+}
+inline XmlElement XmlElement::last_child() const {
+  return document_ ? document_->At(document_->nodes_[node_].lastChild) : XmlElement();
+}
+inline XmlElement XmlElement::next_sibling() const {
+  return document_ ? document_->At(document_->nodes_[node_].next) : XmlElement();
+}
+inline XmlElement XmlElement::previous_sibling() const {
+  return document_ ? document_->At(document_->nodes_[node_].previous) : XmlElement();
+}
+
 // Attributes: set creates or replaces in place; integers are stored as
 // their decimal text. Reading an absent attribute gives the empty text.
 void SetAttribute(XmlElement element, AttributeName name, std::int32_t value);

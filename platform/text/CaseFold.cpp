@@ -106,8 +106,25 @@ bool FoldedSearch::FoundInAscii(std::string_view utf8) const {
   const std::size_t length = folded_.size();
   if (utf8.size() < length) return false;
   const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; };
+  // Eight bytes without the first letter, in either case, are passed at once.
+  const char first = folded_[0];
+  const char upper = first >= 'a' && first <= 'z' ? static_cast<char>(first - ('a' - 'A')) : first;
+  const std::uint64_t firsts = 0x0101010101010101ull * static_cast<unsigned char>(first);
+  const std::uint64_t uppers = 0x0101010101010101ull * static_cast<unsigned char>(upper);
+  const auto holds = [](std::uint64_t word, std::uint64_t pattern) {
+    const std::uint64_t x = word ^ pattern;
+    return ((x - 0x0101010101010101ull) & ~x & 0x8080808080808080ull) != 0;
+  };
   for (std::size_t at = 0; at + length <= utf8.size(); ++at) {
-    if (lower(utf8[at]) != folded_[0]) continue;
+    if (at + 8 <= utf8.size()) {
+      std::uint64_t word;
+      std::memcpy(&word, utf8.data() + at, 8);
+      if (!holds(word, firsts) && !holds(word, uppers)) {
+        at += 7;
+        continue;
+      }
+    }
+    if (lower(utf8[at]) != first) continue;
     std::size_t k = 1;
     while (k < length && lower(utf8[at + k]) == folded_[k]) ++k;
     if (k == length) return true;
