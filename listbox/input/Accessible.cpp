@@ -8,7 +8,6 @@
 // selection silently and scrolls the row into view; activating an item
 // selects it and raises OnItemDoubleClick at its row's centre, as Enter
 // does; a group opens or closes as Left and Right open and close it.
-#include "listbox/core/Filter.h"
 #include "listbox/core/Item.h"
 #include "listbox/core/ListRegistry.h"
 #include "listbox/core/Rows.h"

@@ -710,10 +710,16 @@ gboolean Announce(gpointer) {
   const std::vector<PlatformWindowAccessible*> destroyed = std::move(DestroyedWindows());
   DestroyedWindows().clear();
   for (PlatformWindowAccessible* window : destroyed) AnnounceDestroyed(window);
-  for (HWND hwnd : windows)
+  for (HWND hwnd : windows) {
+    PlatformWindowAccessible* window = WindowObject(hwnd, false);
     // A window that takes the focus gets its object then, for the reader
-    // to follow the focus into it.
-    if (PlatformWindowAccessible* window = WindowObject(hwnd, GetFocus() == hwnd)) AnnounceChanges(window);
+    // to follow the focus into it: its focus is yet to be announced.
+    if (!window && GetFocus() == hwnd && (window = WindowObject(hwnd, true))) {
+      window->state->hadFocus = false;
+      window->state->focused = 0;
+    }
+    if (window) AnnounceChanges(window);
+  }
   return G_SOURCE_REMOVE;
 }
 
