@@ -620,6 +620,9 @@ void AnnounceRowChanges(PlatformWindowAccessible* window) {
   const std::vector<AccessibleEvent> changes = std::move(w.rowChanges);
   w.rowChanges.clear();
   w.manyRowsChanged = false;
+  // GTK's AT-SPI bridge passes children-changed on only from containers
+  // that do not manage their descendants: readers ask ours for its rows
+  // afresh, and keep none to go stale.
   if (many) {
     g_signal_emit_by_name(object, "visible-data-changed");
   } else {
