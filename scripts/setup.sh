@@ -14,7 +14,7 @@ packages=(
   gstreamer1.0-libav gstreamer1.0-gtk3
   libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
   xvfb xauth xdotool imagemagick xdg-utils
-  doxygen
+  doxygen dbus-daemon at-spi2-core libatk-bridge2.0-0 libatspi2.0-dev
 )
 
 missing=()

@@ -21,6 +21,7 @@
 #include "app/logos/Logos.h"
 #include "app/playlist/Playlist.h"
 #include "app/settings/Settings.h"
+#include "platform/text/Gbk.h"
 #include "resources/Resources.h"
 
 namespace {
@@ -636,6 +637,8 @@ void OnMainWindowCreated(HWND pictureBox, const HttpOptions& options) {
   // UTF-8, so that channels of any source and script can share it.
   list.CreateList(pictureBox, {}, ChannelListView(), ChannelListView() == kMediumView ? kEnlargeSelectedInMediumView : 0,
                   {}, TextEncoding::kUtf8);
+  // What a screen reader calls the list.
+  SetWindowTextA(list.listWindow(), "频道列表"_gbk.c_str());
   list.SetEventHandlers(
       {.onItemDoubleClick = PlayChannel, .onItemRightDown = ShowChannelMenu, .onGroupRightDown = ShowGroupMenu});
   ForgetLoadedChannels();

@@ -11,6 +11,7 @@ std::int32_t OpenGroupRows(ListState& state, std::int32_t groupHandle) {
   const Item group = Item::Of(state, groupHandle);
   std::int32_t row = group.row();
   group.setExpanded(true);
+  NotifyAccessibleEvent(state.listWindow, AccessibleEventKind::kStates);
   // Each item right below the one before; the selected row keeps its
   // enlarged height when it comes back.
   for (XmlElement child : group.element().children()) {
@@ -25,6 +26,7 @@ std::int32_t CloseGroupRows(ListState& state, std::int32_t groupHandle) {
   const Item group = Item::Of(state, groupHandle);
   const std::int32_t groupRow = group.row();
   group.setExpanded(false);
+  NotifyAccessibleEvent(state.listWindow, AccessibleEventKind::kStates);
   // Last to first, so the rows still to go stay where they are numbered.
   for (XmlElement child = group.element().last_child(); child; child = child.previous_sibling()) {
     const Item item(child);
@@ -53,6 +55,7 @@ void ShowGroupOpenInView(ListState& state, const Item& group, bool open) {
     state.filter->closedGroups.erase(group.handle());
   else
     state.filter->closedGroups.insert(group.handle());
+  NotifyAccessibleEvent(state.listWindow, AccessibleEventKind::kStates);
   if (group.row() < 0) return;
   LayOutGroupRows(state, group, false);
   PaintRow(state, group.row());

@@ -9,6 +9,7 @@
 #include "listbox/core/Item.h"
 #include "listbox/core/ListState.h"
 #include "listbox/core/Rows.h"
+#include "platform/win/Accessible.h"
 
 // ---- Selection (Selection.cpp) ----
 // Two selections exist, and the control's is the one that counts: the
@@ -65,3 +66,8 @@ void ShowGroupOpenInView(ListState& state, const Item& group, bool open);
 // raising nothing: clicks and keys toggle a group through it alike; under
 // a filter, in the filtered view.
 void ToggleGroupRows(ListState& state, std::int32_t groupHandle);
+
+// ---- Accessibility (Accessible.cpp) ----
+// The list window's answer to the accessibility messages
+// (platform/win/Accessible.h).
+LRESULT AnswerAccessibility(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);

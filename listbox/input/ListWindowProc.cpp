@@ -1,5 +1,6 @@
 // The list window's procedure: hover, clicks, double clicks, right
-// clicks, leaving, keys, the focus, and the private repaint message.
+// clicks, leaving, keys, the focus, the private repaint message and the
+// accessibility messages.
 // Everything else goes to the list box's own procedure.
 //
 // The list's record is found once per message, and again only after
@@ -230,6 +231,11 @@ LRESULT CALLBACK ListWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
     case WM_MOUSEWHEEL:
     case WM_SIZE:
       return ChangeRows(hwnd, message, wParam, lParam);
+    case WM_ACC_DESCRIBE:
+    case WM_ACC_DESCRIBEROW:
+    case WM_ACC_FINDROW:
+    case WM_ACC_DOACTION:
+      return AnswerAccessibility(hwnd, message, wParam, lParam);
     case WM_FIND_HOVER_AGAIN:
       FindHoverAgain(hwnd);
       return 0;

@@ -23,6 +23,7 @@ void SetRowHeight(const ListState& state, std::int32_t row, std::int32_t height)
 void MoveSelection(ListState& state, std::int32_t row) {
   const std::int32_t old = state.selectedRow;
   state.selectedRow = row;
+  NotifyAccessibleEvent(state.listWindow, AccessibleEventKind::kSelection);
   // Heights change, so every row below moves: the whole list is redrawn.
   if (EnlargeRuleInForce(state)) {
     if (IsItemRow(state, old)) SetRowHeight(state, old, ViewRowHeight(state));
@@ -37,6 +38,7 @@ void MoveSelection(ListState& state, std::int32_t row) {
 void ClearSelection(ListState& state) {
   const std::int32_t old = state.selectedRow;
   state.selectedRow = -1;
+  NotifyAccessibleEvent(state.listWindow, AccessibleEventKind::kSelection);
   if (EnlargeRuleInForce(state)) {
     if (IsItemRow(state, old)) SetRowHeight(state, old, ViewRowHeight(state));
     InvalidateRect(state.listWindow, nullptr, TRUE);

@@ -6,6 +6,7 @@
 #include "listbox/core/Rows.h"
 #include "listbox/render/PaintRow.h"
 #include "platform/controls/ListBox.h"
+#include "platform/win/Accessible.h"
 
 bool QQListBox::GetItemInfo(std::int32_t handle, ItemInfo& info, std::vector<std::int32_t>* serviceIcons) {
   if (handle < 1) return false;
@@ -35,6 +36,8 @@ void QQListBox::SetItemInfo(const ItemInfo& info) {
   if (record.IsGroup()) return;
   TakeItemValues(record, info);
   item.WriteItem(record, Item::Writing::kRewrite);
+  // Its name and description may have changed.
+  NotifyAccessibleEvent(state->listWindow, AccessibleEventKind::kStates);
   // Under a filter an item that comes to match, or no longer does, comes
   // or goes with its row (and its group's header, with the first or last).
   if (state->filter && Matched(*state, item.element()) != TestItem(*state, item.element())) {

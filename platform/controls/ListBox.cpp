@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/controls/detail/RowTree.h"
+#include "platform/win/Accessible.h"
 
 namespace {
 
@@ -116,6 +117,8 @@ void SetTop(HWND hwnd, ListBox& lb, int top) {
   lb.top = top;
   if (!Held(lb, 0)) InvalidateRect(hwnd, nullptr, TRUE);
   UpdateScrollBar(hwnd, lb);
+  // Other rows are in view now.
+  NotifyAccessibleEvent(hwnd, AccessibleEventKind::kStates);
 }
 
 void EnsureVisible(HWND hwnd, ListBox& lb, int index) {
@@ -181,6 +184,7 @@ LRESULT InsertRow(HWND hwnd, ListBox& lb, int index, LPARAM lParam) {
   if (lb.selection >= index) ++lb.selection;
   InvalidateFrom(hwnd, lb, index);
   UpdateScrollBar(hwnd, lb);
+  NotifyAccessibleEvent(hwnd, {AccessibleEventKind::kRowsChanged, index, 0, 1});
   return index;
 }
 
@@ -195,6 +199,7 @@ LRESULT DeleteRow(HWND hwnd, ListBox& lb, WPARAM index) {
     --lb.selection;
   if (lb.top > 0 && lb.top >= lb.rows.Count()) lb.top = lb.rows.Count() - 1;
   UpdateScrollBar(hwnd, lb);
+  NotifyAccessibleEvent(hwnd, {AccessibleEventKind::kRowsChanged, i, 1, 0});
   return lb.rows.Count();
 }
 
@@ -420,11 +425,13 @@ LRESULT OnDisplay(HWND hwnd, ListBox& lb, UINT message, WPARAM wParam, LPARAM lP
 }
 
 LRESULT ResetContent(HWND hwnd, ListBox& lb) {
+  const int count = lb.rows.Count();
   lb.rows.Clear();
   lb.top = 0;
   lb.selection = -1;
   InvalidateRect(hwnd, nullptr, TRUE);
   UpdateScrollBar(hwnd, lb);
+  NotifyAccessibleEvent(hwnd, {AccessibleEventKind::kRowsChanged, 0, count, 0});
   return LB_OKAY;
 }
 
@@ -443,6 +450,7 @@ LRESULT ReplaceRows(HWND hwnd, ListBox& lb, WPARAM first, LPARAM lParam) {
   lb.top = std::min(lb.top, std::max(0, lb.rows.Count() - 1));
   InvalidateFrom(hwnd, lb, std::min(at, std::max(0, lb.rows.Count() - 1)));
   UpdateScrollBar(hwnd, lb);
+  NotifyAccessibleEvent(hwnd, {AccessibleEventKind::kRowsChanged, at, change->count, change->newCount});
   return lb.rows.Count();
 }
 
@@ -462,6 +470,7 @@ LRESULT SetItemHeight(HWND hwnd, ListBox& lb, WPARAM index, LPARAM lParam) {
   InvalidateFrom(hwnd, lb, i);
   lb.rows.SetHeight(i, height);
   UpdateScrollBar(hwnd, lb);
+  NotifyAccessibleEvent(hwnd, AccessibleEventKind::kStates);
   return LB_OKAY;
 }
 

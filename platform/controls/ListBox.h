@@ -9,6 +9,10 @@
 //
 // LB_ITEMFROMPOINT answers in 16 bits, as on Windows: in lists of more
 // than 65,535 rows its low word wraps.
+//
+// It announces rows coming and going, and its view moving, to the host's
+// accessibility bridge (platform/win/Accessible.h); what the rows are is
+// for the window that draws them to answer.
 #pragma once
 
 #include "platform/win/WinUser.h"

@@ -3,6 +3,25 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "platform/host/detail/GtkAccessible.h"
+
+// The host widget: a drawing area whose accessible shows the windows in
+// it that serve rows to assistive technology.
+struct HostArea {
+  GtkDrawingArea parent;
+};
+struct HostAreaClass {
+  GtkDrawingAreaClass parentClass;
+};
+G_DEFINE_TYPE(HostArea, host_area, GTK_TYPE_DRAWING_AREA)
+
+static void host_area_init(HostArea*) {}
+
+static void host_area_class_init(HostAreaClass* klass) {
+  gtk_widget_class_set_accessible_type(GTK_WIDGET_CLASS(klass), HostAreaAccessibleType());
+  gtk_widget_class_set_accessible_role(GTK_WIDGET_CLASS(klass), ATK_ROLE_PANEL);
+}
+
 namespace {
 
 std::unordered_map<HWND, GtkWidget*>& Widgets() {
@@ -212,6 +231,7 @@ void StartGtkHost() {
   HostCallbacks callbacks;
   callbacks.surfaceChanged = SurfaceChanged;
   callbacks.messagePosted = [] { g_main_context_wakeup(nullptr); };
+  callbacks.accessibleEvent = HearAccessibleEvent;
   callbacks.waitForEvents = [](int timeout) {
     ++nestedWaits;
     if (timeout >= 0) {
@@ -235,7 +255,8 @@ void StartGtkHost() {
 GtkWidget* CreateHostWidget(HWND topLevel) {
   const SurfaceView view = GetWindowSurface(topLevel);
   if (!view.pixels) return nullptr;
-  GtkWidget* area = gtk_drawing_area_new();
+  GtkWidget* area = GTK_WIDGET(g_object_new(host_area_get_type(), nullptr));
+  g_object_set_data(G_OBJECT(area), "platform-window", topLevel);
   gtk_widget_set_size_request(area, view.width, view.height);
   gtk_widget_set_can_focus(area, TRUE);
   gtk_widget_add_events(area, GDK_POINTER_MOTION_MASK | GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
@@ -258,4 +279,13 @@ GtkWidget* CreateHostWidget(HWND topLevel) {
   g_signal_connect(area, "destroy", G_CALLBACK(Destroyed), data);
   Widgets()[topLevel] = area;
   return area;
+}
+
+GtkWidget* HostWidgetOf(HWND topLevel) {
+  auto it = Widgets().find(topLevel);
+  return it == Widgets().end() ? nullptr : it->second;
+}
+
+HWND HostedWindowOf(GtkWidget* widget) {
+  return static_cast<HWND>(g_object_get_data(G_OBJECT(widget), "platform-window"));
 }

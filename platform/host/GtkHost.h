@@ -7,7 +7,9 @@
 /// loops of either kind keep the other running). CreateHostWidget() gives
 /// a widget that shows one top-level platform window, sized to it and
 /// repainting only what changed, and feeds it the pointer, wheel, keys and
-/// focus in the platform's screen coordinates.
+/// focus in the platform's screen coordinates. The widget's ATK object
+/// shows the windows in it that serve rows (platform/win/Accessible.h) to
+/// screen readers, through GTK's AT-SPI bridge.
 #pragma once
 
 #include <gtk/gtk.h>

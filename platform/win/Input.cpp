@@ -5,6 +5,7 @@
 #include <deque>
 #include <set>
 
+#include "platform/win/Accessible.h"
 #include "platform/win/detail/Windows.h"
 
 namespace win {
@@ -294,8 +295,14 @@ HWND SetFocus(HWND hwnd) {
   if (hwnd && !IsWindow(hwnd)) return nullptr;
   if (previous == hwnd) return previous;
   s.focus = hwnd;
-  if (previous) SendMessageA(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
-  if (hwnd && s.focus == hwnd) SendMessageA(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+  if (previous) {
+    SendMessageA(previous, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hwnd), 0);
+    NotifyAccessibleEvent(previous, AccessibleEventKind::kFocus);
+  }
+  if (hwnd && s.focus == hwnd) {
+    SendMessageA(hwnd, WM_SETFOCUS, reinterpret_cast<WPARAM>(previous), 0);
+    NotifyAccessibleEvent(hwnd, AccessibleEventKind::kFocus);
+  }
   return previous;
 }
 

@@ -309,6 +309,10 @@ BOOL ScreenToClient(HWND hwnd, POINT* pt);
 // windows); sends WM_MOVE and WM_SIZE for what changed.
 BOOL MoveWindow(HWND hwnd, int x, int y, int width, int height, BOOL repaint);
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int width, int height, UINT flags);
+// Calls `proc` for every descendant of `parent`, a window before its
+// children, topmost siblings first, until it answers FALSE.
+using WNDENUMPROC = BOOL (*)(HWND, LPARAM);
+BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam);
 // The deepest visible, enabled window under a screen point.
 HWND WindowFromPoint(POINT pt);
 // The same, within one top-level window and its children.
@@ -435,12 +439,15 @@ SurfaceView GetWindowSurface(HWND topLevel);
 // of its own also lets it run while a platform loop waits for a message
 // (waitForEvents: block until something happens) and while pending
 // messages are processed (processEvents: handle what is pending, never
-// block).
+// block). A host with an accessibility bridge hears what windows announce
+// (accessibleEvent; platform/win/Accessible.h).
+struct AccessibleEvent;
 struct HostCallbacks {
   std::function<void(HWND topLevel, const RECT& changed)> surfaceChanged;
   std::function<void()> messagePosted;
   std::function<void(int timeoutMilliseconds)> waitForEvents;
   std::function<void()> processEvents;
+  std::function<void(HWND hwnd, const AccessibleEvent& event)> accessibleEvent;
 };
 void SetHostCallbacks(HostCallbacks callbacks);
 // How long until the calling thread's next timer is due: 0 when one is

@@ -7,6 +7,7 @@
 #include <strings.h>
 
 #include "platform/controls/ListBox.h"
+#include "platform/win/Accessible.h"
 #include "platform/win/detail/Windows.h"
 
 namespace win {
@@ -265,6 +266,7 @@ void SendNcDestroy(HWND hwnd) {
   if (Window* w = Find(hwnd))
     for (HWND child : std::vector<HWND>(w->children)) SendNcDestroy(child);
   if (!Find(hwnd)) return;
+  NotifyAccessibleEvent(hwnd, AccessibleEventKind::kDestroyed);
   SendMessageA(hwnd, WM_NCDESTROY, 0, 0);
   KillWindowTimers(hwnd);
   ForgetWindowInput(hwnd);
@@ -456,6 +458,29 @@ bool Hittable(const Window* w, POINT pt) {
 }
 
 }  // namespace
+
+namespace {
+
+// Children are copied at each level: the procedure may change the tree.
+void EnumDescendants(HWND parent, WNDENUMPROC proc, LPARAM lParam, bool& going) {
+  const Window* w = Find(parent);
+  if (!w) return;
+  const std::vector<HWND> children(w->children);
+  for (auto it = children.rbegin(); going && it != children.rend(); ++it) {
+    if (!Find(*it)) continue;
+    going = proc(*it, lParam) != FALSE;
+    if (going) EnumDescendants(*it, proc, lParam, going);
+  }
+}
+
+}  // namespace
+
+BOOL EnumChildWindows(HWND parent, WNDENUMPROC proc, LPARAM lParam) {
+  if (!Find(parent) || !proc) return FALSE;
+  bool going = true;
+  EnumDescendants(parent, proc, lParam, going);
+  return TRUE;
+}
 
 HWND WindowFromPoint(POINT pt) {
   const std::vector<HWND> candidates = TopLevelWindows();

@@ -26,6 +26,8 @@ class Desktop {
 
   // Starts a program on the display; it is stopped with the desktop.
   ::testing::AssertionResult Launch(const std::vector<std::string>& argv);
+  // The process id of the program launched last, -1 before any.
+  int LastLaunched() const { return programs_.empty() ? -1 : programs_.back(); }
   // Runs a program to its end; true when it exits with 0.
   static bool Run(const std::vector<std::string>& argv);
   // Runs a program to its end and gives what it printed.

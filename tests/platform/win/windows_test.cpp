@@ -36,6 +36,31 @@ LRESULT CALLBACK RefusingCreate(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
   return DefWindowProcA(hwnd, message, wParam, lParam);
 }
 
+// Every descendant, each before its children, the topmost sibling first;
+// the walk stops when the procedure says so.
+TEST_F(Windows, enum_child_windows_walks_the_tree_until_told_to_stop) {
+  HWND parent = TopLevel("parent", 0, 0, 200, 100);
+  HWND first = Child("first", parent, 0, 0, 50, 50);
+  HWND inner = Child("inner", first, 0, 0, 5, 5);
+  HWND second = Child("second", parent, 50, 0, 50, 50);
+  struct Walk {
+    std::vector<HWND> seen;
+    std::size_t stopAfter;
+  };
+  const auto visit = [](HWND hwnd, LPARAM data) -> BOOL {
+    auto* walk = reinterpret_cast<Walk*>(data);
+    walk->seen.push_back(hwnd);
+    return walk->seen.size() < walk->stopAfter;
+  };
+  Walk all{{}, 10};
+  ASSERT_TRUE(EnumChildWindows(parent, visit, reinterpret_cast<LPARAM>(&all)));
+  EXPECT_EQ(all.seen, (std::vector<HWND>{second, first, inner}));
+  Walk two{{}, 2};
+  EnumChildWindows(parent, visit, reinterpret_cast<LPARAM>(&two));
+  EXPECT_EQ(two.seen, (std::vector<HWND>{second, first}));
+  EXPECT_FALSE(EnumChildWindows(nullptr, visit, 0));
+}
+
 TEST_F(Windows, a_failing_create_destroys_the_window) {
   WNDCLASSA wc{};
   wc.lpfnWndProc = RefusingCreate;
