@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "platform/gdi/Gdi.h"
-#include "platform/text/Gbk.h"
 #include "tests/support/Desktop.h"
+#include "tests/support/DirectorySite.h"
 #include "tests/support/LocalServer.h"
 
 namespace {
@@ -141,16 +141,9 @@ class Accessibility : public ::testing::Test {
 
   void SetUp() override {
     server.server().Get("/index.asp", [](const httplib::Request&, httplib::Response& r) {
-      r.set_content(Utf8ToGbk("<html><div class='box'><div class='boxtop'>央视频道</div>"
-                              "<a id=1 href='play.asp?id=1'>CCTV-1</a><a id=2 href='play.asp?id=2'>CCTV-2</a>"
-                              "<div class='boxtop'>卫视频道</div><a id=3 href='play.asp?id=3'>湖南卫视</a>"
-                              "</div>\r\n</div></html>"),
-                    "text/html; charset=gbk");
+      r.set_content(DirectoryListing(), "text/html; charset=gbk");
     });
-    server.server().Get("/play.asp", [this](const httplib::Request& request, httplib::Response& r) {
-      played = std::atoi(request.get_param_value("id").c_str());
-      r.set_content("<html><body style='margin:0;background:#00ff00'></body></html>", "text/html");
-    });
+    ServeChannelPages(server, played);
     // Short: the accessibility bridge makes a socket under the cache folder.
     const std::string home = ::testing::TempDir() + "znv-a11y-" + std::to_string(getpid());
     setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);

@@ -13,8 +13,8 @@
 #include <sstream>
 
 #include "platform/gdi/Gdi.h"
-#include "platform/text/Gbk.h"
 #include "tests/support/Desktop.h"
+#include "tests/support/DirectorySite.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/TestStreams.h"
 
@@ -27,16 +27,9 @@ class Znv : public ::testing::Test {
       ++listingAsked;
       // A stalled server accepts and answers nothing until it is mended.
       while (stall && !stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      r.set_content(Utf8ToGbk("<html><div class='box'><div class='boxtop'>央视频道</div>"
-                              "<a id=1 href='play.asp?id=1'>CCTV-1</a><a id=2 href='play.asp?id=2'>CCTV-2</a>"
-                              "<div class='boxtop'>卫视频道</div><a id=3 href='play.asp?id=3'>湖南卫视</a>"
-                              "</div>\r\n</div></html>"),
-                    "text/html; charset=gbk");
+      r.set_content(DirectoryListing(), "text/html; charset=gbk");
     });
-    server.server().Get("/play.asp", [this](const httplib::Request& request, httplib::Response& r) {
-      played = std::atoi(request.get_param_value("id").c_str());
-      r.set_content("<html><body style='margin:0;background:#00ff00'></body></html>", "text/html");
-    });
+    ServeChannelPages(server, played);
     // The program keeps its sources, settings and logos under these: a
     // test's own, so that neither a developer's saved sources nor the last
     // channel of another test enter the window.
