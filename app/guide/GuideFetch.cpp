@@ -151,12 +151,7 @@ FetchedGuide FetchGuideFromWeb(const std::string& address, const HttpOptions& op
 }  // namespace
 
 HttpOptions GuideFetchOptions(const HttpOptions& pageOptions) {
-  HttpOptions options = pageOptions;
-  options.totalTimeoutMs = 0;
-  options.stallTimeoutMs = kGuideStallMs;
-  options.maxBytes = kGuideMaxBytes;
-  options.acceptCompressed = true;
-  return options;
+  return LongDownloadOptions(pageOptions, kGuideStallMs, kGuideMaxBytes);
 }
 
 FetchedGuide FetchGuide(const std::string& address, const HttpOptions& options, const GuideRequest& request,

@@ -78,12 +78,7 @@ bool WriteSources(const std::filesystem::path& file, const std::vector<Source>& 
 }
 
 HttpOptions PlaylistFetchOptions(const HttpOptions& pageOptions) {
-  HttpOptions options = pageOptions;
-  options.totalTimeoutMs = 0;
-  options.stallTimeoutMs = kPlaylistStallMs;
-  options.maxBytes = kPlaylistMaxBytes;
-  options.acceptCompressed = true;
-  return options;
+  return LongDownloadOptions(pageOptions, kPlaylistStallMs, kPlaylistMaxBytes);
 }
 
 PlaylistBytes ReadPlaylistBytes(const std::string& address, const HttpOptions& options) {

@@ -207,6 +207,13 @@ bool ReadRowRecord(HWND listWindow, std::int32_t handle, RowRecord& record, Item
   return state && ReadRowRecord(*state, handle, record, item);
 }
 
+Item ItemOfHandle(const ListState* state, std::int32_t handle) {
+  if (handle < 1 || !state) return {};
+  const Item item = Item::Of(*state, handle);
+  if (!item || item.handle() == 0 || item.isGroup()) return {};
+  return item;
+}
+
 void TakeItemValues(RowRecord& record, const ItemInfo& info) {
   record.name = info.name;
   record.number = info.number;

@@ -118,6 +118,10 @@ bool ReadRowRecord(const ListState& state, std::int32_t handle, RowRecord& recor
 // The same, for the list of `listWindow`: false for a window with no list.
 bool ReadRowRecord(HWND listWindow, std::int32_t handle, RowRecord& record, Item* item = nullptr);
 
+// The item of a handle; empty for a group, a missing element or a list
+// that has no document.
+Item ItemOfHandle(const ListState* state, std::int32_t handle);
+
 // The values a caller gives for an item that both adding and rewriting it
 // take as they are: name, number, name colour, online, signature, remark.
 void TakeItemValues(RowRecord& record, const ItemInfo& info);

@@ -7,15 +7,6 @@
 
 namespace {
 
-// The item of a handle, or none for a group, a missing element or a list
-// that has no document.
-Item ItemOf(const ListState* state, std::int32_t handle) {
-  if (handle < 1 || !state) return {};
-  const Item item = Item::Of(*state, handle);
-  if (!item || item.handle() == 0 || item.isGroup()) return {};
-  return item;
-}
-
 // The element of a handle now, for code that runs across other work.
 Item ItemNow(HWND listWindow, std::int32_t handle) {
   const ListState* state = FindListState(listWindow);
@@ -43,7 +34,7 @@ void Blink(HWND list, std::int32_t handle, std::int32_t row, std::int32_t pause)
 }  // namespace
 
 bool QQListBox::SetItemOnline(std::int32_t handle, std::optional<std::int32_t> pause) {
-  const Item item = ItemOf(State(), handle);
+  const Item item = ItemOfHandle(State(), handle);
   if (!item) return false;
   if (item.online()) return true;
   item.setOnline(true);
@@ -59,7 +50,7 @@ bool QQListBox::SetItemOnline(std::int32_t handle, std::optional<std::int32_t> p
 
 bool QQListBox::SetItemOffline(std::int32_t handle) {
   ListState* state = State();
-  const Item item = ItemOf(state, handle);
+  const Item item = ItemOfHandle(state, handle);
   if (!item) return false;
   item.setOnline(false);
   MakeGreyOnce(item);

@@ -7,17 +7,8 @@
 
 namespace {
 
-// The item of `handle`; empty for a group, the root or nothing.
-Item ItemOf(const ListState* state, std::int32_t handle) {
-  if (!state || handle < 1) return {};
-  const Item item = Item::Of(*state, handle);
-  return item && item.handle() != 0 && !item.isGroup() ? item : Item();
-}
-
 Item GroupOf(const ListState* state, std::int32_t handle) {
-  if (!state || handle < 1) return {};
-  const Item group = Item::Of(*state, handle);
-  return group.isGroup() ? group : Item();
+  return state && IsGroupHandle(*state, handle) ? Item::Of(*state, handle) : Item();
 }
 
 std::vector<std::int32_t> HandlesUnder(XmlElement parent) {
@@ -36,7 +27,7 @@ std::int32_t QQListBox::GetRowCount() const {
 HandleKind QQListBox::GetHandleKind(std::int32_t handle) const {
   const ListState* state = State();
   if (GroupOf(state, handle)) return HandleKind::kGroup;
-  return ItemOf(state, handle) ? HandleKind::kItem : HandleKind::kNone;
+  return ItemOfHandle(state, handle) ? HandleKind::kItem : HandleKind::kNone;
 }
 
 std::vector<std::int32_t> QQListBox::GetGroups() const {
@@ -51,7 +42,7 @@ std::vector<std::int32_t> QQListBox::GetGroupItems(std::int32_t groupHandle) con
 }
 
 std::int32_t QQListBox::GetItemGroup(std::int32_t itemHandle) const {
-  const Item item = ItemOf(State(), itemHandle);
+  const Item item = ItemOfHandle(State(), itemHandle);
   return item ? Item(item.element().parent()).handle() : 0;
 }
 
@@ -62,7 +53,7 @@ bool QQListBox::IsGroupExpanded(std::int32_t groupHandle) const {
 }
 
 bool QQListBox::GetItemAvatar(std::int32_t itemHandle, AvatarPixels& avatar) const {
-  const Item item = ItemOf(State(), itemHandle);
+  const Item item = ItemOfHandle(State(), itemHandle);
   if (!item) return false;
   BITMAP size{};
   const HBITMAP picture = item.avatar();

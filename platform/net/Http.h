@@ -36,6 +36,17 @@ struct HttpOptions {
   std::function<bool(std::span<const std::uint8_t> piece)> sink;
 };
 
+// Options for a download of unknown length read as it comes (a playlist,
+// a programme guide): no limit on the whole, only on a stall and on the
+// size, and compressed bodies welcome.
+inline HttpOptions LongDownloadOptions(HttpOptions options, long stallTimeoutMs, std::uint64_t maxBytes) {
+  options.totalTimeoutMs = 0;
+  options.stallTimeoutMs = stallTimeoutMs;
+  options.maxBytes = maxBytes;
+  options.acceptCompressed = true;
+  return options;
+}
+
 // Why a fetch failed.
 enum class HttpFailure {
   kNone,

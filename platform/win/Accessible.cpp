@@ -5,5 +5,3 @@
 void NotifyAccessibleEvent(HWND hwnd, const AccessibleEvent& event) {
   if (const auto& heard = win::Host().accessibleEvent) heard(hwnd, event);
 }
-
-bool AccessibleEventsHeard() { return static_cast<bool>(win::Host().accessibleEvent); }

@@ -98,6 +98,3 @@ void NotifyAccessibleEvent(HWND hwnd, const AccessibleEvent& event);
 inline void NotifyAccessibleEvent(HWND hwnd, AccessibleEventKind kind) {
   NotifyAccessibleEvent(hwnd, AccessibleEvent{kind});
 }
-// True while a host listens, for a window that would have to work out
-// what to announce.
-bool AccessibleEventsHeard();
