@@ -3,7 +3,9 @@
 #include <absl/hash/hash.h>
 #include <pugixml.hpp>
 
+#include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <ostream>
 
 #include "platform/text/Gbk.h"
@@ -81,6 +83,7 @@ std::uint32_t ItemDocument::NewNode(std::int32_t handle) {
     nodes_[node] = Node();
   } else {
     node = static_cast<std::uint32_t>(nodes_.Extend(1));
+    for (auto& column : columns_) column.Extend(1);
   }
   nodes_[node].handle = handle;
   return node;
@@ -117,9 +120,13 @@ void ItemDocument::Free(std::uint32_t node) {
   Node& n = nodes_[node];
   auto it = byHandle_.find(n.handle);
   if (it != byHandle_.end() && it->second == node) byHandle_.erase(it);
-  const std::size_t count = shapes_[n.shape].names.size();
-  for (std::size_t slot = 0; slot < count; ++slot) Release(values_[n.values + slot]);
-  FreeValues(n.values, RoomFor(count));
+  const Shape& shape = shapes_[n.shape];
+  for (std::uint16_t name : shape.names) {
+    Value& value = ValueAt(node, shape.slotOf[name]);
+    Release(value);
+    value = 0;
+  }
+  FreeValues(n.values, RoomFor(shape.runLength));
   n = Node();
   freeNodes_.push_back(node);
 }
@@ -164,9 +171,12 @@ std::uint32_t ItemDocument::Grow(std::uint32_t shape, std::uint16_t name) {
   Shape grown;
   grown.names = shapes_[shape].names;
   grown.names.push_back(name);
-  for (std::size_t slot = 0; slot < grown.names.size(); ++slot) {
-    if (grown.slotOf.size() <= grown.names[slot]) grown.slotOf.resize(grown.names[slot] + 1, kAbsent);
-    grown.slotOf[grown.names[slot]] = static_cast<std::uint16_t>(slot);
+  for (std::uint16_t number : grown.names) {
+    if (grown.slotOf.size() <= number) grown.slotOf.resize(number + 1, kAbsent);
+    const auto column = std::find(std::begin(kColumnNames), std::end(kColumnNames), number);
+    grown.slotOf[number] = column != std::end(kColumnNames)
+                               ? static_cast<std::uint16_t>(kInColumn | (column - std::begin(kColumnNames)))
+                               : grown.runLength++;
   }
   const auto result = static_cast<std::uint32_t>(shapes_.size());
   shapes_.push_back(std::move(grown));
@@ -178,22 +188,23 @@ void ItemDocument::Set(std::uint32_t node, AttributeName name, Value value) {
   const std::uint16_t number = AddName(name);
   const Shape& shape = shapes_[nodes_[node].shape];
   if (number < shape.slotOf.size() && shape.slotOf[number] != kAbsent) {
-    Value& slot = values_[nodes_[node].values + shape.slotOf[number]];
+    Value& slot = ValueAt(node, shape.slotOf[number]);
     Release(slot);
     slot = value;
     return;
   }
+  const std::size_t had = shape.runLength;  // read before Grow, which may move the shapes
   const std::uint32_t grown = Grow(nodes_[node].shape, number);
-  const std::size_t count = shapes_[grown].names.size();
-  if (RoomFor(count) != RoomFor(count - 1)) {
-    const std::uint32_t at = NewValues(RoomFor(count));
+  const std::size_t has = shapes_[grown].runLength;
+  if (RoomFor(has) != RoomFor(had)) {
+    const std::uint32_t at = NewValues(RoomFor(has));
     Node& n = nodes_[node];
-    if (count > 1) std::copy_n(&values_[n.values], count - 1, &values_[at]);
-    FreeValues(n.values, RoomFor(count - 1));
+    if (had > 0) std::copy_n(&values_[n.values], had, &values_[at]);
+    FreeValues(n.values, RoomFor(had));
     n.values = at;
   }
-  values_[nodes_[node].values + count - 1] = value;
   nodes_[node].shape = grown;
+  ValueAt(node, shapes_[grown].slotOf[number]) = value;
 }
 
 ItemDocument::Value ItemDocument::Integer(std::int32_t number) {
@@ -301,8 +312,8 @@ void ItemDocument::Save(std::ostream& out, bool indented) const {
     const Node& n = nodes_[node];
     pugi::xml_node element = into.append_child(node == root_ ? kRootTag : ItemTag(n.handle).c_str());
     const Shape& shape = shapes_[n.shape];
-    for (std::size_t slot = 0; slot < shape.names.size(); ++slot)
-      element.append_attribute(names_[shape.names[slot]].c_str()).set_value(Spell(values_[n.values + slot]).c_str());
+    for (std::uint16_t name : shape.names)
+      element.append_attribute(names_[name].c_str()).set_value(Spell(ValueAt(node, shape.slotOf[name])).c_str());
     for (std::uint32_t child = n.firstChild; child != kNone; child = nodes_[child].next) self(self, child, element);
   };
   if (root_ != kNone) copy(copy, root_, xml);

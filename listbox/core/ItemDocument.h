@@ -35,6 +35,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "listbox/core/Chunked.h"
@@ -236,9 +237,18 @@ class ItemDocument {
     std::uint32_t shape = 0;
     std::uint32_t values = kNone;  // the first in values_
   };
+  // The values that a pass over every item reads or writes (a filter the
+  // names, a layout the row numbers) are kept in columns by position, not
+  // in the elements' runs: such a pass then reads four bytes an item, one
+  // after another, where it would read a 64-byte run each.
+  static constexpr std::uint16_t kColumnNames[] = {attr::kRowIndex.number, attr::kName.number};
+  // A slot that is not in the element's run but in the column of this
+  // number (the low bits).
+  static constexpr std::uint16_t kInColumn = 0x8000;
   struct Shape {
     std::vector<std::uint16_t> names;  // in the order they were first set
-    std::vector<std::uint16_t> slotOf;  // by name number; kAbsent when not set
+    std::vector<std::uint16_t> slotOf;  // by name number: in the run or kInColumn | column; kAbsent when not set
+    std::uint16_t runLength = 0;  // the values in the run
     std::vector<std::pair<std::uint16_t, std::uint32_t>> grown;  // + a name -> that shape
   };
   struct StringHash {
@@ -264,6 +274,12 @@ class ItemDocument {
   std::uint32_t NewValues(std::size_t room);
   void FreeValues(std::uint32_t at, std::size_t room);
   const Value* Find(std::uint32_t node, AttributeName name) const;
+  const Value& ValueAt(std::uint32_t node, std::uint16_t slot) const {
+    return slot & kInColumn ? columns_[slot & ~kInColumn][node] : values_[nodes_[node].values + slot];
+  }
+  Value& ValueAt(std::uint32_t node, std::uint16_t slot) {
+    return const_cast<Value&>(std::as_const(*this).ValueAt(node, slot));
+  }
   void Set(std::uint32_t node, AttributeName name, Value value);
   std::string Spell(Value value) const;
 
@@ -282,6 +298,8 @@ class ItemDocument {
   // given back is kept for the next element that needs as much, by room / 8.
   Chunked<Value, 12> values_;
   std::vector<std::vector<std::uint32_t>> freeValues_;
+  // By position, as nodes_; 0 where the element has no such value.
+  std::array<Chunked<Value, 10>, std::size(kColumnNames)> columns_;
 
   std::vector<std::string> names_;
   StringMap nameNumbers_;
@@ -304,10 +322,9 @@ class ItemDocument {
 // few of each a row.
 inline const ItemDocument::Value* ItemDocument::Find(std::uint32_t node, AttributeName name) const {
   const std::uint16_t number = NameNumber(name);
-  const Node& n = nodes_[node];
-  const Shape& shape = shapes_[n.shape];
+  const Shape& shape = shapes_[nodes_[node].shape];
   if (number >= shape.slotOf.size() || shape.slotOf[number] == kAbsent) return nullptr;
-  return &values_[n.values + shape.slotOf[number]];
+  return &ValueAt(node, shape.slotOf[number]);
 }
 
 
