@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/controls/detail/RowTree.h"
+#include "platform/controls/detail/RowBlocks.h"
 #include "platform/win/Accessible.h"
 
 namespace {
@@ -14,7 +14,7 @@ namespace {
 constexpr int kWheelRows = 3;
 
 struct ListBox {
-  RowTree rows;
+  RowBlocks rows;
   DWORD style = 0;
   HWND parent = nullptr;
   UINT id = 0;
@@ -459,7 +459,7 @@ LRESULT SetItemHeight(HWND hwnd, ListBox& lb, WPARAM index, LPARAM lParam) {
   if (height <= 0 || height > kMaxListBoxItemHeight) return LB_ERR;
   if (!lb.Variable()) {
     lb.fixedHeight = height;
-    for (int i = 0; i < lb.rows.Count(); ++i) lb.rows.SetHeight(i, height);
+    lb.rows.SetAllHeights(height);
     InvalidateRect(hwnd, nullptr, TRUE);
     UpdateScrollBar(hwnd, lb);
     return LB_OKAY;

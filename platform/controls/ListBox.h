@@ -3,9 +3,10 @@
 // the wheel and a vertical scroll bar.
 //
 // It is registered when the first window class is looked up, as the
-// system's classes are. Rows live in a balanced tree, so inserting,
-// deleting, resizing and hit-testing rows cost O(log n) at any count; a
-// paint asks the owner to draw only the rows it can see.
+// system's classes are. Rows live in blocks of up to a thousand, so
+// reading, inserting, deleting, resizing and hit-testing a row cost little
+// at any count, and hundreds of thousands are laid out at once in a few
+// milliseconds; a paint asks the owner to draw only the rows it can see.
 //
 // LB_ITEMFROMPOINT answers in 16 bits, as on Windows: in lists of more
 // than 65,535 rows its low word wraps.
