@@ -145,8 +145,6 @@ Item Item::Of(const ListState& state, std::int32_t handle) {
 
 std::int32_t Item::handle() const { return NumberAttribute(element_, attr::kHandle); }
 bool Item::isGroup() const { return element_ && GetRawAttribute(element_, attr::kKind) == std::string_view(kGroupKind); }
-std::int32_t Item::row() const { return NumberAttribute(element_, attr::kRowIndex); }
-void Item::setRow(std::int32_t row) const { SetAttribute(element_, attr::kRowIndex, row); }
 
 bool Item::expanded() const { return FlagAttribute(element_, attr::kExpanded); }
 bool Item::collapsed() const { return ZeroAttribute(element_, attr::kExpanded); }

@@ -15,6 +15,7 @@
 
 #include "listbox/core/ItemDocument.h"
 #include "listbox/core/ItemInfo.h"
+#include "listbox/core/Values.h"
 #include "platform/win/WinDef.h"
 
 struct ListState;
@@ -63,8 +64,10 @@ class Item {
   std::int32_t handle() const;
   // 项目类别 is 分组, byte for byte.
   bool isGroup() const;
-  std::int32_t row() const;  // -1 while it has none
-  void setRow(std::int32_t row) const;
+  // -1 while it has none. Inline: laying out rows reads and writes one
+  // an item.
+  std::int32_t row() const { return NumberAttribute(element_, attr::kRowIndex); }
+  void setRow(std::int32_t row) const { SetAttribute(element_, attr::kRowIndex, row); }
 
   // Flags are written as 1 and 0 and as nothing else, so the two readings
   // below agree on every document the program makes. A flag is *set* when

@@ -13,13 +13,6 @@
 
 namespace {
 
-constexpr std::uint32_t kTextBit = 0x80000000u;
-constexpr std::int32_t kSmallest = -(1 << 30);
-constexpr std::int32_t kLargest = (1 << 30) - 1;
-
-// A value without its text bit is an integer whose sign is bit 30.
-std::int32_t SmallInteger(std::uint32_t value) { return static_cast<std::int32_t>(value << 1) >> 1; }
-
 // Room for `count` values, in steps of eight: a group needs eight, an
 // item sixteen.
 std::size_t RoomFor(std::size_t count) { return count == 0 ? 0 : (count + 7) / 8 * 8; }
@@ -83,7 +76,7 @@ std::uint32_t ItemDocument::NewNode(std::int32_t handle) {
     nodes_[node] = Node();
   } else {
     node = static_cast<std::uint32_t>(nodes_.Extend(1));
-    for (auto& column : columns_) column.Extend(1);
+    for (auto& column : columns_) column.resize(nodes_.size(), kMissing);
   }
   nodes_[node].handle = handle;
   return node;
@@ -124,7 +117,7 @@ void ItemDocument::Free(std::uint32_t node) {
   for (std::uint16_t name : shape.names) {
     Value& value = ValueAt(node, shape.slotOf[name]);
     Release(value);
-    value = 0;
+    value = kMissing;
   }
   FreeValues(n.values, RoomFor(shape.runLength));
   n = Node();
@@ -184,7 +177,8 @@ std::uint32_t ItemDocument::Grow(std::uint32_t shape, std::uint16_t name) {
   return result;
 }
 
-void ItemDocument::Set(std::uint32_t node, AttributeName name, Value value) {
+// Sets an attribute the element may not have yet, growing its shape.
+void ItemDocument::SetNew(std::uint32_t node, AttributeName name, Value value) {
   const std::uint16_t number = AddName(name);
   const Shape& shape = shapes_[nodes_[node].shape];
   if (number < shape.slotOf.size() && shape.slotOf[number] != kAbsent) {
@@ -207,13 +201,10 @@ void ItemDocument::Set(std::uint32_t node, AttributeName name, Value value) {
   ValueAt(node, shapes_[grown].slotOf[number]) = value;
 }
 
-ItemDocument::Value ItemDocument::Integer(std::int32_t number) {
-  if (number < kSmallest || number > kLargest) {
-    char text[16];
-    const auto end = std::to_chars(text, text + sizeof text, number).ptr;
-    return Intern(std::string_view(text, end - text));
-  }
-  return static_cast<Value>(number) & ~kTextBit;
+ItemDocument::Value ItemDocument::LargeInteger(std::int32_t number) {
+  char text[16];
+  const auto end = std::to_chars(text, text + sizeof text, number).ptr;
+  return Intern(std::string_view(text, end - text));
 }
 
 ItemDocument::Value ItemDocument::Intern(std::string_view text) { return texts_.Hold(text) | kTextBit; }
@@ -246,21 +237,11 @@ ItemDocument::Value ItemDocument::InternText(std::string_view given) {
   return value;
 }
 
-void ItemDocument::Release(Value value) {
-  if (value & kTextBit) texts_.Release(value & ~kTextBit);
-}
-
 std::string ItemDocument::Spell(Value value) const {
   if (value & kTextBit) return std::string(texts_.View(value & ~kTextBit));
   char text[16];
   const auto end = std::to_chars(text, text + sizeof text, SmallInteger(value)).ptr;
   return std::string(text, end);
-}
-
-void SetAttribute(XmlElement element, AttributeName name, std::int32_t value) {
-  if (!element) return;
-  ItemDocument& document = *ItemDocument::DocumentOf(element);
-  document.Set(ItemDocument::NodeOf(element), name, document.Integer(value));
 }
 
 void SetTextAttribute(XmlElement element, AttributeName name, std::string_view text) {
@@ -297,12 +278,6 @@ std::string GetTextAttribute(XmlElement element, AttributeName name) {
   return ItemDocument::DocumentOf(element)->Given(GetRawAttribute(element, name));
 }
 
-std::optional<std::int32_t> StoredInteger(XmlElement element, AttributeName name) {
-  if (!element) return {};
-  const ItemDocument::Value* value = ItemDocument::DocumentOf(element)->Find(ItemDocument::NodeOf(element), name);
-  if (!value || (*value & kTextBit)) return {};
-  return SmallInteger(*value);
-}
 
 // ---- saving ----
 

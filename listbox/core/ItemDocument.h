@@ -224,6 +224,11 @@ class ItemDocument {
   // An integer in [-2^30, 2^30) with the top bit clear, or with the top
   // bit set the number of a text.
   using Value = std::uint32_t;
+  static constexpr Value kTextBit = 0x80000000u;
+  static constexpr std::int32_t kSmallest = -(1 << 30);
+  static constexpr std::int32_t kLargest = (1 << 30) - 1;
+  // A value without its text bit is an integer whose sign is bit 30.
+  static std::int32_t SmallInteger(Value value) { return static_cast<std::int32_t>(value << 1) >> 1; }
 
   // An element: its links, and where its values are kept (their number
   // is its shape's, their room follows from that).
@@ -240,8 +245,18 @@ class ItemDocument {
   // The values that a pass over every item reads or writes (a filter the
   // names, a layout the row numbers) are kept in columns by position, not
   // in the elements' runs: such a pass then reads four bytes an item, one
-  // after another, where it would read a 64-byte run each.
+  // after another, where it would read the element's record, its shape
+  // and a 64-byte run. A column also tells which elements have the value,
+  // so reading one needs nothing else.
   static constexpr std::uint16_t kColumnNames[] = {attr::kRowIndex.number, attr::kName.number};
+  static constexpr int ColumnOf(std::uint16_t number) {
+    for (std::size_t column = 0; column < std::size(kColumnNames); ++column)
+      if (kColumnNames[column] == number) return static_cast<int>(column);
+    return -1;
+  }
+  // In a column, where the element has no such value: no value set is
+  // this (it would be the text numbered 2^31 - 1).
+  static constexpr Value kMissing = 0xFFFFFFFF;
   // A slot that is not in the element's run but in the column of this
   // number (the low bits).
   static constexpr std::uint16_t kInColumn = 0x8000;
@@ -281,12 +296,18 @@ class ItemDocument {
     return const_cast<Value&>(std::as_const(*this).ValueAt(node, slot));
   }
   void Set(std::uint32_t node, AttributeName name, Value value);
+  void SetNew(std::uint32_t node, AttributeName name, Value value);
   std::string Spell(Value value) const;
 
-  Value Integer(std::int32_t number);
+  Value Integer(std::int32_t number) {
+    return number < kSmallest || number > kLargest ? LargeInteger(number) : static_cast<Value>(number) & ~kTextBit;
+  }
+  Value LargeInteger(std::int32_t number);
   Value Intern(std::string_view text);
   Value InternText(std::string_view text);
-  void Release(Value value);
+  void Release(Value value) {
+    if (value & kTextBit) texts_.Release(value & ~kTextBit);
+  }
 
   TextEncoding textEncoding_;
   Chunked<Node, 10> nodes_;
@@ -298,8 +319,8 @@ class ItemDocument {
   // given back is kept for the next element that needs as much, by room / 8.
   Chunked<Value, 12> values_;
   std::vector<std::vector<std::uint32_t>> freeValues_;
-  // By position, as nodes_; 0 where the element has no such value.
-  std::array<Chunked<Value, 10>, std::size(kColumnNames)> columns_;
+  // By position, as nodes_.
+  std::array<std::vector<Value>, std::size(kColumnNames)> columns_;
 
   std::vector<std::string> names_;
   StringMap nameNumbers_;
@@ -322,11 +343,24 @@ class ItemDocument {
 // few of each a row.
 inline const ItemDocument::Value* ItemDocument::Find(std::uint32_t node, AttributeName name) const {
   const std::uint16_t number = NameNumber(name);
+  if (const int column = ColumnOf(number); column >= 0) {
+    const Value& value = columns_[column][node];
+    return value == kMissing ? nullptr : &value;
+  }
   const Shape& shape = shapes_[nodes_[node].shape];
   if (number >= shape.slotOf.size() || shape.slotOf[number] == kAbsent) return nullptr;
   return &ValueAt(node, shape.slotOf[number]);
 }
 
+inline void ItemDocument::Set(std::uint32_t node, AttributeName name, Value value) {
+  const std::uint16_t number = NameNumber(name);
+  if (const int column = ColumnOf(number); column >= 0 && columns_[column][node] != kMissing) {
+    Release(columns_[column][node]);
+    columns_[column][node] = value;
+    return;
+  }
+  SetNew(node, name, value);
+}
 
 inline XmlElement XmlElement::parent() const {
   return document_ ? document_->At(document_->nodes_[node_].parent) : XmlElement();
@@ -346,7 +380,11 @@ inline XmlElement XmlElement::previous_sibling() const {
 
 // Attributes: set creates or replaces in place; integers are stored as
 // their decimal text. Reading an absent attribute gives the empty text.
-void SetAttribute(XmlElement element, AttributeName name, std::int32_t value);
+inline void SetAttribute(XmlElement element, AttributeName name, std::int32_t value) {
+  if (!element) return;
+  ItemDocument& document = *ItemDocument::DocumentOf(element);
+  document.Set(ItemDocument::NodeOf(element), name, document.Integer(value));
+}
 // Texts in the document's encoding, GBK or UTF-8.
 void SetTextAttribute(XmlElement element, AttributeName name, std::string_view text);
 std::string GetTextAttribute(XmlElement element, AttributeName name);
@@ -356,7 +394,12 @@ void SetRawTextAttribute(XmlElement element, AttributeName name, std::string_vie
 std::string GetRawAttribute(XmlElement element, AttributeName name);
 // The value when it was set as an integer: what reading its text as a
 // number would give, without the text.
-std::optional<std::int32_t> StoredInteger(XmlElement element, AttributeName name);
+inline std::optional<std::int32_t> StoredInteger(XmlElement element, AttributeName name) {
+  if (!element) return {};
+  const ItemDocument::Value* value = ItemDocument::DocumentOf(element)->Find(ItemDocument::NodeOf(element), name);
+  if (!value || (*value & ItemDocument::kTextBit)) return {};
+  return ItemDocument::SmallInteger(*value);
+}
 
 // The tag of a group or item: "Item" + the handle in decimal.
 std::string ItemTag(std::int32_t handle);

@@ -38,13 +38,6 @@ double ReadReal(std::string_view text) {
 
 bool ReadFlag(std::string_view text) { return std::fabs(ReadReal(text) - 1.0) <= 1e-7; }
 
-// An integer's decimal text reads back as that integer, so a value set as
-// one needs no text.
-std::int32_t NumberAttribute(XmlElement element, AttributeName name) {
-  if (auto number = StoredInteger(element, name)) return *number;
-  return ReadNumber(GetRawAttribute(element, name));
-}
-
 bool FlagAttribute(XmlElement element, AttributeName name) {
   if (auto number = StoredInteger(element, name)) return *number == 1;
   return ReadFlag(GetRawAttribute(element, name));

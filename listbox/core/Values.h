@@ -14,7 +14,12 @@ std::int32_t ReadNumber(std::string_view text);
 double ReadReal(std::string_view text);
 bool ReadFlag(std::string_view text);
 
-std::int32_t NumberAttribute(XmlElement element, AttributeName name);
+// An integer's decimal text reads back as that integer, so a value set as
+// one needs no text. Inline: laying out rows reads one an item.
+inline std::int32_t NumberAttribute(XmlElement element, AttributeName name) {
+  if (auto number = StoredInteger(element, name)) return *number;
+  return ReadNumber(GetRawAttribute(element, name));
+}
 bool FlagAttribute(XmlElement element, AttributeName name);
 // The attribute within 1e-7 of 0: a flag that is plainly off.
 bool ZeroAttribute(XmlElement element, AttributeName name);
