@@ -1,6 +1,7 @@
 #include "listbox/core/Filter.h"
 
 #include <array>
+#include <memory>
 
 #include "listbox/core/Rows.h"
 #include "platform/controls/ListBox.h"
@@ -129,10 +130,13 @@ void LayOutAllRows(ListState& state) {
   // not (a sorted group), the rows are made walking the groups instead.
   enum : std::uint8_t { kOpen = 1, kShown = 2, kItemsHadRows = 4 };
   struct GroupRows {
-    std::uint8_t flags = 0;
-    std::int32_t next = 0;  // the shown items counted, then the row of the next
+    std::uint8_t flags;
+    std::int32_t next;  // the shown items counted, then the row of the next
   };
-  std::vector<GroupRows> groups(document.PositionCount());  // by a group's position
+  // By a group's position, and set for groups only: the table is as long
+  // as the document, but only the pages where groups are kept are ever
+  // touched, and memory untouched costs nothing.
+  const auto groups = std::make_unique_for_overwrite<GroupRows[]>(document.PositionCount());
   // A group's items have rows now exactly when rows lie between its
   // header and the next one shown, as the rows and 项目索引 agree. The
   // items of a group that has none need not be read to be hidden, nor
@@ -145,7 +149,7 @@ void LayOutAllRows(ListState& state) {
   for (XmlElement element : document.Root().children()) {
     const Item group(element);
     GroupRows& rowsOf = groups[document.Position(element)];
-    rowsOf.flags = (GroupShownOpen(state, group) ? kOpen : 0) | (state.filter ? 0 : kShown);
+    rowsOf = {static_cast<std::uint8_t>((GroupShownOpen(state, group) ? kOpen : 0) | (state.filter ? 0 : kShown)), 0};
     if (const std::int32_t header = group.row(); header >= 0) {
       itemRowsBefore(header);
       lastShown = &rowsOf;
@@ -167,8 +171,8 @@ void LayOutAllRows(ListState& state) {
     if (const XmlElement previous = element.previous_sibling(); previous && document.Position(previous) > position)
       inOrder = false;
   }
-  std::vector<ListBoxRow> rows;
   if (!inOrder) {
+    std::vector<ListBoxRow> rows;
     for (XmlElement group : document.Root().children()) {
       if (groups[document.Position(group)].flags & kShown)
         AppendGroupRows(state, Item(group), 0, selected, rows);
@@ -188,10 +192,11 @@ void LayOutAllRows(ListState& state) {
     row += 1 + rowsOf.next;
     rowsOf.next = header + 1;
   }
-  rows.resize(static_cast<std::size_t>(row));
+  // Every row is written below, once.
+  const auto shown = std::make_unique_for_overwrite<ListBoxRow[]>(static_cast<std::size_t>(row));
   for (XmlElement element : document.Root().children())
     if (const std::int32_t header = Item(element).row(); header >= 0)
-      rows[static_cast<std::size_t>(header)] = {document.HandleOf(element), kGroupRowHeight};
+      shown[static_cast<std::size_t>(header)] = {document.HandleOf(element), kGroupRowHeight};
   for (std::uint32_t position = 0; position < document.PositionCount(); ++position) {
     const XmlElement element = document.ItemAt(position);
     if (!element) continue;
@@ -200,9 +205,9 @@ void LayOutAllRows(ListState& state) {
     const std::int32_t at = group.next++;
     if (const Item item(element); !(group.flags & kItemsHadRows) || item.row() != at) item.setRow(at);
     const std::int32_t handle = document.HandleOf(element);
-    rows[static_cast<std::size_t>(at)] = {handle, enlarged && handle == selected ? kLargeRowHeight : state.itemRowHeight};
+    shown[static_cast<std::size_t>(at)] = {handle, enlarged && handle == selected ? kLargeRowHeight : state.itemRowHeight};
   }
-  ReplaceRows(state, 0, RowCount(state), rows);
+  ReplaceRows(state, 0, RowCount(state), {shown.get(), static_cast<std::size_t>(row)});
 }
 
 std::int32_t RowAfterGroupRows(const ListState& state, const Item& group) {
@@ -221,7 +226,8 @@ void ShowItemIfMatched(ListState& state, const Item& group, XmlElement element) 
   const Item item(element);
   const std::int32_t row = RowAfterGroupRows(state, group);
   item.setRow(row);
-  ReplaceRows(state, row, 0, {{state.itemDocument->HandleOf(element), state.itemRowHeight}});
+  const ListBoxRow shown{state.itemDocument->HandleOf(element), state.itemRowHeight};
+  ReplaceRows(state, row, 0, {&shown, 1});
 }
 
 void LayOutGroupRows(ListState& state, const Item& group, bool testItems) {

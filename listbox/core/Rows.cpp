@@ -65,7 +65,7 @@ void DeleteRow(ListState& state, std::int32_t index) {
     --state.selectedRow;
 }
 
-void ReplaceRows(ListState& state, std::int32_t at, std::int32_t count, const std::vector<ListBoxRow>& rows) {
+void ReplaceRows(ListState& state, std::int32_t at, std::int32_t count, std::span<const ListBoxRow> rows) {
   const auto inRange = [&](std::int32_t row) { return row >= at && row < at + count; };
   const std::int32_t selected = inRange(state.selectedRow) ? RowHandle(state, state.selectedRow) : 0;
   const ListBoxRowChange change{count, rows.data(), static_cast<int>(rows.size())};

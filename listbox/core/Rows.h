@@ -10,7 +10,7 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <span>
 
 #include "listbox/core/ListState.h"
 #include "platform/controls/ListBox.h"
@@ -40,7 +40,7 @@ void DeleteRow(ListState& state, std::int32_t index);
 // on, -1 for those that lost theirs. The rows after move up or down and
 // are renumbered here; a hovered row among those replaced is dropped and a
 // selected one follows its element to its new row, if it has one.
-void ReplaceRows(ListState& state, std::int32_t at, std::int32_t count, const std::vector<ListBoxRow>& rows);
+void ReplaceRows(ListState& state, std::int32_t at, std::int32_t count, std::span<const ListBoxRow> rows);
 
 // The enlarge rule: the selected item row is 54 pixels high in the medium
 // and small views when the list's flag is set.
