@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <utility>
 
 #include "platform/text/Utf8.h"
 
@@ -67,9 +69,29 @@ FoldedSearch::FoldTable& FoldedSearch::Folds() {
   return *table;
 }
 
+namespace {
+
+// The characters whose folds hold ASCII, as ranges: ß, İ, ŉ, ſ, ǰ, ẖ–ẚ,
+// ẞ, the Kelvin sign and the Latin ligatures.
+constexpr std::pair<char32_t, char32_t> kFoldingIntoAscii[] = {
+    {0xDF, 0xDF},     {0x130, 0x130},   {0x149, 0x149},   {0x17F, 0x17F},   {0x1F0, 0x1F0},
+    {0x1E96, 0x1E9A}, {0x1E9E, 0x1E9E}, {0x212A, 0x212A}, {0xFB00, 0xFB06},
+};
+
+// The first bytes of those characters in UTF-8. A text with none of them
+// (a Chinese name, say) holds no such character.
+constexpr std::array<bool, 256> kLeadsFoldingIntoAscii = [] {
+  std::array<bool, 256> leads{};
+  for (const auto& [first, last] : kFoldingIntoAscii)
+    for (char32_t c = first; c <= last; ++c) leads[c < 0x800 ? 0xC0 | c >> 6 : 0xE0 | c >> 12] = true;
+  return leads;
+}();
+
+}  // namespace
+
 bool FoldsIntoAscii(char32_t c) {
-  return c == 0xDF || c == 0x130 || c == 0x149 || c == 0x17F || c == 0x1F0 || (c >= 0x1E96 && c <= 0x1E9A) ||
-         c == 0x1E9E || c == 0x212A || (c >= 0xFB00 && c <= 0xFB06);
+  return std::any_of(std::begin(kFoldingIntoAscii), std::end(kFoldingIntoAscii),
+                     [c](const auto& range) { return c >= range.first && c <= range.second; });
 }
 
 FoldedSearch::FoldedSearch(std::string_view text)
@@ -87,6 +109,23 @@ std::size_t CharacterLength(std::string_view utf8, std::size_t at) {
       (static_cast<unsigned char>(utf8[at + 2]) & 0xC0) == 0x80)
     return 3;
   return Utf8CharLength(utf8, at);
+}
+
+// Whether folding `utf8` would give ASCII that is not there. Broken bytes
+// need no folding for this: they read as U+FFFD, which no ASCII text is
+// found across, as the bytes themselves are not.
+bool HoldsCharacterFoldingIntoAscii(std::string_view utf8) {
+  for (std::size_t at = 0; at < utf8.size();) {
+    const auto byte = static_cast<unsigned char>(utf8[at]);
+    if (!kLeadsFoldingIntoAscii[byte]) {
+      ++at;
+      continue;
+    }
+    const std::size_t length = CharacterLength(utf8, at);
+    if (length > 1 && FoldsIntoAscii(CodePointOf(utf8.substr(at, length)))) return true;
+    at += length;
+  }
+  return false;
 }
 
 bool Contains(const char* text, std::size_t length, const std::string& part) {
@@ -152,22 +191,7 @@ bool IsAscii(std::string_view text) {
 
 bool FoldedSearch::FoundIn(std::string_view utf8) {
   if (folded_.empty()) return true;
-  if (asciiOnly_) {
-    if (IsAscii(utf8)) return FoundInAscii(utf8);
-    bool plain = true;
-    for (std::size_t at = 0; at < utf8.size() && plain;) {
-      const auto byte = static_cast<unsigned char>(utf8[at]);
-      if (byte < 0x80) {
-        ++at;
-        continue;
-      }
-      // Broken bytes, and characters that fold into ASCII, go the long way.
-      const std::size_t length = CharacterLength(utf8, at);
-      if (length == 1 || FoldsIntoAscii(CodePointOf(utf8.substr(at, length)))) plain = false;
-      at += length;
-    }
-    if (plain) return FoundInAscii(utf8);
-  }
+  if (asciiOnly_ && (IsAscii(utf8) || !HoldsCharacterFoldingIntoAscii(utf8))) return FoundInAscii(utf8);
   // No character folds to more than six times its bytes (ΐ: two bytes to
   // six), so the buffer is made large enough once and written directly.
   if (buffer_.size() < utf8.size() * 6) buffer_.resize(utf8.size() * 6);
