@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <cstring>
 #include <iterator>
@@ -113,18 +114,26 @@ std::size_t CharacterLength(std::string_view utf8, std::size_t at) {
 
 // Whether folding `utf8` would give ASCII that is not there. Broken bytes
 // need no folding for this: they read as U+FFFD, which no ASCII text is
-// found across, as the bytes themselves are not.
+// found across, as the bytes themselves are not. Only the first bytes of
+// characters are looked at, found eight bytes at a time (the byte order
+// is the machine's, little-endian).
+static_assert(std::endian::native == std::endian::little);
 bool HoldsCharacterFoldingIntoAscii(std::string_view utf8) {
-  for (std::size_t at = 0; at < utf8.size();) {
-    const auto byte = static_cast<unsigned char>(utf8[at]);
-    if (!kLeadsFoldingIntoAscii[byte]) {
-      ++at;
-      continue;
-    }
+  const auto foldsAt = [utf8](std::size_t at) {
+    if (!kLeadsFoldingIntoAscii[static_cast<unsigned char>(utf8[at])]) return false;
     const std::size_t length = CharacterLength(utf8, at);
-    if (length > 1 && FoldsIntoAscii(CodePointOf(utf8.substr(at, length)))) return true;
-    at += length;
+    return length > 1 && FoldsIntoAscii(CodePointOf(utf8.substr(at, length)));
+  };
+  std::size_t at = 0;
+  for (; at + 8 <= utf8.size(); at += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, utf8.data() + at, 8);
+    // The bytes with both top bits set: those that start a longer character.
+    for (std::uint64_t leads = word & word << 1 & 0x8080808080808080ull; leads != 0; leads &= leads - 1)
+      if (foldsAt(at + static_cast<std::size_t>(std::countr_zero(leads)) / 8)) return true;
   }
+  for (; at < utf8.size(); ++at)
+    if (static_cast<unsigned char>(utf8[at]) >= 0xC0 && foldsAt(at)) return true;
   return false;
 }
 
@@ -171,27 +180,9 @@ bool FoldedSearch::FoundInAscii(std::string_view utf8) const {
   return false;
 }
 
-namespace {
-
-// Most names of most lists are ASCII through and through: eight bytes are
-// tested at a time for that.
-bool IsAscii(std::string_view text) {
-  std::size_t at = 0;
-  for (; at + 8 <= text.size(); at += 8) {
-    std::uint64_t word;
-    std::memcpy(&word, text.data() + at, 8);
-    if (word & 0x8080808080808080ull) return false;
-  }
-  for (; at < text.size(); ++at)
-    if (static_cast<unsigned char>(text[at]) >= 0x80) return false;
-  return true;
-}
-
-}  // namespace
-
 bool FoldedSearch::FoundIn(std::string_view utf8) {
   if (folded_.empty()) return true;
-  if (asciiOnly_ && (IsAscii(utf8) || !HoldsCharacterFoldingIntoAscii(utf8))) return FoundInAscii(utf8);
+  if (asciiOnly_ && !HoldsCharacterFoldingIntoAscii(utf8)) return FoundInAscii(utf8);
   // No character folds to more than six times its bytes (ΐ: two bytes to
   // six), so the buffer is made large enough once and written directly.
   if (buffer_.size() < utf8.size() * 6) buffer_.resize(utf8.size() * 6);
