@@ -128,8 +128,12 @@ void OursMemory(benchmark::State& state) {
   double filter = 0, rows = 0, kept = 0;
   for (auto _ : state) {
     OurList ours;
-    // The filter alone: every group open, so its rows are there already.
+    // The filter alone: every group open, so its rows are there already,
+    // and laid out once by a filter, so they are held as a layout holds
+    // them.
     ours.list.ExpandAllGroups();
+    Type(ours.list, "h");
+    Type(ours.list, "");
     long before = HeapBytesInUse();
     Type(ours.list, "h");
     filter = double(HeapBytesInUse() - before) / kChannels;
