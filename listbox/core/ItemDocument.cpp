@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <iterator>
 #include <ostream>
 
 #include "platform/text/Gbk.h"
@@ -166,10 +165,8 @@ std::uint32_t ItemDocument::Grow(std::uint32_t shape, std::uint16_t name) {
   grown.names.push_back(name);
   for (std::uint16_t number : grown.names) {
     if (grown.slotOf.size() <= number) grown.slotOf.resize(number + 1, kAbsent);
-    const auto column = std::find(std::begin(kColumnNames), std::end(kColumnNames), number);
-    grown.slotOf[number] = column != std::end(kColumnNames)
-                               ? static_cast<std::uint16_t>(kInColumn | (column - std::begin(kColumnNames)))
-                               : grown.runLength++;
+    const int column = ColumnOf(number);
+    grown.slotOf[number] = column >= 0 ? static_cast<std::uint16_t>(kInColumn | column) : grown.runLength++;
   }
   const auto result = static_cast<std::uint32_t>(shapes_.size());
   shapes_.push_back(std::move(grown));
@@ -277,7 +274,6 @@ std::string GetTextAttribute(XmlElement element, AttributeName name) {
   if (!element) return {};
   return ItemDocument::DocumentOf(element)->Given(GetRawAttribute(element, name));
 }
-
 
 // ---- saving ----
 

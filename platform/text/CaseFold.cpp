@@ -3,8 +3,8 @@
 #include <glib.h>
 
 #include <algorithm>
-#include <bit>
 #include <array>
+#include <bit>
 #include <cstring>
 #include <iterator>
 #include <memory>

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <random>
+#include <string>
+#include <vector>
 
 #include "platform/controls/detail/RowBlocks.h"
 
@@ -54,7 +56,7 @@ TEST(RowBlocks, matches_a_vector_through_random_edits) {
       blocks.SetHeight(index, model[index].height);
     } else {
       // A run, as a group opens or closes: rows one after another, read
-      // and changed while the run is still waiting.
+      // and changed in between.
       const int length = 1 + static_cast<int>(random() % 40);
       int index = static_cast<int>(random() % (count + 1));
       if (random() % 2) {
@@ -86,6 +88,9 @@ TEST(RowBlocks, matches_a_vector_through_random_edits) {
     }
     if (step % 100 == 0) ExpectSame(blocks, model);
   }
+  ExpectSame(blocks, model);
+  blocks.SetAllHeights(9);
+  for (Row& row : model) row.height = 9;
   ExpectSame(blocks, model);
   blocks.Clear();
   EXPECT_EQ(blocks.Count(), 0);
@@ -135,6 +140,33 @@ TEST(RowBlocks, replaced_runs_and_long_runs_of_single_edits_match_a_vector) {
     if (step % 10 == 0) ExpectSame(blocks, model);
   }
   ExpectSame(blocks, model);
+}
+
+// Texts stay with their rows as blocks split and join.
+TEST(RowBlocks, texts_follow_their_rows) {
+  std::mt19937 random(99);
+  RowBlocks blocks;
+  std::vector<std::string> model;
+  for (int step = 0; step < 4000; ++step) {
+    const int count = static_cast<int>(model.size());
+    if (count == 0 || random() % 3 != 0) {
+      const int index = static_cast<int>(random() % (count + 1));
+      const std::string text = "row " + std::to_string(step);
+      blocks.Insert(index, 1, step);
+      blocks.SetText(index, text);
+      model.insert(model.begin() + index, text);
+    } else {
+      const int index = static_cast<int>(random() % count);
+      blocks.Erase(index);
+      model.erase(model.begin() + index);
+    }
+  }
+  ASSERT_EQ(blocks.Count(), static_cast<int>(model.size()));
+  for (std::size_t i = 0; i < model.size(); ++i) {
+    const std::string* text = blocks.Text(static_cast<int>(i));
+    ASSERT_NE(text, nullptr) << i;
+    ASSERT_EQ(*text, model[i]) << i;
+  }
 }
 
 }  // namespace
