@@ -11,7 +11,7 @@ packages=(
   libgtk-3-dev libwebkit2gtk-4.1-dev libcpp-httplib-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base
   gstreamer1.0-plugins-good gstreamer1.0-plugins-bad gstreamer1.0-plugins-ugly
-  gstreamer1.0-libav gstreamer1.0-gtk3
+  gstreamer1.0-libav gstreamer1.0-gtk3 gstreamer1.0-x
   libgtest-dev libgmock-dev libbenchmark-dev clang-14 libclang-rt-14-dev
   xvfb xauth xdotool imagemagick xdg-utils
   doxygen dbus-daemon at-spi2-core libatk-bridge2.0-0 libatspi2.0-dev

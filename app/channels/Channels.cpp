@@ -21,6 +21,7 @@
 #include "app/logos/Logos.h"
 #include "app/playlist/Playlist.h"
 #include "app/settings/Settings.h"
+#include "platform/controls/ListBox.h"
 #include "platform/text/Gbk.h"
 #include "resources/Resources.h"
 
@@ -863,3 +864,21 @@ std::int32_t FirstChannelShown() {
   }
 }
 
+std::int32_t ShowFirstPlaylistChannel() {
+  QQListBox& list = TheChannelList();
+  const Loading& loading = TheLoading();
+  for (const std::int32_t group : list.GetGroups()) {
+    if (!loading.sourceOfGroup.contains(group)) continue;
+    const std::vector<std::int32_t> items = list.GetGroupItems(group);
+    if (items.empty()) continue;
+    list.ExpandGroup(group);
+    list.SelectItem(items.front());
+    for (std::int32_t row = 0, handle; (handle = list.GetRowHandle(row)) != -1; ++row)
+      if (handle == group) {
+        SendMessageA(list.listWindow(), LB_SETTOPINDEX, static_cast<WPARAM>(row), 0);
+        break;
+      }
+    return items.front();
+  }
+  return 0;
+}

@@ -123,3 +123,7 @@ void ShowWhatIsOnSelected();
 // The first channel the list shows, 0 when it shows none.
 std::int32_t FirstChannelShown();
 
+// The first playlist channel in the list's order, shown: its group opened
+// at the top of the list, itself selected. 0 when the list has none.
+std::int32_t ShowFirstPlaylistChannel();
+

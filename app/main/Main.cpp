@@ -15,7 +15,7 @@
 #include "app/channels/Channels.h"
 #include "app/check/CheckResults.h"
 #include "app/commands/Commands.h"
-#include "app/demo/DemoDirectory.h"
+#include "app/demo/DemoServer.h"
 #include "app/directory/ChannelDirectory.h"
 #include "app/favourites/Favourites.h"
 #include "app/settings/Settings.h"
@@ -29,21 +29,29 @@ namespace {
 constexpr char kHelp[] =
     "Usage: znv [--demo] [--directory URL] [--notice URL] [--timeout SECONDS]\n"
     "           [--screenshot FILE.png] [PLAYLIST...]\n"
-    "       znv --list PLAYLIST...\n"
-    "       znv --check PLAYLIST...\n"
-    "       znv --now PLAYLIST... [--guide GUIDE]... [--at TIME]\n"
+    "       znv [--demo] --list PLAYLIST...\n"
+    "       znv [--demo] --check PLAYLIST...\n"
+    "       znv [--demo] --now PLAYLIST... [--guide GUIDE]... [--at TIME]\n"
     "\n"
     "Shows the channels of a directory site's listing page; double-click a channel\n"
     "(or select it with the arrow keys and press Enter) to watch it in the window.\n"
     "F5 loads the list again, F11 shows the picture alone, Esc comes back.\n"
     "\n"
-    "  --demo             run a channel directory inside the program, on 127.0.0.1,\n"
-    "                     with a dozen categories, test-picture channel pages and a\n"
-    "                     notice of a newer version to download: no network needed\n"
+    "  --demo             run a demo inside the program, on 127.0.0.1: a playlist of\n"
+    "                     channels from around the world whose live streams (HLS,\n"
+    "                     MPEG-TS, a radio, one dead) are encoded as they are\n"
+    "                     watched, with logos and a week's guide; and a channel\n"
+    "                     directory of a dozen categories, test-picture channel\n"
+    "                     pages and a notice of a newer version: no network needed.\n"
+    "                     With --list, --check or --now it serves for the run, and\n"
+    "                     its playlist comes first of those read\n"
     "  --directory URL    the directory site's root address (ending in \"/\")\n"
     "  --notice URL       the address of the update notice page\n"
     "  --timeout SECONDS  how long the listing and the notice pages may take (30)\n"
-    "  --screenshot FILE  open the first category, write the window to FILE, end\n"
+    "  --screenshot FILE  play the first playlist channel in the large view (else\n"
+    "                     open the first category and its first channel), write\n"
+    "                     the window to FILE once it shows, end; settings, favourites\n"
+    "                     and checks are left as they were\n"
     "  --list             print the groups and channels of the playlists (files or\n"
     "                     http(s) addresses) as tab-separated lines, and end:\n"
     "                     G<TAB>group, then I<TAB>address<TAB>name<TAB>logo for each\n"
@@ -119,6 +127,12 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (list || check || now) {
+    // The demo serves while its playlist is read, checked or looked up.
+    std::unique_ptr<DemoServer> demoServer;
+    if (demo) {
+      demoServer = std::make_unique<DemoServer>();
+      playlists.insert(playlists.begin(), demoServer->PlaylistUrl());
+    }
     if (playlists.empty()) {
       std::fprintf(stderr, "znv: %s needs at least one playlist\n\n%s", list ? "--list" : check ? "--check" : "--now",
                    kHelp);
@@ -138,22 +152,23 @@ int main(int argc, char** argv) {
   }
   // The program-wide objects, released at the end whatever happened.
   StartViewer();
-  std::unique_ptr<DemoDirectory> demoDirectory;
+  std::unique_ptr<DemoServer> demoServer;
   if (demo) {
-    demoDirectory = std::make_unique<DemoDirectory>();
-    SetDirectorySiteRoot(demoDirectory->Root());
-    SetUpdateNoticeUrl(demoDirectory->NoticeUrl());
+    demoServer = std::make_unique<DemoServer>();
+    SetDirectorySiteRoot(demoServer->Root());
+    SetUpdateNoticeUrl(demoServer->NoticeUrl());
   }
   if (!directory.empty()) SetDirectorySiteRoot(directory);
   // This run's sources: the playlists named on the command line alone, the
-  // demo's two kinds, or the saved ones; the saved file is left as it is.
+  // demo's two kinds (its playing channels first), or the saved ones; the
+  // saved file is left as it is.
   std::vector<Source> sources;
   for (const std::string& playlist : playlists) sources.push_back(PlaylistSource(playlist));
   if (sources.empty() && demo) {
-    sources = DefaultSources();
-    Source playlist = PlaylistSource(demoDirectory->PlaylistUrl());
+    Source playlist = PlaylistSource(demoServer->PlaylistUrl());
     playlist.name = "演示列表";
     sources.push_back(playlist);
+    for (Source& directory : DefaultSources()) sources.push_back(std::move(directory));
   }
   std::filesystem::path savedIn;
   if (sources.empty()) {
@@ -161,9 +176,13 @@ int main(int argc, char** argv) {
     sources = ReadSources(savedIn);
   }
   SetChannelSources(std::move(sources), savedIn);
-  SetSettingsFile(SettingsFilePath());
-  SetFavouritesFile(FavouritesFilePath());
-  SetCheckResultsFile(CheckResultsPath());
+  // A picture of the window is taken with the state of a first start, and
+  // what it plays and shows is not kept.
+  if (options.screenshot.empty()) {
+    SetSettingsFile(SettingsFilePath());
+    SetFavouritesFile(FavouritesFilePath());
+    SetCheckResultsFile(CheckResultsPath());
+  }
   if (!notice.empty()) SetUpdateNoticeUrl(notice);
   const int status = RunMainWindow(options);
   ExitViewer();

@@ -217,9 +217,12 @@ struct StreamPlayer::Impl {
     return G_SOURCE_CONTINUE;
   }
 
+  // A stream with an end is paused while it buffers. A live one is not:
+  // paused, it falls behind the live edge and freezes on its first
+  // picture (and a live HLS stream paused so cannot be stopped cleanly).
   void OnBuffering(int percent) {
     lastProgress = Clock::now();
-    if (live) return;
+    if (live || !HasEnd()) return;
     if (percent < 100) {
       if (!pausedToBuffer) gst_element_set_state(playbin, GST_STATE_PAUSED);
       pausedToBuffer = true;
@@ -233,10 +236,13 @@ struct StreamPlayer::Impl {
     }
   }
 
-  void OnEnd() {
+  bool HasEnd() const {
     gint64 duration = -1;
-    const bool hasEnd = gst_element_query_duration(playbin, GST_FORMAT_TIME, &duration) && duration > 0;
-    if (!hasEnd) return Interrupt("流已结束");
+    return gst_element_query_duration(playbin, GST_FORMAT_TIME, &duration) && duration > 0;
+  }
+
+  void OnEnd() {
+    if (!HasEnd()) return Interrupt("流已结束");
     Halt();
     phase = Phase::kEnded;
     ShowWords("播放结束", "重新播放");

@@ -402,39 +402,69 @@ HWND CreatePictureBox() {
                          GetModuleHandleA(nullptr), nullptr);
 }
 
-// Screenshot mode: once the channels are in, open the first category and
-// play its first channel as the mouse would, let the page load, write the
-// window out, end.
+// Screenshot mode: once the channels are in, the first playlist channel
+// plays in the large view, and the window is written out once it has shown
+// moving pictures for two seconds, or once a stream without pictures has
+// had time to say what it plays or why it fails. With no playlist channel,
+// the first category opens and its first channel plays as the mouse would,
+// and the window is written once the page has had time to load. Then the
+// program ends.
+struct Screenshot {
+  std::string path;
+  HWND pictureBox = nullptr;
+  bool written = false;
+};
+Screenshot screenshot;
+constexpr guint kPlayingShownMs = 2000;
+constexpr guint kPageShownMs = 2500;
+
+gboolean WriteScreenshot(gpointer) {
+  if (screenshot.written) return G_SOURCE_REMOVE;
+  screenshot.written = true;
+  GdkWindow* window = gtk_widget_get_window(mainWindow);
+  GdkPixbuf* shot = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window), gdk_window_get_height(window));
+  const bool saved = shot && gdk_pixbuf_save(shot, screenshot.path.c_str(), "png", nullptr, nullptr);
+  if (shot) g_object_unref(shot);
+  std::printf(saved ? "znv: the window is in %s\n" : "znv: could not write %s\n", screenshot.path.c_str());
+  gtk_main_quit();
+  return G_SOURCE_REMOVE;
+}
+
+void ClickPictureBox(int y) {
+  RECT rc;
+  GetWindowRect(screenshot.pictureBox, &rc);
+  InjectMouseButton(MouseButton::Left, true, rc.left + 20, rc.top + y, screenshot.pictureBox);
+  InjectMouseButton(MouseButton::Left, false, rc.left + 20, rc.top + y, screenshot.pictureBox);
+}
+
+void PlayForScreenshot() {
+  SetChannelListView(kLargeView);
+  if (const std::int32_t channel = ShowFirstPlaylistChannel()) {
+    // Once pictures come, two seconds of them playing, not buffering.
+    player->onFirstPicture = [] {
+      g_timeout_add(kPlayingShownMs, [](gpointer) -> gboolean {
+        if (player->phase() != StreamPlayer::Phase::kPlaying) return G_SOURCE_CONTINUE;
+        return WriteScreenshot(nullptr);
+      }, nullptr);
+    };
+    PlayChannel(channel, 0, 0);
+    g_timeout_add(kStartLimitMs + kPlayingShownMs, WriteScreenshot, nullptr);
+    return;
+  }
+  ClickPictureBox(10);  // the first category's header
+  g_timeout_add(300, [](gpointer) {
+    ClickPictureBox(24 + 10);  // its first channel, twice
+    ClickPictureBox(24 + 10);
+    g_timeout_add(kPageShownMs, WriteScreenshot, nullptr);
+    return G_SOURCE_REMOVE;
+  }, nullptr);
+}
+
 void ScheduleScreenshot(HWND pictureBox, const std::string& path) {
-  static std::string target;
-  static HWND box;
-  target = path;
-  box = pictureBox;
-  auto click = [](int y) {
-    RECT rc;
-    GetWindowRect(box, &rc);
-    InjectMouseButton(MouseButton::Left, true, rc.left + 20, rc.top + y, box);
-    InjectMouseButton(MouseButton::Left, false, rc.left + 20, rc.top + y, box);
-  };
-  static void (*clickAt)(int) = click;
+  screenshot = {path, pictureBox};
   g_timeout_add(300, [](gpointer) -> gboolean {
     if (ChannelsLoading()) return G_SOURCE_CONTINUE;
-    clickAt(10);  // the first category's header
-    g_timeout_add(300, [](gpointer) {
-      clickAt(24 + 10);  // its first channel, twice
-      clickAt(24 + 10);
-      g_timeout_add(2500, [](gpointer) {
-        GdkWindow* window = gtk_widget_get_window(mainWindow);
-        GdkPixbuf* shot =
-            gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window), gdk_window_get_height(window));
-        const bool saved = shot && gdk_pixbuf_save(shot, target.c_str(), "png", nullptr, nullptr);
-        if (shot) g_object_unref(shot);
-        std::printf(saved ? "znv: the window is in %s\n" : "znv: could not write %s\n", target.c_str());
-        gtk_main_quit();
-        return G_SOURCE_REMOVE;
-      }, nullptr);
-      return G_SOURCE_REMOVE;
-    }, nullptr);
+    PlayForScreenshot();
     return G_SOURCE_REMOVE;
   }, nullptr);
 }

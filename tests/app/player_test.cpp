@@ -14,6 +14,8 @@
 #include <chrono>
 #include <thread>
 
+#include "app/demo/DemoChannels.h"
+#include "app/demo/DemoServer.h"
 #include "tests/support/Desktop.h"
 #include "tests/support/GtkScreen.h"
 #include "tests/support/TestStreams.h"
@@ -222,6 +224,41 @@ TEST_F(Player, the_bar_stops_mutes_and_reports_the_volume) {
   player->SetFullScreen(true);
   EXPECT_TRUE(player->barShown());
   EXPECT_TRUE(PumpGtkUntil([&] { return !player->barShown(); }, 5s));
+}
+
+// The demo's channels in the player: its live HLS channel plays with moving
+// pictures from a cold start and stops cleanly, as the program does at
+// exit; its radio shows the titles it sends as they change; its dead
+// channel says why it cannot play.
+TEST_F(Player, the_demos_live_radio_and_dead_channels_play_or_say_why) {
+  DemoServer demo;
+  const auto address = [&](DemoChannel::Stream stream) {
+    for (const DemoChannel& channel : DemoChannels())
+      if (channel.stream == stream) return demo.Root() + DemoStreamPath(channel);
+    return std::string();
+  };
+  Play(address(DemoChannel::Stream::kHls));
+  ASSERT_TRUE(PumpGtkUntil([&] { return pictures > 0; }, 15s)) << player->message();
+  ASSERT_TRUE(Playing());
+  PumpGtk(2s);
+  const auto first = Picture();
+  PumpGtk(800ms);
+  EXPECT_GT(Differing(first, Picture()), first.size() / 200) << "the picture stands still";
+  EXPECT_EQ(player->phase(), StreamPlayer::Phase::kPlaying) << player->message();
+  player->Stop();
+  EXPECT_EQ(player->phase(), StreamPlayer::Phase::kStopped);
+
+  Play(address(DemoChannel::Stream::kRadio), {}, Logo(0x455A64, 32));
+  ASSERT_TRUE(PumpGtkUntil([&] { return player->audioOnly() && !player->title().empty(); }, 10s))
+      << player->message();
+  const std::string title = player->title();
+  EXPECT_TRUE(PumpGtkUntil([&] { return !player->title().empty() && player->title() != title; }, 15s))
+      << "the title stays " << title;
+  EXPECT_EQ(player->phase(), StreamPlayer::Phase::kPlaying);
+
+  Play(address(DemoChannel::Stream::kDead));
+  ASSERT_TRUE(PumpGtkUntil([&] { return player->phase() == StreamPlayer::Phase::kFailed; }, 15s));
+  EXPECT_EQ(player->message(), "无法播放：HTTP 404");
 }
 
 }  // namespace

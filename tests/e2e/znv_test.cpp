@@ -10,9 +10,12 @@
 #include <fstream>
 #include <iterator>
 #include <thread>
+#include <set>
 #include <sstream>
 
+#include "app/demo/DemoServer.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/picture/Picture.h"
 #include "tests/support/Desktop.h"
 #include "tests/support/DirectorySite.h"
 #include "tests/support/LocalServer.h"
@@ -286,6 +289,38 @@ TEST_F(Znv, a_stream_plays_in_the_window_gives_way_to_a_page_and_comes_back) {
   EXPECT_NE(desktop.Pixel(x + 200, clientY + 200), RGB(0, 255, 0));
 }
 
+// The demo's HLS channel, double-clicked, shows its moving test picture in
+// the window and its name in the title.
+TEST_F(Znv, the_demos_live_channel_plays_in_the_window) {
+  DemoServer demo;
+  Launch({demo.PlaylistUrl()});
+  // The playlist alone: its first group is 新闻, its first channel the HLS one.
+  ASSERT_TRUE(Desktop::WaitFor([&] { return CategoriesShow(); })) << "no categories";
+  ASSERT_TRUE(Desktop::Xdotool({"mousemove", std::to_string(listX + 60), std::to_string(listY + 12), "click", "1"}));
+  ASSERT_TRUE(Desktop::Xdotool({"mousemove", std::to_string(listX + 30), std::to_string(listY + 24 + 10), "click",
+                                "--repeat", "2", "--delay", "80", "1"}));
+  EXPECT_TRUE(Desktop::WaitFor([&] { return !Window("^CCTV-13 新闻 - Vardo").empty(); }))
+      << "the title does not name the channel";
+  // Two looks at the picture a second apart differ, and the test picture's
+  // colour bars are in them.
+  EXPECT_TRUE(Desktop::WaitFor([&] {
+    auto look = [&] {
+      std::vector<COLORREF> pixels;
+      const Desktop::Screen screen = desktop.Grab();
+      for (int dy = 20; dy < 300; dy += 3)
+        for (int dx = 20; dx < 420; dx += 3) pixels.push_back(screen.Pixel(x + dx, clientY + dy));
+      return pixels;
+    };
+    const auto before = look();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    const auto after = look();
+    const auto yellowish = std::count_if(after.begin(), after.end(), [](COLORREF c) {
+      return GetRValue(c) > 160 && GetGValue(c) > 160 && GetBValue(c) < 80;
+    });
+    return before != after && yellowish > 100;
+  }, std::chrono::seconds(20))) << "the stream does not play";
+}
+
 }  // namespace
 
 namespace {
@@ -306,6 +341,55 @@ TEST(ZnvList, prints_the_playlists_and_fails_for_one_that_cannot_be_read) {
   EXPECT_FALSE(Desktop::Run({ZNV_PATH, "--list", file, server.Url("/gone.m3u")}));
   EXPECT_FALSE(Desktop::Run({ZNV_PATH, "--list"}));
   std::remove(file.c_str());
+}
+
+}  // namespace
+
+namespace {
+
+// The headless modes on the demo's own playlist, served for the run: the
+// check finds exactly the dead channel dead.
+TEST(ZnvDemo, list_check_and_now_work_on_the_demos_playlist) {
+  std::istringstream checked(Desktop::Output({ZNV_PATH, "--demo", "--check"}));
+  int ok = 0;
+  std::vector<std::string> dead;
+  for (std::string line; std::getline(checked, line);) {
+    if (line.starts_with("ok\t")) ++ok;
+    else dead.push_back(line);
+  }
+  EXPECT_EQ(ok, 10);
+  ASSERT_EQ(dead.size(), 1u);
+  EXPECT_TRUE(dead[0].starts_with("dead\t")) << dead[0];
+  EXPECT_TRUE(dead[0].ends_with("\tכאן 11\tHTTP 404")) << dead[0];
+
+  const std::string listed = Desktop::Output({ZNV_PATH, "--demo", "--list"});
+  EXPECT_TRUE(listed.starts_with("G\t新闻\nI\t")) << listed;
+  EXPECT_EQ(std::count(listed.begin(), listed.end(), '\n'), 11 + 5);  // channels and groups
+  const std::string now = Desktop::Output({ZNV_PATH, "--demo", "--now"});
+  EXPECT_EQ(std::count(now.begin(), now.end(), '\n'), 11) << now;
+}
+
+// What scripts/run.sh does without a desktop: the demo's first playlist
+// channel playing in the window, written to a picture.
+TEST(ZnvDemo, the_screenshot_shows_a_stream_playing) {
+  Desktop desktop;
+  ASSERT_TRUE(desktop.Start());
+  const std::string home = ::testing::TempDir() + "znv-shot-" + std::to_string(getpid());
+  setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
+  setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+  const std::string shot = home + "/shot.png";
+  ASSERT_TRUE(Desktop::Run({ZNV_PATH, "--demo", "--screenshot", shot}));
+  std::ifstream in(shot, std::ios::binary);
+  const std::vector<std::uint8_t> png{std::istreambuf_iterator<char>(in), {}};
+  const auto picture = DecodeImage(png);
+  ASSERT_TRUE(picture);
+  // The video area, left of the list, holds the test picture's colour bars.
+  std::set<std::uint32_t> colours;
+  for (int y = 60; y < 300; y += 4)
+    for (int x = 10; x < 400; x += 4) colours.insert(picture->pixels[static_cast<std::size_t>(y) * picture->width + x]);
+  EXPECT_GT(colours.size(), 6u) << "no picture in the video area";
+  // Nothing was kept of the run: no settings were written.
+  EXPECT_FALSE(std::filesystem::exists(home + "/config/znv/settings"));
 }
 
 }  // namespace

@@ -1,9 +1,15 @@
-#include "app/demo/DemoDirectory.h"
+#include "app/demo/DemoServer.h"
 
 #include <httplib.h>
 
+#include <chrono>
+#include <map>
 #include <thread>
 
+#include "app/demo/DemoChannels.h"
+#include "app/demo/DemoGuide.h"
+#include "app/demo/DemoLogos.h"
+#include "app/demo/DemoStreams.h"
 #include "platform/text/Gbk.h"
 
 namespace {
@@ -81,69 +87,30 @@ std::string NoticePage(const std::string& root) {
                    "<p>////结束</p></body></html>");
 }
 
-// A playlist of channels from around the world, in their own scripts,
-// whose addresses are the demo's channel pages (relative, as many real
-// lists write them).
-std::string DemoPlaylist() {
-  const struct {
-    const char* group;
-    const char* name;
-  } channels[] = {
-      {"新闻", "CCTV-13 新闻"},  {"新闻", "قناة الجزيرة"},  {"新闻", "Первый канал"}, {"新闻", "NHK総合テレビ"},
-      {"体育", "CCTV-5 体育"},   {"体育", "ช่อง 7 HD"},      {"少儿", "📺 Kids TV"},    {"综合", "KBS 한국방송"},
-      {"综合", "כאן 11"},        {"综合", "दूरदर्शन"},
-  };
-  std::string playlist = "#EXTM3U\n";
-  int id = 100;
-  for (const auto& channel : channels) {
-    const std::string n = std::to_string(id++);
-    playlist += "#EXTINF:-1 tvg-id=\"demo" + n + "\" tvg-logo=\"logos/" + n + ".bmp\" group-title=\"" +
-                channel.group + "\"," + channel.name + "\nplay.asp?id=" + n + "\n";
-  }
-  return playlist;
-}
-
-// A channel's logo: a 40 x 40 disc of its own colour, as a 24-bit BMP.
-std::string LogoPicture(int id) {
-  constexpr int kSide = 40;
-  const std::uint32_t colours[] = {0xD03030, 0x30A050, 0x3070E0, 0xE0A020, 0x9040C0, 0x20A0B0};
-  const std::uint32_t colour = colours[static_cast<std::size_t>(id) % std::size(colours)];
-  const int rowBytes = kSide * 3;  // a multiple of four already
-  std::string bmp(54 + rowBytes * kSide, '\0');
-  auto put32 = [&bmp](std::size_t at, std::uint32_t v) {
-    for (int i = 0; i < 4; ++i) bmp[at + i] = static_cast<char>(v >> (8 * i));
-  };
-  bmp[0] = 'B';
-  bmp[1] = 'M';
-  put32(2, static_cast<std::uint32_t>(bmp.size()));
-  put32(10, 54);
-  put32(14, 40);
-  put32(18, kSide);
-  put32(22, kSide);
-  bmp[26] = 1;
-  bmp[28] = 24;
-  for (int y = 0; y < kSide; ++y)
-    for (int x = 0; x < kSide; ++x) {
-      const int dx = x - kSide / 2, dy = y - kSide / 2;
-      const std::uint32_t p = dx * dx + dy * dy < 18 * 18 ? colour : 0xFFFFFF;
-      const std::size_t at = 54 + static_cast<std::size_t>(y) * rowBytes + static_cast<std::size_t>(x) * 3;
-      bmp[at] = static_cast<char>(p & 0xFF);
-      bmp[at + 1] = static_cast<char>((p >> 8) & 0xFF);
-      bmp[at + 2] = static_cast<char>(p >> 16);
-    }
-  return bmp;
-}
+// Each plain stream's viewer holds a request thread while it watches, and
+// a channel check asks for sixteen streams at once.
+constexpr std::size_t kRequestThreads = 48;
 
 }  // namespace
 
-struct DemoDirectory::Impl {
+struct DemoServer::Impl {
+  explicit Impl(std::chrono::milliseconds idleAfter) : streams(idleAfter) {}
+
+  DemoStreams streams;
+  std::string guide;
+  std::map<int, std::string> logos;
   httplib::Server server;
   int port = -1;
   std::thread thread;
 };
 
-DemoDirectory::DemoDirectory() : impl_(std::make_unique<Impl>()) {
-  httplib::Server& s = impl_->server;
+DemoServer::DemoServer(std::chrono::milliseconds idleAfter) : impl_(std::make_unique<Impl>(idleAfter)) {
+  Impl& demo = *impl_;
+  demo.guide = DemoGuide(std::chrono::duration_cast<std::chrono::seconds>(
+                             std::chrono::system_clock::now().time_since_epoch()).count());
+  for (const DemoChannel& channel : DemoChannels()) demo.logos[channel.id] = DemoLogo(channel);
+  httplib::Server& s = demo.server;
+  s.new_task_queue = [] { return new httplib::ThreadPool(kRequestThreads); };
   s.Get("/index.asp", [](const httplib::Request& request, httplib::Response& response) {
     if (request.get_param_value("action") == "list") response.set_content(ListingPage(), "text/html; charset=gbk");
     else response.status = 404;
@@ -152,12 +119,18 @@ DemoDirectory::DemoDirectory() : impl_(std::make_unique<Impl>()) {
     const std::string id = request.get_param_value("id");
     response.set_content(ChannelPage(id.empty() ? 0 : std::atoi(id.c_str())), "text/html; charset=utf-8");
   });
-  s.Get(R"(/logos/(\d+)\.bmp)", [](const httplib::Request& request, httplib::Response& response) {
-    response.set_content(LogoPicture(std::atoi(request.matches[1].str().c_str())), "image/bmp");
+  s.Get(R"(/logos/(\d+)\.png)", [&demo](const httplib::Request& request, httplib::Response& response) {
+    const auto logo = demo.logos.find(std::atoi(request.matches[1].str().c_str()));
+    if (logo == demo.logos.end() || logo->second.empty()) response.status = 404;
+    else response.set_content(logo->second, "image/png");
   });
   s.Get("/playlist.m3u", [](const httplib::Request&, httplib::Response& response) {
-    response.set_content(DemoPlaylist(), "audio/x-mpegurl; charset=utf-8");
+    response.set_content(DemoPlaylist("guide.xml"), "audio/x-mpegurl; charset=utf-8");
   });
+  s.Get("/guide.xml", [&demo](const httplib::Request&, httplib::Response& response) {
+    response.set_content(demo.guide, "application/xml; charset=utf-8");
+  });
+  demo.streams.Serve(s);
   s.Get("/notice.html", [this](const httplib::Request&, httplib::Response& response) {
     response.set_content(NoticePage(Root()), "text/html; charset=gbk");
   });
@@ -167,16 +140,20 @@ DemoDirectory::DemoDirectory() : impl_(std::make_unique<Impl>()) {
   s.Get("/", [](const httplib::Request&, httplib::Response& response) {
     response.set_content(Utf8ToGbk("<html><body><p>Vardo 频道目录（演示）</p></body></html>"), "text/html; charset=gbk");
   });
-  impl_->port = s.bind_to_any_port("127.0.0.1");
-  if (impl_->port > 0) impl_->thread = std::thread([this] { impl_->server.listen_after_bind(); });
+  demo.port = s.bind_to_any_port("127.0.0.1");
+  if (demo.port > 0) demo.thread = std::thread([&demo] { demo.server.listen_after_bind(); });
 }
 
-DemoDirectory::~DemoDirectory() {
+DemoServer::~DemoServer() {
+  // Viewers being answered first, so that the server's threads can end.
+  impl_->streams.Close();
   impl_->server.stop();
   if (impl_->thread.joinable()) impl_->thread.join();
 }
 
-bool DemoDirectory::Running() const { return impl_->port > 0; }
-std::string DemoDirectory::Root() const { return "http://127.0.0.1:" + std::to_string(impl_->port) + "/"; }
-std::string DemoDirectory::NoticeUrl() const { return Root() + "notice.html"; }
-std::string DemoDirectory::PlaylistUrl() const { return Root() + "playlist.m3u"; }
+bool DemoServer::Running() const { return impl_->port > 0; }
+std::string DemoServer::Root() const { return "http://127.0.0.1:" + std::to_string(impl_->port) + "/"; }
+std::string DemoServer::NoticeUrl() const { return Root() + "notice.html"; }
+std::string DemoServer::PlaylistUrl() const { return Root() + "playlist.m3u"; }
+std::string DemoServer::GuideUrl() const { return Root() + "guide.xml"; }
+int DemoServer::Encoding() const { return impl_->streams.Encoding(); }
