@@ -38,9 +38,9 @@ constexpr std::int32_t kEnlargeSelectedInMediumView = 1;
 // What a source's worker brings back to the window's thread.
 struct Arrival {
   bool fetched = false;
-  std::string failure;   // in the user's words, when not fetched
-  std::string page;      // the directory's listing page
-  Playlist playlist;     // a playlist, read on the worker
+  std::string failure;       // in the user's words, when not fetched
+  DirectoryListing listing;  // the directory's listing page, read on the worker
+  Playlist playlist;         // a playlist, read on the worker
 };
 
 // One load of every source at a time. Workers only fetch and read;
@@ -49,7 +49,13 @@ struct Arrival {
 struct Loading {
   std::vector<Source> sources = DefaultSources();
   std::filesystem::path savedIn;
-  std::vector<std::thread> workers;
+  // The workers of this load and of loads given up (F5 while loading),
+  // each saying when it is over, so that the window joins only those.
+  struct Worker {
+    std::thread thread;
+    std::shared_ptr<std::atomic<bool>> over;
+  };
+  std::vector<Worker> workers;
   std::shared_ptr<std::atomic<bool>> cancelled;
   std::size_t pending = 0;
   std::vector<std::string> failures;
@@ -221,6 +227,7 @@ void ShowKeptVerdicts(const std::vector<std::int32_t>& items) {
 std::string PlaylistOutcome(const Source& source, const Playlist& playlist) {
   std::string outcome = source.name + "：" + std::to_string(playlist.channels.size()) + " 个频道";
   if (playlist.skippedLines > 0) outcome += "，跳过 " + std::to_string(playlist.skippedLines) + " 行无法读取的内容";
+  if (playlist.localAddressesRefused > 0) outcome += "，" + LocalAddressesRefused(playlist);
   return outcome;
 }
 
@@ -428,7 +435,7 @@ void AddArrival(std::size_t index, const Source& source, const std::shared_ptr<c
   std::vector<std::int32_t> items;
   std::vector<LogoRequest> logos;
   if (source.kind == Source::Kind::kDirectory) {
-    const bool added = arrival.fetched && AddListingPage(list, arrival.page, failure, label, &items);
+    const bool added = arrival.fetched && AddDirectoryListing(list, arrival.listing, failure, label, &items);
     if (!added) loading.failures.push_back(failure);
     outcome = source.name + (added ? "：已载入" : "：无法读取");
   } else if (!arrival.fetched) {
@@ -456,7 +463,7 @@ Arrival Fetch(const Source& source, const HttpOptions& options) {
     ListingPage listing = FetchListingPage(options);
     arrival.fetched = listing.fetched;
     arrival.failure = std::move(listing.failure);
-    arrival.page = std::move(listing.page);
+    if (listing.fetched) arrival.listing = ReadListingPage(listing.page);
     return arrival;
   }
   PlaylistBytes bytes = ReadPlaylistBytes(source.address, PlaylistFetchOptions(options));
@@ -466,10 +473,33 @@ Arrival Fetch(const Source& source, const HttpOptions& options) {
   return arrival;
 }
 
+// On a worker: a source fetched and read, then handed to the window's
+// thread, unless the load was given up meanwhile.
+void FetchAndHandOver(std::size_t index, const Source& source, const HttpOptions& options,
+                      const std::shared_ptr<std::atomic<bool>>& cancelled) {
+  auto arrival = std::make_shared<Arrival>(Fetch(source, options));
+  if (*cancelled) return;
+  TheDesktop().runOnWindowThread([index, source, arrival, cancelled] {
+    if (*cancelled) return;
+    AddArrival(index, source, arrival);
+    --TheLoading().pending;
+    DropEmptyFavouritesGroup();
+    ShowOutcome();
+  });
+}
+
 void JoinWorkers() {
-  for (std::thread& worker : TheLoading().workers)
-    if (worker.joinable()) worker.join();
+  for (Loading::Worker& worker : TheLoading().workers) worker.thread.join();
   TheLoading().workers.clear();
+}
+
+// Joins the workers that are over, without waiting for the others.
+void JoinFinishedWorkers() {
+  std::erase_if(TheLoading().workers, [](Loading::Worker& worker) {
+    if (!*worker.over) return false;
+    worker.thread.join();
+    return true;
+  });
 }
 
 }  // namespace
@@ -649,7 +679,7 @@ void OnMainWindowCreated(HWND pictureBox, const HttpOptions& options) {
 void StartLoadingChannels(const HttpOptions& options) {
   Loading& loading = TheLoading();
   if (loading.pending > 0) return;
-  JoinWorkers();
+  JoinFinishedWorkers();
   loading.options = options;
   loading.failures.clear();
   loading.outcomes.assign(loading.sources.size(), {});
@@ -665,22 +695,24 @@ void StartLoadingChannels(const HttpOptions& options) {
   ShowHint(kLoadingHint);
   HttpOptions fetching = options;
   fetching.progress = [cancelled = loading.cancelled](std::uint64_t, std::uint64_t) { return !*cancelled; };
-  for (std::size_t index = 0; index < loading.sources.size(); ++index)
-    loading.workers.emplace_back([fetching, index, source = loading.sources[index], cancelled = loading.cancelled] {
-      auto arrival = std::make_shared<Arrival>(Fetch(source, fetching));
-      if (*cancelled) return;
-      TheDesktop().runOnWindowThread([index, source, arrival, cancelled] {
-        if (*cancelled) return;
-        AddArrival(index, source, arrival);
-        --TheLoading().pending;
-        DropEmptyFavouritesGroup();
-        ShowOutcome();
-      });
+  for (std::size_t index = 0; index < loading.sources.size(); ++index) {
+    auto over = std::make_shared<std::atomic<bool>>(false);
+    std::thread worker([fetching, index, source = loading.sources[index], cancelled = loading.cancelled, over] {
+      FetchAndHandOver(index, source, fetching, cancelled);
+      *over = true;
     });
+    loading.workers.push_back({std::move(worker), std::move(over)});
+  }
 }
 
 void RefreshChannels() {
-  if (ChannelsLoading()) return;
+  // A load that runs is given up: its workers end on their own and are
+  // joined once they have.
+  Loading& loading = TheLoading();
+  if (ChannelsLoading()) {
+    *loading.cancelled = true;
+    loading.pending = 0;
+  }
   StopLoadingLogos();
   QQListBox& list = TheChannelList();
   list.DeleteGroup();

@@ -77,7 +77,8 @@ void OnMainWindowCreated(HWND pictureBox, const HttpOptions& options = {});
 // never empties another. Starting again while a load runs does nothing.
 // Call on the window's thread.
 void StartLoadingChannels(const HttpOptions& options = {});
-// The list emptied and loaded again (F5, 刷新频道列表).
+// The list emptied and loaded again (F5, 刷新频道列表); a load that runs
+// (a source that never finishes, say) is given up for the new one.
 void RefreshChannels();
 bool ChannelsLoading();
 // Cancels a running load and waits for its worker; for exit.

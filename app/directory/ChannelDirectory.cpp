@@ -72,48 +72,77 @@ std::string BoxText(std::string_view page) {
   return {};
 }
 
-bool AddCategoryChannels(QQListBox& list, std::string_view stretch, std::int32_t groupHandle,
-                         std::vector<std::int32_t>* items) {
+bool ReadCategoryChannels(std::string_view stretch, std::vector<DirectoryChannel>& channels) {
   const std::string_view searched = UpToLast(stretch, "</a>");
-  ItemInfo info;
-  info.groupHandle = groupHandle;
-  info.avatarPicture.assign(resources::DefaultAvatar().begin(), resources::DefaultAvatar().end());
-  info.nameColour = 0;
-  info.online = 1;
   try {
     using Iterator = boost::regex_iterator<std::string_view::const_iterator>;
-    for (Iterator it(searched.begin(), searched.end(), LinkPattern()), end; it != end; ++it) {
-      info.signature = InListText(list, (*it)[2].str());
-      info.name = InListText(list, (*it)[3].str());
-      if (list.AddItem(info) && items) items->push_back(info.itemHandle);
-    }
+    for (Iterator it(searched.begin(), searched.end(), LinkPattern()), end; it != end; ++it)
+      channels.push_back({(*it)[2].str(), (*it)[3].str()});
   } catch (const std::exception&) {
     return false;  // the engine gave up; the channels found so far stay
   }
   return true;
 }
 
-void AddCategories(QQListBox& list, std::string_view boxText, std::string_view label,
-                   std::vector<std::int32_t>* items) {
+std::vector<DirectoryCategory> ReadCategories(std::string_view boxText) {
+  std::vector<DirectoryCategory> categories;
   const std::string_view searched = UpToLast(boxText, "</div>");
   try {
     // A heading's channels end where the next heading starts, so each
-    // category is added once the heading after it has been found.
+    // category is read once the heading after it has been found.
     using Iterator = boost::regex_iterator<std::string_view::const_iterator>;
-    std::int32_t group = 0;
     std::size_t stretchStart = 0;
     for (Iterator it(searched.begin(), searched.end(), HeadingPattern()), end; it != end; ++it) {
       const auto headingStart = static_cast<std::size_t>((*it)[0].first - searched.begin());
-      if (group && !AddCategoryChannels(list, boxText.substr(stretchStart, headingStart - stretchStart), group, items))
-        return;
-      group = list.AddGroup(CategoryName(list, (*it)[2].str(), label));
+      if (!categories.empty() &&
+          !ReadCategoryChannels(boxText.substr(stretchStart, headingStart - stretchStart), categories.back().channels))
+        return categories;
+      categories.push_back({(*it)[2].str(), {}});
       stretchStart = static_cast<std::size_t>((*it)[0].second - searched.begin());
     }
-    if (group) AddCategoryChannels(list, boxText.substr(stretchStart), group, items);
+    if (!categories.empty()) ReadCategoryChannels(boxText.substr(stretchStart), categories.back().channels);
   } catch (const std::exception&) {
     // Boost.Regex gives up on pathological input ("complexity exceeded"):
-    // the list keeps what was added so far.
+    // what was read so far is kept.
   }
+  return categories;
+}
+
+namespace {
+
+void AddChannels(QQListBox& list, const std::vector<DirectoryChannel>& channels, std::int32_t groupHandle,
+                 std::vector<std::int32_t>* items) {
+  ItemInfo info;
+  info.groupHandle = groupHandle;
+  info.avatarPicture.assign(resources::DefaultAvatar().begin(), resources::DefaultAvatar().end());
+  info.nameColour = 0;
+  info.online = 1;
+  for (const DirectoryChannel& channel : channels) {
+    info.signature = InListText(list, channel.link);
+    info.name = InListText(list, channel.name);
+    if (list.AddItem(info) && items) items->push_back(info.itemHandle);
+  }
+}
+
+void AddReadCategories(QQListBox& list, const std::vector<DirectoryCategory>& categories, std::string_view label,
+                       std::vector<std::int32_t>* items) {
+  for (const DirectoryCategory& category : categories)
+    AddChannels(list, category.channels, list.AddGroup(CategoryName(list, category.heading, label)), items);
+}
+
+}  // namespace
+
+bool AddCategoryChannels(QQListBox& list, std::string_view stretch, std::int32_t groupHandle,
+                         std::vector<std::int32_t>* items) {
+  std::vector<DirectoryChannel> channels;
+  const bool whole = ReadCategoryChannels(stretch, channels);
+  AddChannels(list, channels, groupHandle, items);
+  return whole;
+}
+
+void AddCategories(QQListBox& list, std::string_view boxText, std::string_view label,
+                   std::vector<std::int32_t>* items) {
+  AddReadCategories(list, ReadCategories(boxText), label, items);
 }
 
 void LoadChannelDirectory(QQListBox& list, const HttpOptions& options) {
@@ -133,13 +162,25 @@ ListingPage FetchListingPage(const HttpOptions& options) {
   return listing;
 }
 
-bool AddListingPage(QQListBox& list, std::string_view page, std::string& failure, std::string_view label,
-                    std::vector<std::int32_t>* items) {
+DirectoryListing ReadListingPage(std::string_view page) {
+  DirectoryListing listing;
   const std::string box = BoxText(page);
-  if (box.empty()) {
+  listing.hasBox = !box.empty();
+  if (listing.hasBox) listing.categories = ReadCategories(box);
+  return listing;
+}
+
+bool AddDirectoryListing(QQListBox& list, const DirectoryListing& listing, std::string& failure,
+                         std::string_view label, std::vector<std::int32_t>* items) {
+  if (!listing.hasBox) {
     failure = "频道列表页面中没有频道";
     return false;
   }
-  AddCategories(list, box, label, items);
+  AddReadCategories(list, listing.categories, label, items);
   return true;
+}
+
+bool AddListingPage(QQListBox& list, std::string_view page, std::string& failure, std::string_view label,
+                    std::vector<std::int32_t>* items) {
+  return AddDirectoryListing(list, ReadListingPage(page), failure, label, items);
 }

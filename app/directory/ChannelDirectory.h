@@ -31,6 +31,27 @@ struct ListingPage {
 };
 ListingPage FetchListingPage(const HttpOptions& options = {});
 
+// The listing page as read, before anything is added to a list: texts in
+// GBK as the site writes them. Reading is pure and may take seconds on a
+// hostile page, so the window reads off its own thread and only adds.
+struct DirectoryChannel {
+  std::string link, name;
+};
+struct DirectoryCategory {
+  std::string heading;
+  std::vector<DirectoryChannel> channels;
+};
+struct DirectoryListing {
+  bool hasBox = false;
+  std::vector<DirectoryCategory> categories;
+};
+DirectoryListing ReadListingPage(std::string_view page);
+
+// Adds a listing read; false, with the reason in the user's words, when
+// the page had no channel box. The label and items as below.
+bool AddDirectoryListing(QQListBox& list, const DirectoryListing& listing, std::string& failure,
+                         std::string_view label = {}, std::vector<std::int32_t>* items = nullptr);
+
 // Adds the page's categories and channels; false, with the reason in the
 // user's words, when the page has no channel box. A `label` (UTF-8), when
 // not empty, follows each category's name: "新闻 · 频道目录". The channels'
@@ -43,11 +64,19 @@ bool AddListingPage(QQListBox& list, std::string_view page, std::string& failure
 // The page ends at its first zero byte.
 std::string BoxText(std::string_view page);
 
-// Adds every category of the box, in page order, each with its channels.
-// A category's channels are the links between the end of its heading and
-// the start of the next heading (the end of the box for the last one).
+// Every category of the box, in page order, each with its channels. A
+// category's channels are the links between the end of its heading and the
+// start of the next heading (the end of the box for the last one).
 // Whatever the regular-expression engine refuses ends the work, leaving
-// what was added so far. The channels' handles go to `items` as above.
+// what was read so far.
+std::vector<DirectoryCategory> ReadCategories(std::string_view boxText);
+// The channel links of one category's stretch of the box, appended to
+// `channels`; false when the regular-expression engine gave up on it part
+// way.
+bool ReadCategoryChannels(std::string_view stretch, std::vector<DirectoryChannel>& channels);
+
+// Adds every category of the box as ReadCategories reads it. The channels'
+// handles go to `items` as above.
 void AddCategories(QQListBox& list, std::string_view boxText, std::string_view label = {},
                    std::vector<std::int32_t>* items = nullptr);
 

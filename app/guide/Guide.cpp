@@ -155,7 +155,7 @@ namespace {
 // corrupt is remembered: libxml2 only hears "no more".
 class GuideBytes {
  public:
-  explicit GuideBytes(const GuideInput& input) : input_(input) {}
+  GuideBytes(const GuideInput& input, std::uint64_t maxBytes) : input_(input), left_(maxBytes) {}
   ~GuideBytes() {
     if (inflating_) inflateEnd(&z_);
   }
@@ -163,10 +163,23 @@ class GuideBytes {
   GuideBytes& operator=(const GuideBytes&) = delete;
 
   bool failed() const { return failed_; }
+  bool tooLarge() const { return tooLarge_; }
+  std::uint64_t handedOut() const { return handedOut_; }
 
-  // For xmlReaderForIO.
+  // For xmlReaderForIO. Past the cap the document ends as failed input.
   static int Read(void* context, char* buffer, int size) {
-    return static_cast<GuideBytes*>(context)->Read(std::span<char>(buffer, static_cast<std::size_t>(size)));
+    auto& bytes = *static_cast<GuideBytes*>(context);
+    if (bytes.left_ == 0 && !bytes.failed_) {
+      bytes.tooLarge_ = true;
+      return bytes.Fail();
+    }
+    const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(static_cast<std::uint64_t>(size), bytes.left_));
+    const int n = bytes.Read(std::span<char>(buffer, room));
+    if (n > 0) {
+      bytes.left_ -= static_cast<std::uint64_t>(n);
+      bytes.handedOut_ += static_cast<std::uint64_t>(n);
+    }
+    return n;
   }
   static int Close(void*) { return 0; }
 
@@ -249,10 +262,13 @@ class GuideBytes {
   }
 
   const GuideInput& input_;
+  std::uint64_t left_;  // of the cap
+  std::uint64_t handedOut_ = 0;
   std::unique_ptr<char[]> in_;
   std::size_t held_ = 0, taken_ = 0;
   z_stream z_{};
-  bool started_ = false, inflating_ = false, inputEnded_ = false, streamEnded_ = false, failed_ = false;
+  bool started_ = false, inflating_ = false, inputEnded_ = false, streamEnded_ = false, failed_ = false,
+       tooLarge_ = false;
 };
 
 // libxml2 writes some complaints (bytes not in the declared encoding) to
@@ -294,14 +310,23 @@ struct ChannelWindow {
   std::int64_t firstStartAfter = kNoStop;                                    // of all programmes after it
   std::int16_t firstStartAfterOffset = 0;
   std::int64_t openBefore = -1;  // the programme kept that started before the window with no stop
+  std::size_t kept = 0;          // programmes kept
 };
+
+// `text` cut to at most kGuideMaxTextBytes, at the start of a character.
+void CutLongText(std::string& text) {
+  if (text.size() <= kGuideMaxTextBytes) return;
+  std::size_t end = kGuideMaxTextBytes;
+  while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+  text.resize(end);
+}
 
 }  // namespace
 
 class GuideReader {
  public:
   explicit GuideReader(const GuideRequest& request)
-      : from_(request.from), to_(request.from + kGuideWindowSeconds) {
+      : from_(request.from), to_(request.from + kGuideWindowSeconds), maxBytes_(request.maxBytes) {
     for (const std::string& id : request.ids) wantedIds_.insert(Folded(id));
     for (const std::string& name : request.names) wantedNames_.insert(Folded(name));
   }
@@ -310,7 +335,7 @@ class GuideReader {
     static std::once_flag started;
     std::call_once(started, xmlInitParser);
     const QuietLibxml quiet;
-    GuideBytes bytes(input);
+    GuideBytes bytes(input, maxBytes_);
     const std::unique_ptr<xmlTextReader, ReaderDeleter> reader(
         xmlReaderForIO(GuideBytes::Read, GuideBytes::Close, &bytes, nullptr, nullptr,
                        XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT | XML_PARSE_NOERROR |
@@ -321,8 +346,12 @@ class GuideReader {
     }
     xmlTextReaderSetStructuredErrorHandler(reader.get(), NoteError, this);
     int status = xmlTextReaderRead(reader.get());
-    while (status == 1) status = Step(reader.get());
-    if (status == 2 || (status < 0 && !sawRoot_ && !bytes.failed())) {
+    while (status == 1 && !tooMany_) status = Step(reader.get());
+    guide_.bytesRead_ = bytes.handedOut();
+    if (tooMany_ || bytes.tooLarge()) {
+      inProgramme_ = inChannel_ = false;
+      guide_.end_ = GuideEnd::kTooLarge;
+    } else if (status == 2 || (status < 0 && !sawRoot_ && !bytes.failed())) {
       guide_.end_ = GuideEnd::kNotGuide;
     } else if (status < 0) {
       // The programme that was being read is incomplete.
@@ -374,13 +403,14 @@ class GuideReader {
       if (depth == 1 && inProgramme_) EndProgramme();
     } else if (collecting_ && (type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_CDATA ||
                                type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE)) {
-      text_ += Value(reader);
+      if (text_.size() <= kGuideMaxTextBytes) text_ += Value(reader);
     }
     return xmlTextReaderRead(reader);
   }
 
   void EndText() {
     collecting_ = false;
+    CutLongText(text_);
     const std::string_view text = Trimmed(text_);
     if (text.empty()) return;
     if (inChannel_) {
@@ -500,6 +530,13 @@ class GuideReader {
       ++guide_.skipped_;
       return;
     }
+    // A title replaced stays in the block: replacing counts as keeping.
+    ChannelWindow& window = windows_[pending_.channel];
+    if (window.kept == kGuideMaxProgrammesPerChannel) {
+      tooMany_ = true;
+      return;
+    }
+    ++window.kept;
     pending_.title = static_cast<std::uint32_t>(guide_.titles_.size());
     pending_.titleSize = static_cast<std::uint32_t>(title_.size());
     guide_.titles_ += title_;
@@ -508,7 +545,7 @@ class GuideReader {
       return;
     }
     if (pending_.stop == kNoStop && pending_.start < from_)
-      windows_[pending_.channel].openBefore = static_cast<std::int64_t>(guide_.programmes_.size());
+      window.openBefore = static_cast<std::int64_t>(guide_.programmes_.size());
     guide_.programmes_.push_back(pending_);
   }
 
@@ -545,6 +582,8 @@ class GuideReader {
   }
 
   const GuideTime from_, to_;
+  const std::uint64_t maxBytes_;
+  bool tooMany_ = false;  // a channel has as many programmes as are kept
   absl::flat_hash_set<std::string> wantedIds_, wantedNames_;  // folded
   Guide guide_;
   std::vector<ChannelWindow> windows_;  // by channel
@@ -609,6 +648,11 @@ std::optional<GuideProgramme> Guide::ProgrammeAfter(Channel channel, GuideTime t
                                       [](GuideTime t, const Programme& p) { return t < p.start; });
   if (after == programmes.end()) return std::nullopt;
   return Shown(*after);
+}
+
+std::size_t Guide::keptBytes() const {
+  return programmes_.capacity() * sizeof(Programme) + titles_.capacity() + channels_.capacity() * sizeof(ChannelProgrammes) +
+         (byId_.capacity() + byName_.capacity()) * (sizeof(std::string) + sizeof(Channel));
 }
 
 std::optional<GuideTime> Guide::NextChange(GuideTime time) const {

@@ -48,6 +48,16 @@ using GuideTime = std::int64_t;
 // How far ahead of its start time a read keeps programmes.
 inline constexpr GuideTime kGuideWindowSeconds = 24 * 60 * 60;
 
+// What a read takes at most; past either cap it stops with what it has
+// (GuideEnd::kTooLarge), so that a small gzip file of gigabytes of
+// programmes costs neither the memory nor the time:
+// - the document's bytes, inflated when it is compressed;
+inline constexpr std::uint64_t kGuideMaxBytes = 2ull << 30;
+// - the programmes kept of one channel: two weeks of five-minute ones.
+inline constexpr std::size_t kGuideMaxProgrammesPerChannel = 14 * 24 * 12;
+// Titles and names longer than this are cut (at a character's start).
+inline constexpr std::size_t kGuideMaxTextBytes = 1024;
+
 // A moment with the UTC offset it was written in, so that it is written
 // back as its source wrote it.
 struct ZonedTime {
@@ -73,6 +83,7 @@ std::string IsoTimeText(ZonedTime time);
 // would match.
 struct GuideRequest {
   GuideTime from = 0;
+  std::uint64_t maxBytes = kGuideMaxBytes;
   std::vector<std::string> ids;    // tvg-ids
   std::vector<std::string> names;  // names and tvg-names
 
@@ -92,6 +103,7 @@ enum class GuideEnd {
   kBroken,       // the document stopped being XML at `errorLine`; what came before is kept (see above)
   kNotGuide,     // the bytes are not an XML <tv> document: nothing was read
   kInputFailed,  // the bytes could not be had on, or gzip data was corrupt; what came before is kept likewise
+  kTooLarge,     // the read stopped at a cap (see above); what came before is kept likewise
 };
 
 class Guide {
@@ -116,6 +128,9 @@ class Guide {
   std::size_t programmeCount() const { return programmes_.size(); }
   // Entries passed over as unreadable.
   std::size_t skippedEntries() const { return skipped_; }
+  // The document's bytes read (inflated), and the memory the guide keeps.
+  std::uint64_t bytesRead() const { return bytesRead_; }
+  std::size_t keptBytes() const;
   GuideEnd end() const { return end_; }
   // The line of the document where it broke, for kBroken; 0 when unknown.
   int errorLine() const { return errorLine_; }
@@ -143,6 +158,7 @@ class Guide {
   std::vector<Programme> programmes_;
   std::string titles_;
   std::size_t skipped_ = 0;
+  std::uint64_t bytesRead_ = 0;
   GuideEnd end_ = GuideEnd::kWhole;
   int errorLine_ = 0;
 };

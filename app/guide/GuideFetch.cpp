@@ -14,8 +14,10 @@
 
 namespace {
 
-constexpr std::uint64_t kGuideMaxBytes = 2ull << 30;
 constexpr long kGuideStallMs = 30000;
+constexpr std::uint64_t kGuideMaxWireBytes = 2ull << 30;
+// A real guide of 200 MB at half a megabit a second.
+constexpr long kGuideTotalMs = 60 * 60 * 1000;
 // Enough to keep the parser busy while the network delivers.
 constexpr std::size_t kPipeBytes = 1 << 20;
 
@@ -88,6 +90,8 @@ std::string EndInWords(const Guide& guide) {
       return "不是 XMLTV 节目单";
     case GuideEnd::kInputFailed:
       return "压缩数据损坏";
+    case GuideEnd::kTooLarge:
+      return "节目单太大";
   }
   return {};
 }
@@ -151,7 +155,7 @@ FetchedGuide FetchGuideFromWeb(const std::string& address, const HttpOptions& op
 }  // namespace
 
 HttpOptions GuideFetchOptions(const HttpOptions& pageOptions) {
-  return LongDownloadOptions(pageOptions, kGuideStallMs, kGuideMaxBytes);
+  return LongDownloadOptions(pageOptions, kGuideTotalMs, kGuideStallMs, kGuideMaxWireBytes);
 }
 
 FetchedGuide FetchGuide(const std::string& address, const HttpOptions& options, const GuideRequest& request,

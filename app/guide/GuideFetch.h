@@ -14,8 +14,9 @@
 #include "platform/net/Http.h"
 
 // What fetching a guide may take: guides are large and slow to serve, so
-// only a stall times out, and the size cap (of the bytes as they arrive,
-// inflated when the server compressed them) is 2 GiB.
+// the whole may take an hour, arriving at least a KiB a second over 30 s,
+// and the size cap (of the bytes as they arrive, inflated when the server
+// compressed them) is 2 GiB.
 HttpOptions GuideFetchOptions(const HttpOptions& pageOptions);
 
 struct FetchedGuide {

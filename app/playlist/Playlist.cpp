@@ -3,6 +3,7 @@
 #include <absl/hash/hash.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -114,6 +115,25 @@ std::size_t SchemeLength(std::string_view s) {
   return i < s.size() && s[i] == ':' ? i : 0;
 }
 
+bool HasControlCharacter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
+}
+
+// What a playlist from the web may name: streams on the network, and
+// logos and guides fetched over HTTP.
+enum class Use { kStream, kFetched };
+bool IsNetworkAddress(std::string_view address, Use use) {
+  const std::size_t length = SchemeLength(address);
+  if (length == 0) return false;
+  std::string scheme(address.substr(0, length));
+  std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
+  if (scheme == "http" || scheme == "https") return true;
+  static constexpr std::string_view kStreamSchemes[] = {"rtsp", "rtsps", "rtmp", "rtmps", "mms",
+                                                        "mmsh", "rtp",  "udp",  "srt"};
+  return use == Use::kStream &&
+         std::find(std::begin(kStreamSchemes), std::end(kStreamSchemes), scheme) != std::end(kStreamSchemes);
+}
+
 struct UriParts {
   std::optional<std::string_view> scheme, authority, query, fragment;
   std::string_view path;
@@ -220,7 +240,8 @@ struct TransparentHash {
 // views into the playlist's text, copied only into the channel they end in.
 class Reader {
  public:
-  explicit Reader(std::string_view ownAddress) : ownAddress_(ownAddress) {}
+  explicit Reader(std::string_view ownAddress)
+      : ownAddress_(ownAddress), fromWeb_(IsNetworkAddress(ownAddress, Use::kFetched)) {}
 
   Playlist Read(std::string_view text) {
     // About what one channel's lines take in a playlist with attributes;
@@ -262,8 +283,31 @@ class Reader {
     // Guide addresses are often a comma-separated list: here a comma is text.
     ScanAttributes(attributes, false, [this](std::string_view key, std::string_view value) {
       if (playlist_.guideAddress.empty() && (EqualsNoCase(key, "url-tvg") || EqualsNoCase(key, "x-tvg-url")))
-        playlist_.guideAddress = Trim(value);
+        playlist_.guideAddress = AllowedGuides(Trim(value));
     });
+  }
+
+  // The comma-separated guide addresses that may be read.
+  std::string AllowedGuides(std::string_view list) {
+    std::string allowed;
+    while (!list.empty()) {
+      const std::size_t comma = list.find(',');
+      const std::string_view one = Trim(list.substr(0, comma));
+      list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+      if (one.empty() || !Allowed(one, Use::kFetched)) continue;
+      if (!allowed.empty()) allowed += ',';
+      allowed += one;
+    }
+    return allowed;
+  }
+
+  // A malformed address is never used; a local one only from a playlist
+  // on disk.
+  bool Allowed(std::string_view reference, Use use) {
+    if (HasControlCharacter(reference)) return false;
+    if (!fromWeb_ || IsNetworkAddress(ResolveAddress(ownAddress_, reference), use)) return true;
+    ++playlist_.localAddressesRefused;
+    return false;
   }
 
   void ReadInfo(std::string_view rest) {
@@ -294,11 +338,16 @@ class Reader {
   }
 
   void AddChannel(std::string_view address) {
+    if (!Allowed(address, Use::kStream)) {
+      if (HasControlCharacter(address)) ++playlist_.skippedLines;
+      entry_ = {};
+      return;
+    }
     PlaylistChannel& channel = playlist_.channels.emplace_back();
     PlaylistStore& store = playlist_.store;
     channel.address = Resolve(address);
     channel.name = store.Keep(!entry_.name.empty() ? entry_.name : !entry_.tvgName.empty() ? entry_.tvgName : address);
-    if (!entry_.logo.empty()) channel.logo = Resolve(entry_.logo);
+    if (!entry_.logo.empty() && Allowed(entry_.logo, Use::kFetched)) channel.logo = Resolve(entry_.logo);
     channel.tvgId = store.Keep(entry_.tvgId);
     channel.tvgName = store.Keep(entry_.tvgName);
     channel.userAgent = store.Keep(entry_.userAgent);
@@ -342,6 +391,7 @@ class Reader {
   }
 
   std::string_view ownAddress_;
+  const bool fromWeb_;
   Playlist playlist_;
   Entry entry_;
   std::vector<std::uint32_t> groups_;  // the groups of the channel being added
@@ -385,6 +435,10 @@ char* PlaylistStore::Room(std::size_t size, std::size_t alignment) {
 Playlist ReadPlaylist(std::string_view bytes, std::string_view ownAddress) {
   std::string storage;
   return Reader(ownAddress).Read(ReadableText(bytes, storage));
+}
+
+std::string LocalAddressesRefused(const Playlist& playlist) {
+  return std::to_string(playlist.localAddressesRefused) + " 个本地地址已忽略";
 }
 
 std::string ResolveAddress(std::string_view base, std::string_view reference) {

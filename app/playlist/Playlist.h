@@ -19,6 +19,16 @@
 // - Bytes that are not UTF-8 are read as GB18030 when all of the file is
 //   GB18030 (and it starts with no UTF-8 byte order mark), else each broken
 //   sequence becomes U+FFFD.
+// - An address holding a control character (a NUL, an escape...) is
+//   malformed: a channel with such a stream is dropped and counted in
+//   `skippedLines`, such a logo or guide address is left out.
+//
+// A playlist from the web may name only what is on the network. A local
+// address in it (a file: address, or any scheme that reads this machine:
+// a device, a descriptor) would have the viewer read the user's files for
+// a server: a channel whose stream is local is dropped, a local logo or
+// guide address left out, and each counted in `localAddressesRefused`. A
+// playlist on disk may name local files.
 #pragma once
 
 #include <cstddef>
@@ -63,6 +73,7 @@ struct Playlist {
   std::vector<std::string> groups;        // in the order of their first channel
   std::vector<PlaylistChannel> channels;  // in file order
   std::size_t skippedLines = 0;           // lines that could not be read
+  std::size_t localAddressesRefused = 0;  // of a playlist from the web (see above)
   PlaylistStore store;
 };
 
@@ -73,6 +84,9 @@ inline constexpr std::string_view kUngroupedName = "未分组";
 // address or a local file path (relative entries are resolved against it),
 // or empty. Never fails: what cannot be read is skipped and counted.
 Playlist ReadPlaylist(std::string_view bytes, std::string_view ownAddress = {});
+
+// "n 个本地地址已忽略": what the user is told of localAddressesRefused.
+std::string LocalAddressesRefused(const Playlist& playlist);
 
 // Resolves `reference` against `base` (an http(s) address, or a file path).
 // A reference with a scheme of its own is kept as it is. Against an address

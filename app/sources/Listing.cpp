@@ -61,11 +61,13 @@ class SourcesList {
       const Source source = PlaylistSource(address);
       const PlaylistBytes bytes = ReadPlaylistBytes(address, options);
       if (!bytes.read) {
-        errors << "znv: " << address << ": " << bytes.failure << '\n';
+        errors << "znv: " << EscapedField(address) << ": " << bytes.failure << '\n';
         allRead_ = false;
         continue;
       }
       ReadSource& read = read_.emplace_back(ReadSource{bytes.address, ReadPlaylist(bytes.bytes, bytes.address)});
+      if (read.playlist.localAddressesRefused > 0)
+        errors << "znv: " << EscapedField(address) << ": " << LocalAddressesRefused(read.playlist) << '\n';
       AddedPlaylist added = AddPlaylist(list_, read.playlist, GroupLabel(source, addresses.size()));
       streamHeaders_.merge(added.streamHeaders);
       for (std::size_t i = 0; i < added.items.size(); ++i)
@@ -108,7 +110,7 @@ class SourceGuides {
     for (const ReadSource& source : sources) {
       const std::vector<std::string> named =
           given.empty() ? PlaylistGuideAddresses(source.playlist, source.address) : given;
-      if (named.empty()) errors << "znv: " << source.address << ": 播放列表没有节目单\n";
+      if (named.empty()) errors << "znv: " << EscapedField(source.address) << ": 播放列表没有节目单\n";
       std::vector<std::size_t>& guides = guidesOf_.emplace_back();
       for (const std::string& address : named) {
         const auto known = std::find(addresses.begin(), addresses.end(), address);
@@ -125,7 +127,7 @@ class SourceGuides {
     for (std::size_t i = 0; i < addresses.size(); ++i) {
       FetchedGuide fetched = FetchGuide(addresses[i], fetching, requests[i], never);
       if (!fetched.failure.empty()) {
-        errors << "znv: " << addresses[i] << ": " << fetched.failure << '\n';
+        errors << "znv: " << EscapedField(addresses[i]) << ": " << EscapedField(fetched.failure) << '\n';
         allRead_ = false;
       }
       guides_.push_back(std::move(fetched.guide));
@@ -157,13 +159,29 @@ class SourceGuides {
 std::string EscapedField(std::string_view value) {
   std::string out;
   out.reserve(value.size());
-  for (char c : value) {
+  const auto hex = [&out](unsigned char c) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    ((out += "\\x") += kDigits[c >> 4]) += kDigits[c & 0xF];
+  };
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    const auto c = static_cast<unsigned char>(value[i]);
     switch (c) {
       case '\\': out += "\\\\"; break;
       case '\t': out += "\\t"; break;
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
-      default: out += c;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          hex(c);
+        } else if (c == 0xC2 && i + 1 < value.size() && static_cast<unsigned char>(value[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(value[i + 1]) <= 0x9F) {
+          // A C1 control character (U+0080 to U+009F): a terminal reads
+          // U+009B as the start of an escape sequence.
+          hex(c);
+          hex(static_cast<unsigned char>(value[++i]));
+        } else {
+          out += static_cast<char>(c);
+        }
     }
   }
   return out;

@@ -14,7 +14,9 @@
 // as the window does, then writes the list in its order: a line
 // "G<TAB>group" for each group, followed by "I<TAB>address<TAB>name<TAB>logo"
 // for each of its channels (the logo empty when there is none). In values
-// a backslash is written "\\", a TAB "\t", LF "\n", CR "\r". A source that
+// a backslash is written "\\", a TAB "\t", LF "\n", CR "\r", and every other
+// control character (C0, DEL and C1, which a terminal would act on) as
+// "\xHH" for each of its bytes. A source that
 // cannot be read is named on `errors` with the reason, the others still
 // listed. Answers the exit status: 0, or 1 when a source could not be read.
 // `options` are those of fetching a playlist (PlaylistFetchOptions).

@@ -13,6 +13,8 @@ constexpr char kDirectoryName[] = "频道目录";
 constexpr char kHeader[] = "# znv: channel sources, in list order (kind, name, address; TAB between)\n";
 constexpr std::uint64_t kPlaylistMaxBytes = 256ull << 20;
 constexpr long kPlaylistStallMs = 30000;
+// 256 MiB at a megabit a second.
+constexpr long kPlaylistTotalMs = 40 * 60 * 1000;
 
 }  // namespace
 
@@ -78,7 +80,7 @@ bool WriteSources(const std::filesystem::path& file, const std::vector<Source>& 
 }
 
 HttpOptions PlaylistFetchOptions(const HttpOptions& pageOptions) {
-  return LongDownloadOptions(pageOptions, kPlaylistStallMs, kPlaylistMaxBytes);
+  return LongDownloadOptions(pageOptions, kPlaylistTotalMs, kPlaylistStallMs, kPlaylistMaxBytes);
 }
 
 PlaylistBytes ReadPlaylistBytes(const std::string& address, const HttpOptions& options) {

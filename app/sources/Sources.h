@@ -48,7 +48,8 @@ std::vector<Source> ReadSources(const std::filesystem::path& file);
 bool WriteSources(const std::filesystem::path& file, const std::vector<Source>& sources);
 
 // What fetching a playlist may take: real provider lists run to tens of
-// megabytes, so the size cap is large and a stall, not the whole, times out.
+// megabytes, so the size cap is large (256 MiB) and the whole may take 40
+// minutes, arriving at least a KiB a second over 30 s.
 HttpOptions PlaylistFetchOptions(const HttpOptions& pageOptions);
 
 // A playlist's bytes from its file or web address, or why not in the

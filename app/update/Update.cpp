@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -27,8 +28,8 @@ namespace {
 std::mutex stateMutex;
 std::string noticeUrl = "http://blog.vardo.example/vardo/blog/item/6cc96ddfe665f03d11df9b82.html";
 std::string downloadAddress;
-std::string programDirectory = ".";
 std::string userDownloadDirectory;
+std::string updatesDirectory;
 
 // One check and one download at a time.
 std::atomic<bool> checking{false};
@@ -85,6 +86,8 @@ void Progress(const std::string& name, std::uint64_t received, std::uint64_t tot
 // A folder a file can be created in, tried by creating one.
 bool Writable(const std::string& folder) {
   if (folder.empty()) return false;
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
   const std::filesystem::path probe =
       std::filesystem::path(folder) / (".znv-probe-" + std::to_string(getpid()));
   const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
@@ -117,22 +120,10 @@ std::string DownloadAddress() {
 void StartUpdateWork() {
   exiting = false;
   std::error_code error;
-  std::string program = std::filesystem::read_symlink("/proc/self/exe", error).parent_path().string();
-  if (program.empty()) program = ".";
   const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
   std::lock_guard lock(stateMutex);
-  programDirectory = program;
-  userDownloadDirectory = downloads ? downloads : g_get_home_dir();
-}
-
-std::string ProgramDirectory() {
-  std::lock_guard lock(stateMutex);
-  return programDirectory;
-}
-
-void SetProgramDirectory(std::string directory) {
-  std::lock_guard lock(stateMutex);
-  programDirectory = std::move(directory);
+  userDownloadDirectory = downloads ? downloads : "";
+  updatesDirectory = (std::filesystem::path(g_get_user_cache_dir()) / "znv" / "updates").string();
 }
 
 void SetUserDownloadDirectory(std::string directory) {
@@ -140,16 +131,35 @@ void SetUserDownloadDirectory(std::string directory) {
   userDownloadDirectory = std::move(directory);
 }
 
+void SetUpdatesDirectory(std::string directory) {
+  std::lock_guard lock(stateMutex);
+  updatesDirectory = std::move(directory);
+}
+
 std::string DownloadDirectory() {
-  std::string program, user;
+  std::string user, updates;
   {
     std::lock_guard lock(stateMutex);
-    program = programDirectory;
     user = userDownloadDirectory;
+    updates = updatesDirectory;
   }
-  if (Writable(program)) return program;
   if (Writable(user)) return user;
+  if (Writable(updates)) return updates;
   return {};
+}
+
+std::filesystem::path DownloadTarget(const std::string& address) {
+  const std::string name = FileName(address);
+  const std::string folder = DownloadDirectory();
+  if (!SafeName(name) || folder.empty()) return {};
+  // Names on the page are GBK; the file system's are UTF-8.
+  const std::filesystem::path wanted = std::filesystem::path(folder) / GbkToUtf8(name);
+  std::filesystem::path target = wanted;
+  for (int n = 1; std::filesystem::exists(std::filesystem::symlink_status(target)); ++n) {
+    if (n > 999) return {};
+    target = wanted.parent_path() / (wanted.stem().string() + " (" + std::to_string(n) + ")" + wanted.extension().string());
+  }
+  return target;
 }
 
 std::string TextBetween(std::string_view text, std::string_view startMarker, std::string_view endMarker) {
@@ -229,18 +239,29 @@ void OfferUpdate(const NoticePage& notice, const HttpOptions& options) {
   }
   const std::string method = TextBetween(pageText, "下载方式="_gbk, "</p>");
   const std::string notes = RemoveAll(RemoveAll(TextBetween(pageText, "更新说明="_gbk, "更新说明结束</p>"_gbk), "<p>"), "</p>");
+  // The notice's own fields are read the old way, a missing marker and all;
+  // a checksum is taken only when it is there.
+  std::string sha256 =
+      GbkFind(pageText, "SHA256=") == std::string_view::npos ? "" : TextBetween(pageText, "SHA256=", "</p>");
+  std::erase_if(sha256, [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
   DesktopServices& desktop = TheDesktop();
   if (!desktop.messageBox) return;
-  const int answer = desktop.messageBox("是否要下载最新版本？"_gbk,
-                                        "当前版本："_gbk + CurrentVersion() + "\r\n" + "最新版本："_gbk + latest +
-                                            "\r\n" + "详细信息："_gbk + "\r\n" + notes,
-                                        MB_YESNO);
+  std::string question = "当前版本："_gbk + CurrentVersion() + "\r\n" + "最新版本："_gbk + latest + "\r\n" +
+                         "详细信息："_gbk + "\r\n" + notes;
+  // The user knows what is written where before saying yes.
+  if (method == "下载文件"_gbk) {
+    const std::filesystem::path target = DownloadTarget(address);
+    if (!target.empty())
+      question += "\r\n" + Utf8ToGbk("文件：" + target.filename().string() + "\r\n保存到：" +
+                                     target.parent_path().string());
+  }
+  const int answer = desktop.messageBox("是否要下载最新版本？"_gbk, question, MB_YESNO);
   // Only web addresses are opened or fetched, whatever the page says.
   if (answer != IDYES) return;
   if (method == "打开网页"_gbk) {
     if (IsWebAddress(address) && desktop.openUrl) desktop.openUrl(address);
   }
-  if (method == "下载文件"_gbk) StartDownload(address, options);
+  if (method == "下载文件"_gbk) StartDownload(address, options, sha256);
 }
 
 void CheckForUpdate(const HttpOptions& options) {
@@ -264,11 +285,11 @@ void StartUpdateCheck(const HttpOptions& options) {
   }).detach();
 }
 
-void StartDownload(const std::string& address, const HttpOptions& options) {
+void StartDownload(const std::string& address, const HttpOptions& options, std::string sha256) {
   if (downloading.exchange(true)) return;
-  std::thread([address, options] {
+  std::thread([address, options, sha256 = std::move(sha256)] {
     const Worker worker;
-    DownloadNewVersion(address, options);
+    DownloadNewVersion(address, options, sha256);
   }).detach();
 }
 
@@ -288,15 +309,14 @@ HttpOptions DownloadOptions(HttpOptions options) {
   return options;
 }
 
-void DownloadNewVersion(std::string address, const HttpOptions& options) {
+void DownloadNewVersion(std::string address, const HttpOptions& options, std::string sha256) {
   downloading = true;
   downloadCancelled = false;
   const std::string name = FileName(address);
-  const std::string folder = DownloadDirectory();
-  bool written = false;
-  if (SafeName(name) && IsWebAddress(address) && !folder.empty()) {
-    // Names on the page are GBK; the file system's are UTF-8.
-    AtomicFile file(std::filesystem::path(folder) / GbkToUtf8(name));
+  const std::filesystem::path target = DownloadTarget(address);
+  bool written = false, mismatch = false;
+  if (!target.empty() && IsWebAddress(address)) {
+    AtomicFile file(target);
     HttpOptions fetching = DownloadOptions(options);
     auto lastShown = std::chrono::steady_clock::now() - std::chrono::seconds(1);
     fetching.progress = [&](std::uint64_t received, std::uint64_t total) {
@@ -309,8 +329,10 @@ void DownloadNewVersion(std::string address, const HttpOptions& options) {
       return !downloadCancelled;
     };
     std::uint64_t received = 0;
+    const std::unique_ptr<GChecksum, void (*)(GChecksum*)> checksum(g_checksum_new(G_CHECKSUM_SHA256), g_checksum_free);
     fetching.sink = [&](std::span<const std::uint8_t> piece) {
       received += piece.size();
+      g_checksum_update(checksum.get(), piece.data(), static_cast<gssize>(piece.size()));
       return file.Write(piece);
     };
     HttpResult result;
@@ -318,15 +340,18 @@ void DownloadNewVersion(std::string address, const HttpOptions& options) {
       result = HttpFetch(address, fetching);
     else
       result.failure = HttpFailure::kOther;
+    mismatch = result && !sha256.empty() && g_ascii_strcasecmp(g_checksum_get_string(checksum.get()), sha256.c_str()) != 0;
     // An empty answer is no new version.
-    written = result && received > 0 && file.Commit();
+    written = result && received > 0 && !mismatch && file.CommitNew();
   }
   Progress(name, 0, 0, true);
   const bool cancelled = downloadCancelled;
   downloading = false;
   if (cancelled) return;
   if (written)
-    Tell("下载成功"_gbk, "新版本已下载到："_gbk + "\r\n" + Utf8ToGbk(folder) + "/" + name, MB_OK);
+    Tell("下载成功"_gbk, "新版本已下载到："_gbk + "\r\n" + Utf8ToGbk(target.string()), MB_OK);
+  else if (mismatch)
+    Tell("下载失败"_gbk, "下载的文件与更新公告的校验值不符，已删除。"_gbk, MB_ICONHAND);
   else
     Tell("下载失败"_gbk, "很抱歉，下载失败。请稍候下载！"_gbk, MB_ICONHAND);
 }

@@ -3,6 +3,7 @@
 // on threads of its own; what the user sees runs on the window's thread.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 
@@ -17,14 +18,20 @@ const std::string& CurrentVersion();
 // The download address of the last check that found a newer version.
 std::string DownloadAddress();
 
-// Where downloads go: the program's own folder when a file can be made
-// there, else the user's download folder (XDG). Both are found once, at
-// start, before any thread (StartUpdateWork); tests set them.
-std::string ProgramDirectory();
-void SetProgramDirectory(std::string directory);
+// Where downloads go: the user's download folder (XDG) when a file can be
+// made there, else an updates folder of the program's own (in its cache
+// folder), never the program's folder: a file named by a server must not
+// take the place of the program or anything beside it. Both are found
+// once, at start, before any thread (StartUpdateWork); tests set them.
 void SetUserDownloadDirectory(std::string directory);
+void SetUpdatesDirectory(std::string directory);
 // The folder a download goes to now; empty when neither can be written.
 std::string DownloadDirectory();
+// Where the download of `address` would go now: its name (the last part
+// of the address), in the download folder, made unique ("setup (1).exe")
+// when a file of that name is there; empty when it has no usable name or
+// there is no folder.
+std::filesystem::path DownloadTarget(const std::string& address);
 
 // The bytes between the first start marker (found on a character
 // boundary) and the first end marker after it; empty when the end marker
@@ -48,7 +55,8 @@ NoticePage FetchNotice(const HttpOptions& options = {});
 
 // On the window's thread: says that the page could not be read, or that
 // the program is up to date, or offers the newer version and opens its
-// page or starts its download.
+// page or starts its download. The question names the file and the folder
+// a download would go to. A notice may give the file's SHA-256 ("SHA256=").
 void OfferUpdate(const NoticePage& notice, const HttpOptions& options = {});
 
 // The check in one go, on the calling thread: processes pending messages,
@@ -60,13 +68,16 @@ void StartUpdateCheck(const HttpOptions& options = {});
 
 // Fetches the download address into the download folder on a thread of
 // its own, with a progress window; one download at a time.
-void StartDownload(const std::string& address, const HttpOptions& options = {});
-// The download on the calling thread. It has its own limits: up to 2 GiB,
-// no limit on the whole time, but a stall of 30 s (the options' stall
-// time-out when set) fails it. The body goes straight to a temporary file
-// beside the target; a failed or cancelled download leaves neither. The
-// result is told without waiting for the user; a cancelled one says nothing.
-void DownloadNewVersion(std::string address, const HttpOptions& options = {});
+void StartDownload(const std::string& address, const HttpOptions& options = {}, std::string sha256 = {});
+// The download on the calling thread, to DownloadTarget. It has its own
+// limits: up to 2 GiB, no limit on the whole time, but a stall of 30 s (the
+// options' stall time-out when set) fails it. The body goes straight to a
+// temporary file beside the target, which never replaces a file and is
+// never made executable or run; a failed or cancelled download leaves
+// neither, nor does one whose SHA-256 is not `sha256` (hexadecimal, any
+// case) when that is given. The result is told without waiting for the
+// user; a cancelled one says nothing.
+void DownloadNewVersion(std::string address, const HttpOptions& options = {}, std::string sha256 = {});
 // The progress window's cancel button: the download stops within a second.
 void CancelDownload();
 // At start, before any thread: finds the download folders.

@@ -1,7 +1,10 @@
 // Writing a file whole or not at all: the content goes to a temporary
 // file beside the target, which takes the target's place only once it is
-// complete. A failure never leaves half a file or spoils an old one, and
-// leaves no temporary file behind. Safe to use from any thread.
+// complete and on the disk (the file and then its folder are synced, so a
+// crash or a power cut leaves the old file or the new one). A failure never
+// leaves half a file or spoils an old one, and leaves no temporary file
+// behind. Files are made without execute permission. Safe to use from any
+// thread.
 #pragma once
 
 #include <cstdint>
@@ -27,12 +30,17 @@ class AtomicFile {
   bool Write(std::span<const std::uint8_t> bytes);
   // Puts the file in the target's place; false (and nothing left) on failure.
   bool Commit();
+  // Likewise, but fails when a file of the target's name is there already,
+  // which stays as it was.
+  bool CommitNew();
 
  private:
   std::filesystem::path target_;
   std::filesystem::path temporary_;
   std::ofstream out_;
   bool done_ = false;
+
+  bool Finish(bool replace);
 };
 
 // `write` puts the content on the stream; a stream left failed fails the write.

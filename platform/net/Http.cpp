@@ -4,6 +4,7 @@
 #include <strings.h>
 
 #include <algorithm>
+#include <climits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -99,8 +100,8 @@ CURL* NewTransfer(const std::string& url, Transfer& transfer, curl_slist* header
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, options.connectTimeoutMs);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, options.totalTimeoutMs);
   if (options.stallTimeoutMs > 0) {
-    // Less than a byte a second for that long counts as a stall.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT,
+                     static_cast<long>(std::clamp<std::uint64_t>(options.minBytesPerSecond, 1, LONG_MAX)));
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, options.stallTimeoutMs / 1000));
   }
   curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBytes));
@@ -136,6 +137,8 @@ HttpResult FinishTransfer(CURL* curl, CURLcode result, Transfer& transfer) {
   answer.etag = ResponseHeader(curl, "ETag");
   answer.lastModified = ResponseHeader(curl, "Last-Modified");
   answer.contentType = ResponseHeader(curl, "Content-Type");
+  curl_off_t elapsedUs = 0;
+  if (curl_easy_getinfo(curl, CURLINFO_TOTAL_TIME_T, &elapsedUs) == CURLE_OK) answer.elapsedMs = static_cast<long>(elapsedUs / 1000);
   curl_easy_cleanup(curl);
   answer.failure = FailureOf(result, answer.status, transfer);
   if (answer) answer.body = std::move(transfer.bytes);
@@ -148,6 +151,13 @@ curl_slist* HeaderList(const std::vector<std::string>& headers) {
   return list;
 }
 
+// Why an address is not asked for at all.
+HttpFailure AddressFailure(const std::string& url) {
+  if (std::any_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
+    return HttpFailure::kMalformed;
+  return IsWebAddress(url) ? HttpFailure::kNone : HttpFailure::kNotWebAddress;
+}
+
 HttpResult Refused(HttpFailure failure) {
   HttpResult answer;
   answer.failure = failure;
@@ -157,8 +167,8 @@ HttpResult Refused(HttpFailure failure) {
 }  // namespace
 
 HttpResult HttpFetch(const std::string& url, const HttpOptions& options) {
-  if (!IsWebAddress(url)) return Refused(HttpFailure::kNotWebAddress);
-  Transfer transfer{options};
+  if (const HttpFailure wrong = AddressFailure(url); wrong != HttpFailure::kNone) return Refused(wrong);
+  Transfer transfer{options, {}};
   curl_slist* headers = HeaderList(options.headers);
   CURL* curl = NewTransfer(url, transfer, headers);
   if (!curl) {
@@ -195,11 +205,11 @@ void HttpFetchAll(std::span<const HttpRequest> requests, const HttpOptions& opti
     while (!cancelled && next < requests.size() && running.size() < std::max<std::size_t>(parallel, 1)) {
       const std::size_t index = next++;
       const HttpRequest& request = requests[index];
-      if (!IsWebAddress(request.url)) {
-        done(index, Refused(HttpFailure::kNotWebAddress));
+      if (const HttpFailure wrong = AddressFailure(request.url); wrong != HttpFailure::kNone) {
+        done(index, Refused(wrong));
         continue;
       }
-      auto transfer = std::make_unique<Transfer>(Transfer{options});
+      auto transfer = std::make_unique<Transfer>(Transfer{options, {}});
       std::vector<std::string> all = options.headers;
       all.insert(all.end(), request.headers.begin(), request.headers.end());
       curl_slist* headers = HeaderList(all);

@@ -19,7 +19,8 @@
 struct HttpOptions {
   long connectTimeoutMs = 10000;
   long totalTimeoutMs = 30000;  // 0: no limit on the whole
-  long stallTimeoutMs = 0;      // 0: none; else fail when no byte arrives for this long
+  long stallTimeoutMs = 0;      // 0: none; else fail when the body arrives slower than
+  std::uint64_t minBytesPerSecond = 1;  // this, on average, for that long
   std::uint64_t maxBytes = 16u << 20;
   long maxRedirects = 5;
   // Asks for gzip or deflate and hands on the body decoded; the size
@@ -37,11 +38,15 @@ struct HttpOptions {
 };
 
 // Options for a download of unknown length read as it comes (a playlist,
-// a programme guide): no limit on the whole, only on a stall and on the
-// size, and compressed bodies welcome.
-inline HttpOptions LongDownloadOptions(HttpOptions options, long stallTimeoutMs, std::uint64_t maxBytes) {
-  options.totalTimeoutMs = 0;
+// a programme guide): a limit on the whole long enough for a large file on
+// a slow link, a minimum speed (a server that drips a byte a second is as
+// good as stalled), a size cap, and compressed bodies welcome.
+inline constexpr std::uint64_t kLongDownloadMinBytesPerSecond = 1024;
+inline HttpOptions LongDownloadOptions(HttpOptions options, long totalTimeoutMs, long stallTimeoutMs,
+                                       std::uint64_t maxBytes) {
+  options.totalTimeoutMs = totalTimeoutMs;
   options.stallTimeoutMs = stallTimeoutMs;
+  options.minBytesPerSecond = kLongDownloadMinBytesPerSecond;
   options.maxBytes = maxBytes;
   options.acceptCompressed = true;
   return options;
@@ -51,6 +56,7 @@ inline HttpOptions LongDownloadOptions(HttpOptions options, long stallTimeoutMs,
 enum class HttpFailure {
   kNone,
   kNotWebAddress,   // not http or https
+  kMalformed,       // holds a control character (a NUL would cut it short): never asked for
   kRefused,         // nothing listens there
   kUnresolved,      // the host name is unknown
   kTimedOut,        // the whole took longer than allowed, or it stalled
@@ -68,6 +74,7 @@ struct HttpResult {
   std::string lastModified;  // its Last-Modified, likewise
   std::string contentType;   // its Content-Type, as the server wrote it
   std::vector<std::uint8_t> body;  // empty when a sink took it
+  long elapsedMs = 0;              // how long the fetch took
   explicit operator bool() const { return failure == HttpFailure::kNone; }
 };
 

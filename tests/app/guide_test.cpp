@@ -272,6 +272,54 @@ TEST(GuideReading, a_broken_document_keeps_what_came_before_and_other_bytes_are_
   }
 }
 
+// A small gzip file of gigabytes: one compressed member of `copies`
+// programmes, repeated. Each copy inflates to the same programmes again.
+std::string GzipBomb(const char* channel, int perMember, int members) {
+  std::string programmes;
+  for (int i = 0; i < perMember; ++i)
+    programmes += std::string("<programme start=\"20261213200000 +0800\" stop=\"20261213210000 +0800\" channel=\"") +
+                  channel + "\"><title>" + std::string(200, 'x') + "</title></programme>\n";
+  const std::string member = Gzipped(programmes);
+  std::string bomb = Gzipped(std::string(kGuide).substr(0, std::string(kGuide).find("<programme")));
+  for (int i = 0; i < members; ++i) bomb += member;
+  return bomb;
+}
+
+// A guide's inflated bytes and a channel's programmes are capped: the read
+// stops at the first cap reached with what it has, in little memory,
+// whatever the compressed size let through.
+TEST(GuideReading, a_gzip_bomb_stops_at_a_cap_with_what_it_has) {
+  const struct {
+    const char* what;
+    const char* channel;
+    std::uint64_t maxBytes;
+  } cases[] = {
+      {"programmes of a wanted channel", "cctv1.cn", kGuideMaxBytes},
+      {"programmes nobody asks for", "other.cn", 64 << 20},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string bomb = GzipBomb(c.channel, 4000, 200);  // 1 MiB on the wire, 200 MiB inflated
+    GuideRequest request = Request();
+    request.maxBytes = c.maxBytes;
+    const Guide guide = ReadGuideBytes(bomb, request);
+    EXPECT_EQ(guide.end(), GuideEnd::kTooLarge);
+    EXPECT_LE(guide.bytesRead(), c.maxBytes);
+    EXPECT_LE(guide.programmeCount(), kGuideMaxProgrammesPerChannel);
+    EXPECT_LT(guide.keptBytes(), 2u << 20);
+  }
+  // A title of a megabyte is cut to a kilobyte, at a character's start.
+  std::string guide = kGuide;
+  std::string huge;
+  for (int i = 0; i < 400000; ++i) huge += "新";
+  guide.replace(guide.find("新闻联播"), std::string("新闻联播").size(), huge);
+  const Guide read = ReadGuideBytes(guide, Request());
+  const auto on = read.ProgrammeAt(*read.FindChannel("cctv1.cn", "", ""), kNow);
+  ASSERT_TRUE(on);
+  EXPECT_EQ(on->title, huge.substr(0, kGuideMaxTextBytes / 3 * 3));
+}
+
+
 class GuideFetching : public ::testing::Test {
  protected:
   void SetUp() override {

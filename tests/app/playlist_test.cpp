@@ -217,4 +217,46 @@ TEST(Playlist, resolves_addresses) {
   }
 }
 
+// A playlist from the web names only what is on the network: its local
+// streams, logos and guides are left out and counted, malformed addresses
+// dropped; a playlist on disk may name local files.
+TEST(Playlist, a_playlist_from_the_web_names_nothing_local) {
+  const std::string text =
+      "#EXTM3U url-tvg=\"file:///home/u/guide.xml, guide.xml.gz ,/etc/guide.xml\"\n"
+      "#EXTINF:-1 tvg-logo=\"file:///home/u/private.png\",A\nhttp://h/a.ts\n"
+      "#EXTINF:-1,B\nfile:///etc/passwd\n"
+      "#EXTINF:-1 tvg-logo=\"rtsp://h/logo.png\",C\nrtsp://h/c\n"
+      "#EXTINF:-1,D\nv4l2:///dev/video0\n"
+      "#EXTINF:-1,E\nFILE:/etc/hostname\n"
+      "#EXTINF:-1 tvg-logo=\"/logo.png\",F\n/f.m3u8\n"
+      "#EXTINF:-1,G\nhttp://h/g.ts\x1B[2J\n";
+  const PlaylistCase cases[] = {
+      {"from the web", text, "http://h/list.m3u",
+       "guide guide.xml.gz,/etc/guide.xml\n"
+       "A <http://h/a.ts> @未分组\n"
+       "C <rtsp://h/c> @未分组\n"
+       "F <http://h/f.m3u8> logo=http://h/logo.png @未分组\n"
+       "groups: 未分组\nskipped 1\n"},
+      {"from a file", text, "/home/u/list.m3u",
+       "guide file:///home/u/guide.xml,guide.xml.gz,/etc/guide.xml\n"
+       "A <http://h/a.ts> logo=file:///home/u/private.png @未分组\n"
+       "B <file:///etc/passwd> @未分组\n"
+       "C <rtsp://h/c> logo=rtsp://h/logo.png @未分组\n"
+       "D <v4l2:///dev/video0> @未分组\n"
+       "E <FILE:/etc/hostname> @未分组\n"
+       "F </f.m3u8> logo=/logo.png @未分组\n"
+       "groups: 未分组\nskipped 1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Playlist playlist = ReadPlaylist(c.text, c.ownAddress);
+    EXPECT_EQ(Render(playlist), c.expected);
+    ExpectWellFormed(playlist);
+  }
+  // file: guide, two logos (file:, rtsp:), three streams (file:, v4l2:, FILE:).
+  EXPECT_EQ(ReadPlaylist(text, "http://h/list.m3u").localAddressesRefused, 6u);
+  EXPECT_EQ(ReadPlaylist(text, "/home/u/list.m3u").localAddressesRefused, 0u);
+  EXPECT_EQ(LocalAddressesRefused(ReadPlaylist(text, "https://h/list.m3u")), "6 个本地地址已忽略");
+}
+
 }  // namespace

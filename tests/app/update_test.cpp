@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -47,6 +48,11 @@ TEST(VersionNumber, reads_the_leading_number) {
   for (const auto& c : cases) EXPECT_DOUBLE_EQ(VersionNumber(c.text), c.number) << c.text;
 }
 
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
 class Update : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -54,7 +60,8 @@ class Update : public ::testing::Test {
                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder);
     fs::create_directories(folder);
-    SetProgramDirectory(folder.string());
+    SetUserDownloadDirectory(folder.string());
+    SetUpdatesDirectory((folder / "updates").string());
     server.server().Get("/notice", [this](const httplib::Request&, httplib::Response& r) {
       r.set_content(notice, "text/html; charset=gbk");
     });
@@ -126,21 +133,70 @@ TEST_F(Update, a_check_that_offers_nothing_still_says_why) {
   EXPECT_TRUE(fs::is_empty(folder));
 }
 
-TEST_F(Update, a_newer_version_is_offered_and_downloaded_next_to_the_program) {
+TEST_F(Update, a_newer_version_is_offered_and_downloaded_into_the_download_folder) {
   Notice(Offer("下载文件", server.Url("/tv/setup.exe")));
   desktop.Answer(IDYES);
   CheckForUpdate(quick);
   ASSERT_TRUE(WaitForMessages(2));
   const auto messages = desktop.Messages();
   EXPECT_EQ(messages[0].title, "是否要下载最新版本？"_gbk);
-  EXPECT_EQ(messages[0].text, "当前版本：1.0.0.1\r\n最新版本：1.1\r\n详细信息：\r\nab"_gbk);
+  EXPECT_EQ(messages[0].text, "当前版本：1.0.0.1\r\n最新版本：1.1\r\n详细信息：\r\nab\r\n文件：setup.exe\r\n保存到："_gbk +
+                                  Utf8ToGbk(folder.string()));
   EXPECT_EQ(messages[0].flags, MB_YESNO);
   EXPECT_EQ(messages[1].title, "下载成功"_gbk);
   EXPECT_EQ(messages[1].text, "新版本已下载到：\r\n"_gbk + Utf8ToGbk(folder.string()) + "/setup.exe");
   EXPECT_EQ(messages[1].flags, MB_OK);
   EXPECT_EQ(Read(folder / "setup.exe"), "new version");
   EXPECT_EQ(DownloadAddress(), server.Url("/tv/setup.exe"));
-  // Nothing left over beside it.
+  // Nothing left over beside it, and nothing that runs.
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+  EXPECT_EQ(fs::status(folder / "setup.exe").permissions() & fs::perms::owner_exec, fs::perms::none);
+}
+
+// A download never replaces a file: in a folder that holds the program
+// itself, a file of the program's name comes in beside it under a name of
+// its own, and the program is left as it was.
+TEST_F(Update, a_download_never_replaces_a_file_not_even_the_program) {
+  server.server().Get("/tv/znv", [](const httplib::Request&, httplib::Response& r) {
+    r.set_content("31 bytes that are not a program", "application/octet-stream");
+  });
+  std::ofstream(folder / "znv") << "the running program";
+  std::ofstream(folder / "znv (1)") << "an older download";
+  Notice(Offer("下载文件", server.Url("/tv/znv")));
+  desktop.Answer(IDYES);
+  CheckForUpdate(quick);
+  ASSERT_TRUE(WaitForMessages(2));
+  EXPECT_NE(desktop.Messages()[0].text.find(Utf8ToGbk("文件：znv (2)")), std::string::npos);
+  EXPECT_EQ(desktop.Messages()[1].title, "下载成功"_gbk);
+  EXPECT_EQ(Read(folder / "znv"), "the running program");
+  EXPECT_EQ(Read(folder / "znv (1)"), "an older download");
+  EXPECT_EQ(Read(folder / "znv (2)"), "31 bytes that are not a program");
+}
+
+// A notice that gives the file's SHA-256 has it checked: a file that does
+// not match is discarded and the user told why.
+TEST_F(Update, a_download_whose_sha256_does_not_match_the_notice_is_discarded) {
+  const std::string sha256 = "30e4af48343ed4e5b11ac1d072de79d7b02107894975ceda841cce472a63ab33";  // of "new version"
+  const struct {
+    const char* name;
+    std::string given;
+    const char* title;
+    bool kept;
+  } cases[] = {
+      {"a mismatch", "0" + sha256.substr(1), "下载失败", false},
+      {"a match, in capitals", Upper(sha256), "下载成功", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Notice(Offer("下载文件", server.Url("/tv/setup.exe")) + "<p>SHA256=" + c.given + "</p>");
+    const std::size_t before = desktop.Messages().size();
+    desktop.Answer(IDYES);
+    CheckForUpdate(quick);
+    ASSERT_TRUE(WaitForMessages(before + 2));
+    EXPECT_EQ(desktop.Messages().back().title, Utf8ToGbk(c.title));
+    EXPECT_EQ(fs::exists(folder / "setup.exe"), c.kept);
+  }
+  EXPECT_EQ(desktop.Messages()[1].text, "下载的文件与更新公告的校验值不符，已删除。"_gbk);
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
@@ -194,25 +250,25 @@ TEST_F(Update, failed_downloads_write_nothing_and_say_so) {
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
-TEST_F(Update, an_unwritable_program_folder_sends_the_file_to_the_download_folder) {
+TEST_F(Update, an_unwritable_download_folder_sends_the_file_to_the_updates_folder) {
   // Root ignores permission bits: a "folder" that is a regular file cannot
   // hold anything whoever asks.
   std::ofstream(folder / "plain-file") << "x";
-  SetProgramDirectory((folder / "plain-file").string());
-  const fs::path downloads = folder / "Downloads";
-  fs::create_directories(downloads);
-  SetUserDownloadDirectory(downloads.string());
+  SetUserDownloadDirectory((folder / "plain-file").string());
+  const fs::path updates = folder / "cache" / "updates";
+  SetUpdatesDirectory(updates.string());
   DownloadNewVersion(server.Url("/tv/setup.exe"), quick);
   ASSERT_EQ(desktop.Messages().size(), 1u);
   EXPECT_EQ(desktop.Messages()[0].title, "下载成功"_gbk);
-  EXPECT_EQ(desktop.Messages()[0].text, "新版本已下载到：\r\n"_gbk + Utf8ToGbk(downloads.string()) + "/setup.exe");
-  EXPECT_EQ(Read(downloads / "setup.exe"), "new version");
+  EXPECT_EQ(desktop.Messages()[0].text, "新版本已下载到：\r\n"_gbk + Utf8ToGbk(updates.string()) + "/setup.exe");
+  EXPECT_EQ(Read(updates / "setup.exe"), "new version");
   // With neither folder writable, nothing is written and the user is told.
-  SetUserDownloadDirectory((folder / "plain-file").string());
+  SetUpdatesDirectory((folder / "plain-file").string());
   DownloadNewVersion(server.Url("/tv/setup.exe"), quick);
   ASSERT_EQ(desktop.Messages().size(), 2u);
   EXPECT_EQ(desktop.Messages()[1].title, "下载失败"_gbk);
   SetUserDownloadDirectory("");
+  SetUpdatesDirectory("");
 }
 
 TEST_F(Update, a_large_file_arrives_whole_and_a_stalled_one_can_be_cancelled_leaving_nothing) {

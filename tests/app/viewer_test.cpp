@@ -259,6 +259,50 @@ TEST_F(Loading, the_search_says_when_it_finds_nothing_until_a_load_brings_a_matc
   EXPECT_EQ(TheChannelList().GetFilter(), "");
 }
 
+// An 8 MB listing page is read off the window's thread: the window's loop
+// goes on turning while it is read, and only adds what was read.
+TEST_F(Loading, a_huge_listing_page_is_read_off_the_windows_thread) {
+  std::string filler;
+  while (filler.size() < (8 << 20)) filler += "<p>这一行不是频道，只是很长的页面里的一行字。</p>\r\n";
+  page = std::string(kPage).insert(std::string(kPage).find("<div class='boxtop'>卫视"), filler);
+  const auto readStart = std::chrono::steady_clock::now();
+  const DirectoryListing read = ReadListingPage(Utf8ToGbk(page));
+  const auto readTime = std::chrono::steady_clock::now() - readStart;
+  ASSERT_EQ(read.categories.size(), 2u);
+  ASSERT_GT(readTime, std::chrono::milliseconds(50)) << "the page is too easy to show anything";
+
+  OnMainWindowCreated(parent, quick);
+  auto last = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::duration longestGap{};
+  ASSERT_TRUE(desktop.RunTasksUntil([&] {
+    const auto now = std::chrono::steady_clock::now();
+    longestGap = std::max(longestGap, now - last);
+    last = now;
+    return !ChannelsLoading();
+  }, std::chrono::seconds(60)));
+  EXPECT_NE(Xml(TheChannelList()).find("湖南卫视"), std::string::npos);
+  EXPECT_LT(longestGap, readTime / 2) << "the window waited while the page was read";
+}
+
+// A source that never finishes does not hold F5 up: the load is given up
+// for a new one, and the old worker is joined once it has ended.
+TEST_F(Loading, f5_gives_up_a_load_that_never_finishes) {
+  server.server().Get("/never.m3u", [this](const httplib::Request&, httplib::Response& r) {
+    while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    r.set_content("#EXTM3U\n", "audio/x-mpegurl");
+  });
+  ServeTv("#EXTM3U\n#EXTINF:-1 group-title=\"G\",Arrived\nlive.ts\n");
+  SetChannelSources({PlaylistSource(server.Url("/never.m3u"))});
+  HttpOptions patient = quick;
+  patient.totalTimeoutMs = 600000;
+  OnMainWindowCreated(parent, patient);
+  EXPECT_FALSE(desktop.RunTasksUntil([] { return !ChannelsLoading(); }, std::chrono::milliseconds(500)));
+  SetChannelSources({PlaylistSource(server.Url("/tv.m3u"))});
+  RefreshChannels();
+  ASSERT_TRUE(Loaded());
+  EXPECT_NE(TheChannelList().FindItemByName("Arrived"), 0);
+}
+
 TEST_F(Loading, every_failure_says_what_failed_and_f5_after_the_server_mends_fills_the_list) {
   const struct {
     const char* name;

@@ -67,4 +67,23 @@ TEST_F(AtomicFiles, failures_keep_the_old_file_and_leave_no_temporary_one) {
   EXPECT_EQ(Files(), 2u);  // the target and the folder
 }
 
+// A new file never takes the place of one that is there, and leaves
+// nothing when it cannot; files are made without execute permission.
+TEST_F(AtomicFiles, a_new_file_never_replaces_one_and_none_is_executable) {
+  const std::uint8_t bytes[] = {'n', 'e', 'w'};
+  {
+    AtomicFile file(folder / "target");
+    ASSERT_TRUE(file.Write(bytes));
+    EXPECT_FALSE(file.CommitNew());
+  }
+  EXPECT_EQ(Read(folder / "target"), "old");
+  EXPECT_EQ(Files(), 1u);
+  AtomicFile file(folder / "fresh");
+  ASSERT_TRUE(file.Write(bytes));
+  ASSERT_TRUE(file.CommitNew());
+  EXPECT_EQ(Read(folder / "fresh"), "new");
+  const fs::perms perms = fs::status(folder / "fresh").permissions();
+  EXPECT_EQ(perms & (fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec), fs::perms::none);
+}
+
 }  // namespace

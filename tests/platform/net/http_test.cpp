@@ -48,6 +48,16 @@ class Http : public ::testing::Test {
       while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       r.set_content("late", "text/plain");
     });
+    // A few bytes every so often, for as long as asked: `rate` bytes a
+    // second in all, never stalling, never ending before the test does.
+    s.Get("/drip", [this](const httplib::Request& q, httplib::Response& r) {
+      const int rate = std::atoi(q.get_param_value("rate").c_str());
+      r.set_chunked_content_provider("text/plain", [this, rate](std::size_t, httplib::DataSink& sink) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::string piece(static_cast<std::size_t>(std::max(1, rate / 10)), 'd');
+        return !stop && sink.write(piece.data(), piece.size());
+      });
+    });
     s.Get("/truncated", [](const httplib::Request&, httplib::Response& r) {
       r.set_header("Content-Length", "1000");
       r.set_content_provider(1000, "text/plain", [](std::size_t, std::size_t, httplib::DataSink& sink) {
@@ -91,6 +101,9 @@ TEST_F(Http, failures_give_no_bytes_and_say_why) {
       {"file: scheme", "file:///etc/hostname", HttpFailure::kNotWebAddress},
       {"ftp: scheme", "ftp://127.0.0.1/x", HttpFailure::kNotWebAddress},
       {"not an address", "index.asp", HttpFailure::kNotWebAddress},
+      // Never fetched as what stands before the character.
+      {"a NUL inside", server.Url("/page") + std::string(1, '\0') + "x", HttpFailure::kMalformed},
+      {"an escape inside", server.Url("/page\x1B[31m"), HttpFailure::kMalformed},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -137,6 +150,28 @@ TEST_F(Http, a_large_body_streams_whole_to_a_sink_and_a_stall_or_the_caller_ends
   streaming.progress = nullptr;
   streaming.sink = [](std::span<const std::uint8_t>) { return false; };
   EXPECT_EQ(HttpFetch(server.Url("/huge-chunked"), streaming).failure, HttpFailure::kCancelled);
+}
+
+// A long download ends when the body comes slower than its minimum speed
+// (a byte a second is no progress), and when the whole takes longer than
+// its limit however fast it comes.
+TEST_F(Http, a_long_download_ends_by_its_minimum_speed_and_its_deadline) {
+  HttpOptions options = LongDownloadOptions({}, 4000, 1000, 64u << 20);
+  // Compressed, the server's pieces would come in bursts, not at their rate.
+  options.acceptCompressed = false;
+  options.sink = [](std::span<const std::uint8_t>) { return true; };
+  const auto timed = [&](const std::string& path) {
+    const auto start = std::chrono::steady_clock::now();
+    const HttpFailure failure = HttpFetch(server.Url(path), options).failure;
+    return std::make_pair(failure, std::chrono::steady_clock::now() - start);
+  };
+  const auto [slow, slowTook] = timed("/drip?rate=10");
+  EXPECT_EQ(slow, HttpFailure::kTimedOut);
+  EXPECT_LT(slowTook, std::chrono::milliseconds(3500)) << "ended by the deadline, not the speed";
+  const auto [steady, steadyTook] = timed("/drip?rate=20000");
+  EXPECT_EQ(steady, HttpFailure::kTimedOut);
+  EXPECT_GE(steadyTook, std::chrono::milliseconds(3500)) << "ended before its deadline";
+  EXPECT_LT(steadyTook, std::chrono::seconds(8));
 }
 
 TEST_F(Http, works_from_several_threads_at_once) {
