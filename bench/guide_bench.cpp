@@ -3,7 +3,9 @@
 // description), read from its file, plain and gzip-compressed, for the
 // 10,000 channels of a playlist, keeping the 24 hours from the middle day;
 // the heap the guide holds afterwards; and finding what every channel
-// shows now, as the window does when a programme changes.
+// shows now, as the window does when a programme changes; and a gzip
+// bomb: 8 GB of programmes in members of a few kilobytes each, for a
+// channel that is wanted or for one that nobody wants.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <unistd.h>
@@ -164,6 +166,52 @@ void BM_NowOnEveryChannel(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kChannels);
 }
 BENCHMARK(BM_NowOnEveryChannel)->Unit(benchmark::kMillisecond);
+
+// A guide of a few tens of megabytes on the wire that inflates to 8 GB of
+// programmes: the read stops at the first cap with what it has.
+void BM_GzipBomb(benchmark::State& state) {
+  const bool wanted = state.range(0) == 0;
+  std::string programmes;
+  const std::string channel = wanted ? ChannelId(0) : "nobody.example";
+  while (programmes.size() < (4u << 20))
+    programmes += "<programme start=\"" + XmltvTime(kNow) + "\" stop=\"" + XmltvTime(kNow + 3600) + "\" channel=\"" +
+                  channel + "\"><title>" + std::string(100, 'x') + "</title></programme>\n";
+  const auto gzip = [](const std::string& text) {
+    uLongf size = compressBound(static_cast<uLong>(text.size())) + 64;
+    std::string out(size, '\0');
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
+    z.avail_in = static_cast<uInt>(text.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+  };
+  std::string bomb = gzip("<?xml version=\"1.0\"?><tv><channel id=\"" + ChannelId(0) + "\"/>\n");
+  const std::string member = gzip(programmes);
+  const std::uint64_t members = (8ull << 30) / programmes.size();
+  for (std::uint64_t i = 0; i < members; ++i) bomb += member;
+  GuideRequest request;
+  request.from = kNow;
+  request.Want(ChannelId(0), "", "");
+  double readBytes = 0, keptBytes = 0, programmesKept = 0;
+  for (auto _ : state) {
+    const Guide guide = ReadGuideBytes(bomb, request);
+    if (guide.end() != GuideEnd::kTooLarge) state.SkipWithError("the bomb was read to its end");
+    readBytes = static_cast<double>(guide.bytesRead());
+    keptBytes = static_cast<double>(guide.keptBytes());
+    programmesKept = static_cast<double>(guide.programmeCount());
+  }
+  state.counters["wire_mb"] = static_cast<double>(bomb.size()) / 1e6;
+  state.counters["inflated_read_mb"] = readBytes / 1e6;
+  state.counters["kept_mb"] = keptBytes / 1e6;
+  state.counters["programmes_kept"] = programmesKept;
+  state.counters["peak_resident_mb"] = static_cast<double>(PeakResidentBytes()) / 1e6;
+}
+BENCHMARK(BM_GzipBomb)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 struct RemoveFiles {
   ~RemoveFiles() {

@@ -80,15 +80,26 @@ Cached Lookup(const fs::path& folder, const std::string& address) {
   return cached;
 }
 
-void Store(const fs::path& folder, const std::string& address, const HttpResult& answer) {
-  std::error_code error;
-  fs::create_directories(folder, error);
-  const std::string key = CacheKey(address);
-  if (!WriteFileAtomically(folder / (key + ".logo"), answer.body)) return;
-  WriteFileAtomically(folder / (key + ".meta"), [&](std::ostream& out) {
-    out << address << '\n' << answer.etag << '\n' << answer.lastModified << '\n';
-  });
-}
+// The cache's folder and what its logos take, counted as each is stored.
+struct LogoCache {
+  fs::path folder;
+  std::uintmax_t total = 0;
+
+  // Keeps `picture` for `address`, dropping the least recently used first
+  // when it would not fit.
+  void Store(const std::string& address, const HttpResult& answer, std::span<const std::uint8_t> picture) {
+    if (picture.empty() || picture.size() > kLogoCacheBytes) return;
+    if (total + picture.size() > kLogoCacheBytes) total = TrimLogoCache(folder, kLogoCacheBytes - picture.size());
+    std::error_code error;
+    fs::create_directories(folder, error);
+    const std::string key = CacheKey(address);
+    if (!WriteFileAtomically(folder / (key + ".logo"), picture)) return;
+    total += picture.size();
+    WriteFileAtomically(folder / (key + ".meta"), [&](std::ostream& out) {
+      out << address << '\n' << answer.etag << '\n' << answer.lastModified << '\n';
+    });
+  }
+};
 
 std::vector<std::uint8_t> ReadAll(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -101,11 +112,17 @@ void Touch(const fs::path& file) {
   fs::last_write_time(file, fs::file_time_type::clock::now(), error);
 }
 
-// One bitmap per item over one decoded picture; empty when the bytes are
-// no picture.
-std::vector<HBITMAP> Bitmaps(std::span<const std::uint8_t> bytes, std::size_t count) {
+// A logo's picture as it is shown and kept; none when the bytes are no
+// picture.
+std::optional<Image> ShownLogo(std::span<const std::uint8_t> bytes) {
+  std::optional<Image> image = DecodeImage(bytes);
+  if (image) image = FitImage(*image, kKeptLogoSide);
+  return image;
+}
+
+// One bitmap per item over one picture.
+std::vector<HBITMAP> Bitmaps(const std::optional<Image>& image, std::size_t count) {
   std::vector<HBITMAP> bitmaps;
-  const std::optional<Image> image = DecodeImage(bytes);
   if (!image || count == 0) return bitmaps;
   HBITMAP first = CreateBitmapFromPixels(image->width, image->height, image->pixels.data());
   if (!first) return bitmaps;
@@ -160,7 +177,7 @@ std::vector<std::uint8_t> ReadLogoFile(const fs::path& file, std::uintmax_t maxB
 // A logo from a file is shown as it is: there is nothing to cache.
 void ShowLocalLogo(const fs::path& file, const std::vector<std::int32_t>& owners, std::uint64_t maxBytes,
                    const std::shared_ptr<std::atomic<bool>>& cancelled) {
-  std::vector<HBITMAP> bitmaps = Bitmaps(ReadLogoFile(file, maxBytes), owners.size());
+  std::vector<HBITMAP> bitmaps = Bitmaps(ShownLogo(ReadLogoFile(file, maxBytes)), owners.size());
   if (!bitmaps.empty()) SetAvatars(owners, std::move(bitmaps), cancelled);
 }
 
@@ -184,7 +201,9 @@ void Fetch(const Batch& batch, const std::shared_ptr<std::atomic<bool>>& cancell
     if (!cached.back().lastModified.empty()) request.headers.push_back("If-Modified-Since: " + cached.back().lastModified);
   }
   HttpOptions options = batch.options;
+  options.maxBytes = std::min(options.maxBytes, kLargestLogoDownload);
   options.progress = [cancelled](std::uint64_t, std::uint64_t) { return !*cancelled; };
+  LogoCache cache{batch.folder, TrimLogoCache(batch.folder, kLogoCacheBytes)};
   HttpFetchAll(requests, options, kLogosAtOnce, [&](std::size_t index, HttpResult answer) {
     const std::string& address = requests[index].url;
     const bool fresh = answer && answer.status != 304;
@@ -198,16 +217,13 @@ void Fetch(const Batch& batch, const std::shared_ptr<std::atomic<bool>>& cancell
     }
     if (bytes.empty() || *cancelled) return;
     const std::vector<std::int32_t>& owners = items.at(address);
-    std::vector<HBITMAP> bitmaps = Bitmaps(bytes, owners.size());
+    const std::optional<Image> shown = ShownLogo(bytes);
+    std::vector<HBITMAP> bitmaps = Bitmaps(shown, owners.size());
     if (bitmaps.empty()) return;
-    // Only what is a picture is kept.
-    if (fresh) {
-      answer.body = std::move(bytes);
-      Store(batch.folder, address, answer);
-    }
+    // Only what is a picture is kept, as it is shown.
+    if (fresh) cache.Store(address, answer, EncodePng(*shown));
     SetAvatars(owners, std::move(bitmaps), cancelled);
   });
-  TrimLogoCache(batch.folder, kLogoCacheBytes);
 }
 
 void Work() {
@@ -270,7 +286,7 @@ void StopLoadingLogos() {
   work.cancelled = std::make_shared<std::atomic<bool>>(false);
 }
 
-void TrimLogoCache(const fs::path& folder, std::uintmax_t bytes) {
+std::uintmax_t TrimLogoCache(const fs::path& folder, std::uintmax_t bytes) {
   struct Entry {
     fs::path logo;
     fs::file_time_type used;
@@ -285,7 +301,7 @@ void TrimLogoCache(const fs::path& folder, std::uintmax_t bytes) {
     entries.push_back({entry.path(), entry.last_write_time(error), size});
     total += size;
   }
-  if (total <= bytes) return;
+  if (total <= bytes) return total;
   std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.used < b.used; });
   for (const Entry& entry : entries) {
     if (total <= bytes) break;
@@ -294,4 +310,5 @@ void TrimLogoCache(const fs::path& folder, std::uintmax_t bytes) {
     fs::remove(meta.replace_extension(".meta"), error);
     total -= entry.size;
   }
+  return total;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <fstream>
 
 #include "app/sources/Sources.h"
@@ -33,7 +34,9 @@ Settings ReadSettings(const std::filesystem::path& file) {
       settings.listView = value[0] - '0';
     else if (key == "volume") {
       // Whatever the locale, the point is a point.
-      if (double volume = 1; std::from_chars(value.data(), value.data() + value.size(), volume).ec == std::errc())
+      // "nan" and "inf" read as numbers, and no clamp makes "nan" one.
+      if (double volume = 1;
+          std::from_chars(value.data(), value.data() + value.size(), volume).ec == std::errc() && std::isfinite(volume))
         settings.volume = std::clamp(volume, 0.0, 1.0);
     }
   }

@@ -1,5 +1,7 @@
 #include "platform/picture/Picture.h"
 
+#include <stb_image_write.h>
+
 #include <stb_image.h>
 
 #include <algorithm>
@@ -182,4 +184,52 @@ HBITMAP LoadBitmapFromMemory(std::span<const std::uint8_t> bytes, int* width, in
   if (width) *width = w;
   if (height) *height = h;
   return bitmap;
+}
+
+Image FitImage(const Image& image, int side) {
+  if (side <= 0 || (image.width <= side && image.height <= side)) return image;
+  const double scale = static_cast<double>(side) / std::max(image.width, image.height);
+  Image fitted;
+  fitted.width = std::max(1, static_cast<int>(image.width * scale));
+  fitted.height = std::max(1, static_cast<int>(image.height * scale));
+  fitted.pixels.resize(static_cast<std::size_t>(fitted.width) * fitted.height);
+  for (int y = 0; y < fitted.height; ++y)
+    for (int x = 0; x < fitted.width; ++x) {
+      // The source pixels this one covers, at least one.
+      const int x0 = x * image.width / fitted.width, x1 = std::max(x0 + 1, (x + 1) * image.width / fitted.width);
+      const int y0 = y * image.height / fitted.height, y1 = std::max(y0 + 1, (y + 1) * image.height / fitted.height);
+      std::uint64_t r = 0, g = 0, b = 0;
+      for (int sy = y0; sy < y1; ++sy)
+        for (int sx = x0; sx < x1; ++sx) {
+          const std::uint32_t p = image.pixels[static_cast<std::size_t>(sy) * image.width + sx];
+          r += p >> 16 & 0xFF;
+          g += p >> 8 & 0xFF;
+          b += p & 0xFF;
+        }
+      const std::uint64_t n = static_cast<std::uint64_t>(x1 - x0) * (y1 - y0);
+      fitted.pixels[static_cast<std::size_t>(y) * fitted.width + x] =
+          static_cast<std::uint32_t>((r / n) << 16 | (g / n) << 8 | b / n);
+    }
+  return fitted;
+}
+
+std::vector<std::uint8_t> EncodePng(const Image& image) {
+  if (image.width <= 0 || image.height <= 0 ||
+      image.pixels.size() != static_cast<std::size_t>(image.width) * image.height)
+    return {};
+  std::vector<std::uint8_t> rgb;
+  rgb.reserve(image.pixels.size() * 3);
+  for (const std::uint32_t p : image.pixels) {
+    rgb.push_back(static_cast<std::uint8_t>(p >> 16));
+    rgb.push_back(static_cast<std::uint8_t>(p >> 8));
+    rgb.push_back(static_cast<std::uint8_t>(p));
+  }
+  std::vector<std::uint8_t> png;
+  const auto append = [](void* context, void* data, int size) {
+    auto* out = static_cast<std::vector<std::uint8_t>*>(context);
+    const auto* bytes = static_cast<const std::uint8_t*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+  };
+  if (!stbi_write_png_to_func(append, &png, image.width, image.height, 3, rgb.data(), image.width * 3)) return {};
+  return png;
 }

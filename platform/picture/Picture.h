@@ -7,7 +7,7 @@
 /// pixels are composed over white, so every format gives an ordinary
 /// opaque bitmap. Input of any kind, however broken, fails cleanly:
 /// nothing is read outside the bytes given, and images larger than
-/// kMaxPictureSide in either direction are refused. Both calls may be
+/// kMaxPictureSide in either direction are refused. Every call may be
 /// made on any thread.
 #pragma once
 
@@ -31,6 +31,13 @@ struct Image {
 /// The picture in a whole image file; none when the bytes are no picture
 /// read here, are broken, or hold one larger than kMaxPictureSide.
 std::optional<Image> DecodeImage(std::span<const std::uint8_t> bytes);
+
+/// The picture made to fit a square of `side` pixels with its shape kept,
+/// each pixel the average of those it covers; as it is when it fits.
+Image FitImage(const Image& image, int side);
+
+/// The picture as a PNG file's bytes; empty when it cannot be encoded.
+std::vector<std::uint8_t> EncodePng(const Image& image);
 
 /// A new bitmap (the caller deletes it) with the picture's size written to
 /// `width` and `height` when given: 0 and NULL on failure. The bytes of

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "app/favourites/Favourites.h"
+#include "app/settings/Settings.h"
 #include "app/sources/Listing.h"
 #include "app/sources/Sources.h"
 #include "tests/support/Gzip.h"
@@ -61,6 +62,20 @@ TEST_F(Sources, the_saved_sources_round_trip_and_a_missing_file_gives_the_direct
 
 // The favourites' file as a person may leave it: comments, blank lines,
 // CR LF, lines that name no channel, a favourite written twice.
+// A volume in the settings is a number from 0 to 1; what is not a finite
+// number leaves the default.
+TEST_F(Sources, the_settings_take_only_a_finite_volume) {
+  const fs::path file = folder / "settings";
+  const struct {
+    const char* text;
+    double volume;
+  } cases[] = {{"0.25", 0.25}, {"7", 1}, {"-1", 0}, {"nan", 1}, {"inf", 1}, {"-inf", 1}, {"loud", 1}};
+  for (const auto& c : cases) {
+    std::ofstream(file) << "volume=" << c.text << "\n";
+    EXPECT_EQ(ReadSettings(file).volume, c.volume) << c.text;
+  }
+}
+
 TEST_F(Sources, the_saved_favourites_read_a_persons_edits) {
   const fs::path file = folder / "config" / "znv" / "favourites";
   EXPECT_TRUE(ReadFavourites(file).empty());
@@ -83,6 +98,10 @@ TEST_F(Sources, playlist_files_are_listed_group_by_group_with_escapes_and_labels
   EXPECT_EQ(one.out, "G\t新闻\nI\thttp://h/a\tقناة\\tA\t" + (folder / "logos/a.png").string() +
                          "\nG\t体育\nI\thttp://h/a\tقناة\\tA\t" + (folder / "logos/a.png").string() +
                          "\nG\t未分组\nI\t" + (folder / "b.m3u8").string() + "\tBack\\\\slash\t\n");
+  // A terminal acts on none of a name's control characters: C0, DEL and
+  // C1 (here CSI, U+009B) come out as the bytes they are.
+  const std::string hostile = File("hostile.m3u", "#EXTINF:-1,\x1B[2J\x07" "A\x7F\xC2\x9B" "31mB\nhttp://h/e\n");
+  EXPECT_EQ(List({hostile}).out, "G\t未分组\nI\thttp://h/e\t\\x1B[2J\\x07A\\x7F\\xC2\\x9B31mB\t\n");
   // Two sources: groups carry their source's name; one that cannot be read
   // is named and ends in a failure, the other still listed.
   const std::string sport = File("sport.m3u", "#EXTINF:-1 group-title=\"体育\",S\nhttp://h/s\n");

@@ -1,4 +1,7 @@
 // The viewer's commands and its channel list, with a recording desktop.
+#include <sys/inotify.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <thread>
 #include <cstring>
@@ -706,7 +709,8 @@ TEST_F(Loading, favourites_survive_a_restart_with_the_channels_in_another_order)
   ASSERT_FALSE(desktop.Played().empty());
   EXPECT_EQ(desktop.Played().back().address, server.Url("/one.ts"));
   EXPECT_EQ(desktop.Played().back().headers.userAgent, "Box/2");
-  EXPECT_EQ(desktop.Played().back().logo, red);
+  // The logo the player shows is the picture kept, as the list shows it.
+  EXPECT_EQ(DecodeImage(desktop.Played().back().logo)->pixels, DecodeImage(red)->pixels);
   RowRecord record;
   ASSERT_TRUE(ReadRowRecord(State(list), ChannelIn(favourites, "One"), record));
   std::uint32_t pixels[16] = {};
@@ -798,6 +802,38 @@ TEST_F(Loading, logos_of_a_playlist_on_disk_come_from_files) {
   std::filesystem::remove_all(folder);
 }
 
+// The same playlist from a server names nothing on this machine: its local
+// logo and stream are never opened (watched as they would be), and the
+// status says how many were left out.
+TEST_F(Loading, a_playlist_from_a_server_opens_no_local_file) {
+  const std::filesystem::path folder =
+      std::filesystem::temp_directory_path() / ("znv-private-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const std::filesystem::path secret = folder / "private.bmp";
+  const std::vector<std::uint8_t> picture = test_images::Bmp(Image{2, 2, std::vector<std::uint32_t>(4, 0xFF0000)}, 24);
+  std::ofstream(secret, std::ios::binary).write(reinterpret_cast<const char*>(picture.data()),
+                                                static_cast<std::streamsize>(picture.size()));
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, secret.c_str(), IN_OPEN | IN_ACCESS), 0);
+  ServeTv("#EXTM3U url-tvg=\"file://" + secret.string() + "\"\n"
+          "#EXTINF:-1 tvg-logo=\"file://" + secret.string() + "\" group-title=\"G\",Logo\nlive.ts\n"
+          "#EXTINF:-1 group-title=\"G\",Stream\nfile://" + secret.string() + "\n");
+  SetChannelSources({PlaylistSource(server.Url("/tv.m3u"))});
+  OnMainWindowCreated(parent, quick);
+  ASSERT_TRUE(Loaded());
+  ASSERT_TRUE(desktop.RunTasksUntil([] { return !LogosLoading(); }));
+  QQListBox& list = TheChannelList();
+  PlayChannel(list.FindItemByName("Logo"), 0, 0);
+  EXPECT_EQ(list.FindItemByName("Stream"), 0);
+  EXPECT_TRUE(desktop.Played().back().logo.empty());
+  EXPECT_NE(desktop.Statuses().back().find("3 个本地地址已忽略"), std::string::npos) << desktop.Statuses().back();
+  char events[4096];
+  EXPECT_LT(read(watch, events, sizeof events), 0) << "the private file was opened";
+  close(watch);
+  std::filesystem::remove_all(folder);
+}
+
 // The menu's source commands change the saved sources and load the list
 // again; a run of playlists named on the command line saves nothing.
 TEST_F(Loading, adding_and_removing_a_source_saves_the_sources_and_reloads) {
@@ -839,6 +875,52 @@ TEST_F(Loading, adding_and_removing_a_source_saves_the_sources_and_reloads) {
 // worker: the quick ones while a slow one still hangs, equal ones sharing
 // their pixels, failing ones leaving the default avatar; the next load
 // asks for each once more, conditionally, and keeps the cached copy.
+// Logos padded with a megabyte each, and one larger than it is shown: what
+// the cache keeps is each picture as it is shown, a small PNG, never the
+// server's bytes.
+TEST_F(Loading, the_logo_cache_keeps_pictures_as_shown_not_what_the_server_sent) {
+  const std::filesystem::path cache =
+      std::filesystem::temp_directory_path() / ("znv-padded-" + std::to_string(getpid()));
+  std::filesystem::remove_all(cache);
+  setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  const std::vector<std::uint8_t> small = test_images::Bmp(Image{16, 16, std::vector<std::uint32_t>(256, 0x00FF00)}, 24);
+  const std::vector<std::uint8_t> large =
+      test_images::Bmp(Image{1000, 500, std::vector<std::uint32_t>(500000, 0x0000FF)}, 24);
+  server.server().Get(R"(/padded/(\d+)\.bmp)", [&](const httplib::Request&, httplib::Response& r) {
+    std::string body(small.begin(), small.end());
+    body.resize(body.size() + (1 << 20), '\0');  // a BMP's bytes after its pixels are not read
+    r.set_content(body, "image/bmp");
+  });
+  server.server().Get("/large.bmp", [&](const httplib::Request&, httplib::Response& r) {
+    r.set_content(std::string(large.begin(), large.end()), "image/bmp");
+  });
+  ServeTv([] {
+    std::string playlist = "#EXTM3U\n#EXTINF:-1 tvg-logo=\"/large.bmp\",Large\nlive.ts\n";
+    for (int i = 0; i < 40; ++i)
+      playlist += "#EXTINF:-1 tvg-logo=\"/padded/" + std::to_string(i) + ".bmp\",P" + std::to_string(i) + "\nlive.ts\n";
+    return playlist;
+  }());
+  SetChannelSources({PlaylistSource(server.Url("/tv.m3u"))});
+  OnMainWindowCreated(parent, quick);
+  ASSERT_TRUE(Loaded());
+  ASSERT_TRUE(desktop.RunTasksUntil([] { return !LogosLoading(); }, std::chrono::seconds(30)));
+  std::size_t kept = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(LogoCacheFolder())) {
+    if (entry.path().extension() != ".logo") continue;
+    ++kept;
+    EXPECT_LT(entry.file_size(), 4096u) << "the server's bytes were kept";
+  }
+  EXPECT_EQ(kept, 41u);
+  // What is kept is the picture, fitted to where it is shown.
+  const std::vector<std::uint8_t> keptLarge = KeptLogo(server.Url("/large.bmp"));
+  const std::optional<Image> read = DecodeImage(keptLarge);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->width, kKeptLogoSide);
+  EXPECT_EQ(read->height, kKeptLogoSide / 2);
+  EXPECT_EQ(read->pixels[0], 0x0000FFu);
+  std::filesystem::remove_all(cache);
+}
+
 TEST_F(Loading, logos_arrive_as_avatars_without_waiting_for_each_other_and_come_from_the_cache_next_time) {
   const std::filesystem::path cache =
       std::filesystem::temp_directory_path() / ("znv-cache-" + std::to_string(getpid()));
