@@ -18,6 +18,7 @@
 #include <string>
 
 #include "app/guide/GuideFetch.h"
+#include "tests/support/Gzip.h"
 
 namespace {
 
@@ -176,22 +177,8 @@ void BM_GzipBomb(benchmark::State& state) {
   while (programmes.size() < (4u << 20))
     programmes += "<programme start=\"" + XmltvTime(kNow) + "\" stop=\"" + XmltvTime(kNow + 3600) + "\" channel=\"" +
                   channel + "\"><title>" + std::string(100, 'x') + "</title></programme>\n";
-  const auto gzip = [](const std::string& text) {
-    uLongf size = compressBound(static_cast<uLong>(text.size())) + 64;
-    std::string out(size, '\0');
-    z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-    z.avail_in = static_cast<uInt>(text.size());
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = static_cast<uInt>(out.size());
-    deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return out;
-  };
-  std::string bomb = gzip("<?xml version=\"1.0\"?><tv><channel id=\"" + ChannelId(0) + "\"/>\n");
-  const std::string member = gzip(programmes);
+  std::string bomb = Gzipped("<?xml version=\"1.0\"?><tv><channel id=\"" + ChannelId(0) + "\"/>\n");
+  const std::string member = Gzipped(programmes);
   const std::uint64_t members = (8ull << 30) / programmes.size();
   for (std::uint64_t i = 0; i < members; ++i) bomb += member;
   GuideRequest request;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,6 +32,7 @@ constexpr char kLoadingHint[] = "正在加载频道列表…";
 constexpr char kRetryHint[] = "按 F5 或选择“选项 → 刷新频道列表”重试";
 constexpr char kWindowTitle[] = "Vardo.网络电视(ZNV)";
 constexpr char kFavouritesGroup[] = "收藏";
+constexpr char kUnsaved[] = "无法保存到 ";
 // A medium row has no room for the programme on: the selected one grows
 // to a large row, which shows it.
 constexpr std::int32_t kEnlargeSelectedInMediumView = 1;
@@ -80,6 +82,9 @@ struct Loading {
   std::filesystem::path verdictsIn;
   std::size_t keptShown = 0, keptDead = 0;
   std::int64_t keptSince = 0;  // the oldest verdict shown
+  // The state files' lines this version could not read (they stay in the
+  // files), said once in the status after the next load.
+  std::vector<std::string> unreadable;
 };
 
 // One channel check at a time, run by a worker that hands each verdict to
@@ -89,6 +94,7 @@ struct ChannelCheck {
   std::shared_ptr<std::atomic<bool>> cancelled;
   bool running = false;
   std::size_t total = 0, checked = 0, dead = 0;
+  KeptVerdicts found;  // by this check, kept when it ends
 };
 
 ChannelCheck& TheCheck() {
@@ -242,6 +248,8 @@ void ShowOutcome() {
     status += "；" + KeptVerdictsOutcome(loading);
     TheChannelList().SortAllGroups();
   }
+  for (const std::string& unreadable : loading.unreadable) status += "；" + unreadable;
+  TheLoading().unreadable.clear();
   ShowStatus(status);
   if (loading.failures.empty()) {
     ShowHint("");
@@ -267,9 +275,18 @@ std::optional<Favourite> FavouriteOf(std::int32_t item) {
   return Favourite{source ? TheLoading().sources[*source].address : std::string(), std::move(address)};
 }
 
-void KeepFavourites() {
-  const Favourites& favourites = TheFavourites();
-  if (!favourites.keptIn.empty()) WriteFavourites(favourites.keptIn, favourites.kept);
+// A change of a state file that could not be written says so, rather
+// than look kept until the next start.
+void ShowWhetherSaved(const std::filesystem::path& file, bool saved) {
+  if (!saved) ShowStatus(kUnsaved + file.string());
+}
+
+// Only this change goes to the file: what another window of the viewer
+// changed there stays.
+void KeepFavouriteChange(const Favourite& favourite, bool kept) {
+  const std::filesystem::path& file = TheFavourites().keptIn;
+  if (file.empty()) return;
+  ShowWhetherSaved(file, kept ? AddFavouriteTo(file, favourite) : RemoveFavouriteFrom(file, favourite));
 }
 
 // A copy of the favourite's channel as it is now (grey when it does not
@@ -331,7 +348,7 @@ bool AddFavourite(std::int32_t item) {
   std::vector<LogoRequest> logos;
   PlaceFavouriteCopies(logos);
   if (!logos.empty()) LoadLogos(std::move(logos), TheLoading().options);
-  KeepFavourites();
+  KeepFavouriteChange(*favourite, true);
   return true;
 }
 
@@ -361,7 +378,7 @@ bool RemoveFavourite(std::int32_t item) {
     favourites.copies.erase(copy);
   }
   DropEmptyFavouritesGroup();
-  KeepFavourites();
+  KeepFavouriteChange(*favourite, false);
   return true;
 }
 
@@ -511,31 +528,59 @@ void SetChannelSources(std::vector<Source> sources, std::filesystem::path savedI
 
 const std::vector<Source>& ChannelSources() { return TheLoading().sources; }
 
+namespace {
+
+void NoteUnreadableLines(const std::filesystem::path& file, std::size_t count) {
+  if (count > 0)
+    TheLoading().unreadable.push_back(file.string() + " 中有 " + std::to_string(count) + " 行无法读取，已原样保留");
+}
+
+// The setting as it is now goes to the file, the others there stay as
+// they are.
+void KeepSetting(Setting changed) {
+  const Loading& loading = TheLoading();
+  if (!loading.settingsIn.empty())
+    ShowWhetherSaved(loading.settingsIn, WriteSetting(loading.settingsIn, loading.settings, changed));
+}
+
+}  // namespace
+
+void LoadSavedChannelSources(std::filesystem::path file) {
+  std::size_t unreadable = 0;
+  SetChannelSources(ReadSources(file, &unreadable), file);
+  NoteUnreadableLines(file, unreadable);
+}
+
 void SetCheckResultsFile(std::filesystem::path file) {
   Loading& loading = TheLoading();
-  loading.verdicts = file.empty() ? KeptVerdicts() : ReadCheckResults(file);
+  std::size_t unreadable = 0;
+  loading.verdicts = file.empty() ? KeptVerdicts() : ReadCheckResults(file, &unreadable);
+  NoteUnreadableLines(file, unreadable);
   loading.verdictsIn = std::move(file);
 }
 
 void SetSettingsFile(std::filesystem::path file) {
   Loading& loading = TheLoading();
-  loading.settings = ReadSettings(file);
+  std::size_t unreadable = 0;
+  loading.settings = ReadSettings(file, &unreadable);
+  NoteUnreadableLines(file, unreadable);
   loading.settingsIn = std::move(file);
   loading.lastChannelPending = !loading.settings.lastChannel.empty();
 }
 
 void SetFavouritesFile(std::filesystem::path file) {
   Favourites& favourites = TheFavourites();
-  favourites.kept = file.empty() ? std::vector<Favourite>() : ReadFavourites(file);
+  std::size_t unreadable = 0;
+  favourites.kept = file.empty() ? std::vector<Favourite>() : ReadFavourites(file, &unreadable);
+  NoteUnreadableLines(file, unreadable);
   favourites.keptIn = std::move(file);
 }
 
 bool PlayLastChannelAtStart() { return TheLoading().settings.playLastChannelAtStart; }
 
 void SetPlayLastChannelAtStart(bool play) {
-  Loading& loading = TheLoading();
-  loading.settings.playLastChannelAtStart = play;
-  if (!loading.settingsIn.empty()) WriteSettings(loading.settingsIn, loading.settings);
+  TheLoading().settings.playLastChannelAtStart = play;
+  KeepSetting(Setting::kPlayLastChannelAtStart);
 }
 
 std::int32_t ChannelListView() { return TheLoading().settings.listView; }
@@ -551,23 +596,23 @@ void SetChannelListView(std::int32_t view) {
     list.SetMediumView(kEnlargeSelectedInMediumView);
   else
     list.SetSmallView();
-  if (!loading.settingsIn.empty()) WriteSettings(loading.settingsIn, loading.settings);
+  KeepSetting(Setting::kListView);
 }
 
 double PlayerVolume() { return TheLoading().settings.volume; }
 
 void SetPlayerVolume(double volume) {
-  Loading& loading = TheLoading();
-  loading.settings.volume = volume;
-  if (!loading.settingsIn.empty()) WriteSettings(loading.settingsIn, loading.settings);
+  TheLoading().settings.volume = volume;
+  KeepSetting(Setting::kVolume);
 }
 
 namespace {
 
-// The sources changed: kept, and the list loaded from them again.
-bool ChangeSources(std::vector<Source> sources) {
+// The sources changed: the change kept (what another window of the viewer
+// changed in the file stays), and the list loaded from them again.
+bool ChangeSources(std::vector<Source> sources, const std::function<bool(const std::filesystem::path&)>& keep) {
   Loading& loading = TheLoading();
-  if (!loading.savedIn.empty() && !WriteSources(loading.savedIn, sources)) return false;
+  if (!loading.savedIn.empty() && !keep(loading.savedIn)) return false;
   loading.sources = std::move(sources);
   RefreshChannels();
   return true;
@@ -581,15 +626,20 @@ bool AddChannelSource(const Source& source) {
     return false;
   std::vector<Source> sources = loading.sources;
   sources.push_back(source);
-  return ChangeSources(std::move(sources));
+  return ChangeSources(std::move(sources), [&source](const std::filesystem::path& file) {
+    return AddSourceTo(file, source);
+  });
 }
 
 bool RemoveChannelSource(std::size_t index) {
   const Loading& loading = TheLoading();
   if (ChannelsLoading() || index >= loading.sources.size()) return false;
   std::vector<Source> sources = loading.sources;
+  const Source removed = sources[index];
   sources.erase(sources.begin() + static_cast<std::ptrdiff_t>(index));
-  return ChangeSources(std::move(sources));
+  return ChangeSources(std::move(sources), [&removed](const std::filesystem::path& file) {
+    return RemoveSourceFrom(file, removed);
+  });
 }
 
 namespace {
@@ -749,11 +799,12 @@ void EndChannelCheck(const std::shared_ptr<std::atomic<bool>>& cancelled) {
   if (check.cancelled != cancelled) return;
   if (check.worker.joinable()) check.worker.join();
   check.running = false;
-  const Loading& loading = TheLoading();
-  if (!loading.verdictsIn.empty()) WriteCheckResults(loading.verdictsIn, loading.verdicts);
-  if (*cancelled) return ShowStatus("已停止检查：" + CheckProgress(check));
+  const std::filesystem::path& file = TheLoading().verdictsIn;
+  const bool saved = file.empty() || check.found.empty() || WriteCheckResults(file, check.found);
+  const std::string unsaved = saved ? "" : std::string("；") + kUnsaved + file.string();
+  if (*cancelled) return ShowStatus("已停止检查：" + CheckProgress(check) + unsaved);
   TheChannelList().SortAllGroups();
-  ShowStatus("检查完成：" + CheckProgress(check));
+  ShowStatus("检查完成：" + CheckProgress(check) + unsaved);
 }
 
 // The check of these channels, every one a playlist channel (or its copy).
@@ -782,7 +833,9 @@ void CheckPlaylistChannels(std::vector<std::int32_t> items) {
                      ChannelCheck& check = TheCheck();
                      if (check.cancelled != cancelled || *cancelled) return;
                      const bool live = verdict.live;
-                     TheLoading().verdicts[address] = {live, verdict.reason, std::int64_t(std::time(nullptr))};
+                     const KeptVerdict kept = {live, verdict.reason, std::int64_t(std::time(nullptr))};
+                     TheLoading().verdicts[address] = kept;
+                     check.found[address] = kept;
                      ShowPlayable(item, live);
                      ++check.checked;
                      if (!live) ++check.dead;
@@ -861,7 +914,7 @@ void PlayChannel(std::int32_t itemHandle, std::int32_t, std::int32_t) {
   if (!found) return;
   loading.settings.lastSource = source ? loading.sources[*source].address : "";
   loading.settings.lastChannel = address;
-  if (!loading.settingsIn.empty()) WriteSettings(loading.settingsIn, loading.settings);
+  KeepSetting(Setting::kLastChannel);
   list.SetMarkedItem(itemHandle);
   if (desktop.setTitle) desktop.setTitle(info.name + " - " + kWindowTitle);
   ShowWhatIsOn(itemHandle);

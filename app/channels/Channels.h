@@ -20,6 +20,8 @@
 // sources added and removed below are written there as well; without one
 // (playlists named on the command line) they change this run only.
 void SetChannelSources(std::vector<Source> sources, std::filesystem::path savedIn = {});
+// The sources saved in `file` (Sources.h), added to and removed from there.
+void LoadSavedChannelSources(std::filesystem::path file);
 const std::vector<Source>& ChannelSources();
 
 // Where the channel check's verdicts are read from now and written to

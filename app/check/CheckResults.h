@@ -2,6 +2,7 @@
 // that the next start shows them before any new check.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -21,6 +22,10 @@ using KeptVerdicts = std::unordered_map<std::string, KeptVerdict>;
 
 // $XDG_CACHE_HOME/znv/checks.
 std::filesystem::path CheckResultsPath();
-// Empty when the file is missing; lines that do not read are passed over.
-KeptVerdicts ReadCheckResults(const std::filesystem::path& file);
+// Empty when the file is missing; lines that do not read are passed over
+// and counted in `unreadable`.
+KeptVerdicts ReadCheckResults(const std::filesystem::path& file, std::size_t* unreadable = nullptr);
+// Each verdict takes the place of its address's line, or is added; the
+// file's other lines stay as they are, whoever wrote them. False when it
+// could not be written.
 bool WriteCheckResults(const std::filesystem::path& file, const KeptVerdicts& verdicts);

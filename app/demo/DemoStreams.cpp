@@ -280,6 +280,7 @@ struct DemoStreams::Impl {
   std::atomic<bool> closing{false};
   std::mutex watchMutex;
   std::condition_variable watchWake;
+  bool encoding = false;  // guarded by watchMutex
   std::thread watcher;
 
   Live* Find(int id) {
@@ -289,25 +290,40 @@ struct DemoStreams::Impl {
   }
 
   // Stops each pipeline nobody has asked for a while, or that failed.
+  // While anything is encoded, a look four times a second; while nothing
+  // is, a sleep until something starts.
   void WatchIdle() {
     std::unique_lock wait(watchMutex);
     while (!closing) {
-      watchWake.wait_for(wait, std::chrono::milliseconds(250));
+      if (encoding)
+        watchWake.wait_for(wait, std::chrono::milliseconds(250));
+      else
+        watchWake.wait(wait, [this] { return closing || encoding; });
+      int running = 0;
       for (auto& live : lives) {
         std::lock_guard lock(live->mutex);
         if (live->pipeline && (Failed(*live) || (live->viewers == 0 && Clock::now() - live->lastAsked > idleAfter)))
           Stop(*live);
+        running += live->pipeline != nullptr;
       }
+      encoding = running > 0;
     }
   }
 
   // Marks the channel asked for, and has it encoded; a request answered
   // keeps it encoded until it Leaves.
   bool Ask(Live& live) {
-    std::lock_guard lock(live.mutex);
-    live.lastAsked = Clock::now();
-    if (!Start(live)) return false;
-    ++live.viewers;
+    {
+      std::lock_guard lock(live.mutex);
+      live.lastAsked = Clock::now();
+      if (!Start(live)) return false;
+      ++live.viewers;
+    }
+    {
+      std::lock_guard wake(watchMutex);
+      encoding = true;
+    }
+    watchWake.notify_all();
     return true;
   }
 
@@ -417,7 +433,10 @@ DemoStreams::DemoStreams(std::chrono::milliseconds idleAfter) : impl_(std::make_
 }
 
 DemoStreams::~DemoStreams() {
-  impl_->closing = true;
+  {
+    std::lock_guard wake(impl_->watchMutex);
+    impl_->closing = true;
+  }
   impl_->watchWake.notify_all();
   impl_->watcher.join();
   for (auto& live : impl_->lives) {
@@ -429,7 +448,10 @@ DemoStreams::~DemoStreams() {
 }
 
 void DemoStreams::Close() {
-  impl_->closing = true;
+  {
+    std::lock_guard wake(impl_->watchMutex);
+    impl_->closing = true;
+  }
   impl_->watchWake.notify_all();
   for (auto& live : impl_->lives) live->broadcast.arrived.notify_all();
 }

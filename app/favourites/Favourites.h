@@ -12,7 +12,9 @@
 #pragma once
 
 #include <compare>
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,8 +26,10 @@ struct Favourite {
 
 // $XDG_CONFIG_HOME/znv/favourites.
 std::filesystem::path FavouritesFilePath();
-// None when the file is missing; lines that cannot be read, and a second
-// line of the same favourite, are passed over.
-std::vector<Favourite> ReadFavourites(const std::filesystem::path& file);
-// Written whole or not at all; false when it could not be written.
-bool WriteFavourites(const std::filesystem::path& file, const std::vector<Favourite>& favourites);
+// None when the file is missing; a second line of the same favourite is
+// passed over, and lines that name none are counted in `unreadable`.
+std::vector<Favourite> ReadFavourites(const std::filesystem::path& file, std::size_t* unreadable = nullptr);
+// A change of the file as it is now, whoever else changed it: the other
+// lines stay as they are. False when it could not be written.
+bool AddFavouriteTo(const std::filesystem::path& file, const Favourite& favourite);
+bool RemoveFavouriteFrom(const std::filesystem::path& file, const Favourite& favourite);

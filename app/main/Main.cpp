@@ -171,12 +171,10 @@ int main(int argc, char** argv) {
     sources.push_back(playlist);
     for (Source& directory : DefaultSources()) sources.push_back(std::move(directory));
   }
-  std::filesystem::path savedIn;
-  if (sources.empty()) {
-    savedIn = SourcesFilePath();
-    sources = ReadSources(savedIn);
-  }
-  SetChannelSources(std::move(sources), savedIn);
+  if (sources.empty())
+    LoadSavedChannelSources(SourcesFilePath());
+  else
+    SetChannelSources(std::move(sources));
   // A picture of the window is taken with the state of a first start, and
   // what it plays and shows is not kept.
   if (options.screenshot.empty()) {

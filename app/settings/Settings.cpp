@@ -3,54 +3,100 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string_view>
+#include <utility>
 
 #include "app/sources/Sources.h"
-#include "platform/files/AtomicFile.h"
+#include "platform/files/LineFile.h"
 
 namespace {
 
-constexpr char kHeader[] = "# znv: settings (key=value)\n";
+constexpr char kHeader[] = "# znv: settings (key=value)";
+
+// The value of a volume setting; none when it is not a finite number.
+// Whatever the locale, the point is a point; "nan" and "inf" read as
+// numbers, and no clamp makes "nan" one.
+std::optional<double> VolumeOf(std::string_view value) {
+  double volume = 1;
+  if (std::from_chars(value.data(), value.data() + value.size(), volume).ec != std::errc() || !std::isfinite(volume))
+    return std::nullopt;
+  return std::clamp(volume, 0.0, 1.0);
+}
+
+// Takes one "key=value" line into `settings`; false when it is not one of
+// ours.
+bool ReadSetting(std::string_view line, Settings& settings) {
+  const std::size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return false;
+  const std::string_view key = line.substr(0, equals), value = line.substr(equals + 1);
+  if (key == "last-source")
+    settings.lastSource = value;
+  else if (key == "last-channel")
+    settings.lastChannel = value;
+  else if (key == "play-last-channel-at-start" && (value == "0" || value == "1"))
+    settings.playLastChannelAtStart = value == "1";
+  else if (key == "view" && (value == "0" || value == "1" || value == "2"))
+    settings.listView = value[0] - '0';
+  else if (const std::optional<double> volume = VolumeOf(value); key == "volume" && volume)
+    settings.volume = *volume;
+  else
+    return false;
+  return true;
+}
+
+// The "key=value" lines that hold one setting.
+std::vector<std::pair<std::string, std::string>> LinesOf(const Settings& settings, Setting setting) {
+  switch (setting) {
+    case Setting::kLastChannel:
+      return {{"last-source", OneLineField(settings.lastSource)}, {"last-channel", OneLineField(settings.lastChannel)}};
+    case Setting::kPlayLastChannelAtStart:
+      return {{"play-last-channel-at-start", settings.playLastChannelAtStart ? "1" : "0"}};
+    case Setting::kVolume: {
+      std::ostringstream volume;
+      volume.imbue(std::locale::classic());
+      volume << settings.volume;
+      return {{"volume", volume.str()}};
+    }
+    case Setting::kListView:
+      return {{"view", std::to_string(settings.listView)}};
+  }
+  return {};
+}
+
+// The key's line takes the place of the first one of that key, and any
+// later ones go; a key not there yet is added at the end.
+void SetKeyLine(std::vector<std::string>& lines, const std::string& key, const std::string& value) {
+  const std::string prefix = key + "=";
+  const auto first = std::find_if(lines.begin(), lines.end(),
+                                  [&prefix](const std::string& line) { return line.starts_with(prefix); });
+  if (first == lines.end()) {
+    lines.push_back(prefix + value);
+    return;
+  }
+  *first = prefix + value;
+  lines.erase(std::remove_if(std::next(first), lines.end(),
+                             [&prefix](const std::string& line) { return line.starts_with(prefix); }),
+              lines.end());
+}
 
 }  // namespace
 
 std::filesystem::path SettingsFilePath() { return SourcesFilePath().parent_path() / "settings"; }
 
-Settings ReadSettings(const std::filesystem::path& file) {
+Settings ReadSettings(const std::filesystem::path& file, std::size_t* unreadable) {
   Settings settings;
-  std::ifstream in(file);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    const std::size_t equals = line.find('=');
-    if (line.empty() || line.front() == '#' || equals == std::string::npos) continue;
-    const std::string key = line.substr(0, equals), value = line.substr(equals + 1);
-    if (key == "last-source")
-      settings.lastSource = value;
-    else if (key == "last-channel")
-      settings.lastChannel = value;
-    else if (key == "play-last-channel-at-start")
-      settings.playLastChannelAtStart = value == "1";
-    else if (key == "view" && (value == "0" || value == "1" || value == "2"))
-      settings.listView = value[0] - '0';
-    else if (key == "volume") {
-      // Whatever the locale, the point is a point.
-      // "nan" and "inf" read as numbers, and no clamp makes "nan" one.
-      if (double volume = 1;
-          std::from_chars(value.data(), value.data() + value.size(), volume).ec == std::errc() && std::isfinite(volume))
-        settings.volume = std::clamp(volume, 0.0, 1.0);
-    }
-  }
+  for (const std::string& line : ReadLines(file))
+    if (IsRecordLine(line) && !ReadSetting(line, settings) && unreadable) ++*unreadable;
   return settings;
 }
 
-bool WriteSettings(const std::filesystem::path& file, const Settings& settings) {
-  std::error_code error;
-  std::filesystem::create_directories(file.parent_path(), error);
-  return WriteFileAtomically(file, [&settings](std::ostream& out) {
-    out << kHeader << "last-source=" << OneLineField(settings.lastSource) << '\n'
-        << "last-channel=" << OneLineField(settings.lastChannel) << '\n'
-        << "play-last-channel-at-start=" << (settings.playLastChannelAtStart ? 1 : 0) << '\n'
-        << "volume=" << settings.volume << '\n'
-        << "view=" << settings.listView << '\n';
-  });
+bool WriteSetting(const std::filesystem::path& file, const Settings& settings, Setting changed) {
+  return ChangeLines(
+      file,
+      [&settings, changed](std::vector<std::string>& lines) {
+        for (const auto& [key, value] : LinesOf(settings, changed)) SetKeyLine(lines, key, value);
+      },
+      {kHeader});
 }

@@ -2,6 +2,7 @@
 // "key=value" lines, written atomically.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 
@@ -19,6 +20,12 @@ struct Settings {
 
 // $XDG_CONFIG_HOME/znv/settings.
 std::filesystem::path SettingsFilePath();
-// Defaults when the file is missing; unknown keys are passed over.
-Settings ReadSettings(const std::filesystem::path& file);
-bool WriteSettings(const std::filesystem::path& file, const Settings& settings);
+// Defaults when the file is missing; lines of unknown keys or values that
+// do not read are passed over and counted in `unreadable`.
+Settings ReadSettings(const std::filesystem::path& file, std::size_t* unreadable = nullptr);
+
+// What one change of the settings sets: the file keeps the other settings
+// as they are there, whoever set them.
+enum class Setting { kLastChannel, kPlayLastChannelAtStart, kVolume, kListView };
+// False when the file could not be written.
+bool WriteSetting(const std::filesystem::path& file, const Settings& settings, Setting changed);

@@ -1,16 +1,17 @@
 #include "app/sources/Sources.h"
 
 #include <fstream>
+#include <optional>
 
 #include "app/net/FetchFailure.h"
-#include "platform/files/AtomicFile.h"
+#include "platform/files/LineFile.h"
 #include "platform/files/UserFolders.h"
 #include "resources/Resources.h"
 
 namespace {
 
 constexpr char kDirectoryName[] = "频道目录";
-constexpr char kHeader[] = "# znv: channel sources, in list order (kind, name, address; TAB between)\n";
+constexpr char kHeader[] = "# znv: channel sources, in list order (kind, name, address; TAB between)";
 constexpr std::uint64_t kPlaylistMaxBytes = 256ull << 20;
 constexpr long kPlaylistStallMs = 30000;
 // 256 MiB at a megabit a second.
@@ -47,36 +48,60 @@ Source PlaylistSource(std::string address) {
 
 std::filesystem::path SourcesFilePath() { return UserFolder("XDG_CONFIG_HOME", ".config") / "znv" / "sources"; }
 
-std::vector<Source> ReadSources(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  if (!in) return DefaultSources();
+namespace {
+
+std::optional<Source> SourceOfLine(std::string_view line) {
+  const std::vector<std::string_view> fields = LineFields(line);
+  if (fields[0] == "directory")
+    return Source{Source::Kind::kDirectory, fields.size() > 1 ? std::string(fields[1]) : kDirectoryName, "", ""};
+  if (fields[0] == "playlist" && fields.size() > 2 && !fields[2].empty())
+    return Source{Source::Kind::kPlaylist, std::string(fields[1]), std::string(fields[2]),
+                  fields.size() > 3 ? std::string(fields[3]) : std::string()};
+  return std::nullopt;
+}
+
+std::string LineOf(const Source& source) {
+  if (source.kind == Source::Kind::kDirectory) return "directory\t" + OneLineField(source.name);
+  return "playlist\t" + OneLineField(source.name) + '\t' + OneLineField(source.address) +
+         (source.guide.empty() ? "" : "\t" + OneLineField(source.guide));
+}
+
+// What a file that is not there yet holds: the default sources.
+std::vector<std::string> LinesOfNewFile() {
+  std::vector<std::string> lines = {kHeader};
+  for (const Source& source : DefaultSources()) lines.push_back(LineOf(source));
+  return lines;
+}
+
+}  // namespace
+
+std::vector<Source> ReadSources(const std::filesystem::path& file, std::size_t* unreadable) {
+  std::error_code error;
+  if (!std::filesystem::exists(file, error)) return DefaultSources();
   std::vector<Source> sources;
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.empty() || line.front() == '#') continue;
-    const std::vector<std::string_view> fields = LineFields(line);
-    if (fields[0] == "directory")
-      sources.push_back({Source::Kind::kDirectory, fields.size() > 1 ? std::string(fields[1]) : kDirectoryName, "", ""});
-    else if (fields[0] == "playlist" && fields.size() > 2 && !fields[2].empty())
-      sources.push_back({Source::Kind::kPlaylist, std::string(fields[1]), std::string(fields[2]),
-                         fields.size() > 3 ? std::string(fields[3]) : std::string()});
+  for (const std::string& line : ReadLines(file)) {
+    if (!IsRecordLine(line)) continue;
+    if (std::optional<Source> source = SourceOfLine(line))
+      sources.push_back(std::move(*source));
+    else if (unreadable)
+      ++*unreadable;
   }
   return sources;
 }
 
-bool WriteSources(const std::filesystem::path& file, const std::vector<Source>& sources) {
-  std::error_code error;
-  std::filesystem::create_directories(file.parent_path(), error);
-  return WriteFileAtomically(file, [&sources](std::ostream& out) {
-    out << kHeader;
-    for (const Source& source : sources) {
-      if (source.kind == Source::Kind::kDirectory)
-        out << "directory\t" << OneLineField(source.name) << '\n';
-      else
-        out << "playlist\t" << OneLineField(source.name) << '\t' << OneLineField(source.address)
-            << (source.guide.empty() ? "" : "\t" + OneLineField(source.guide)) << '\n';
-    }
-  });
+bool AddSourceTo(const std::filesystem::path& file, const Source& source) {
+  return ChangeLines(file, [&source](std::vector<std::string>& lines) { lines.push_back(LineOf(source)); },
+                     LinesOfNewFile());
+}
+
+bool RemoveSourceFrom(const std::filesystem::path& file, const Source& source) {
+  const std::optional<Source> written = SourceOfLine(LineOf(source));
+  return ChangeLines(
+      file,
+      [&written](std::vector<std::string>& lines) {
+        std::erase_if(lines, [&written](const std::string& line) { return SourceOfLine(line) == written; });
+      },
+      LinesOfNewFile());
 }
 
 HttpOptions PlaylistFetchOptions(const HttpOptions& pageOptions) {

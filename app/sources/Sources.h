@@ -42,10 +42,12 @@ Source PlaylistSource(std::string address);
 // $XDG_CONFIG_HOME/znv/sources, or ~/.config/znv/sources.
 std::filesystem::path SourcesFilePath();
 // The saved sources; the default ones when the file is missing. Lines that
-// cannot be read are passed over.
-std::vector<Source> ReadSources(const std::filesystem::path& file);
-// Written whole or not at all; false when it could not be written.
-bool WriteSources(const std::filesystem::path& file, const std::vector<Source>& sources);
+// name no source are passed over and counted in `unreadable`.
+std::vector<Source> ReadSources(const std::filesystem::path& file, std::size_t* unreadable = nullptr);
+// A change of the file as it is now, whoever else changed it: the other
+// lines stay as they are. False when it could not be written.
+bool AddSourceTo(const std::filesystem::path& file, const Source& source);
+bool RemoveSourceFrom(const std::filesystem::path& file, const Source& source);
 
 // What fetching a playlist may take: real provider lists run to tens of
 // megabytes, so the size cap is large (256 MiB) and the whole may take 40

@@ -204,26 +204,41 @@ double VersionNumber(std::string_view gbk) {
   return result.ec == std::errc() && std::isfinite(value) ? value : 0;
 }
 
-NoticePage FetchNotice(const HttpOptions& options) {
-  const HttpResult result = HttpFetch(UpdateNoticeUrl(), options);
-  NoticePage notice;
-  notice.fetched = static_cast<bool>(result);
-  if (notice.fetched) {
-    notice.page.assign(result.body.begin(), result.body.end());
-    notice.page = notice.page.substr(0, notice.page.find('\0'));
-  } else {
-    notice.failure = FetchFailureInWords(result, options);
+UpdateNotice ReadUpdateNotice(std::string_view page) {
+  page = page.substr(0, page.find('\0'));
+  const std::string pageText = TextBetween(page, "////开始"_gbk, "////结束"_gbk);
+  UpdateNotice notice;
+  notice.latest = TextBetween(pageText, "最新版="_gbk, "</p>");
+  notice.address = TextBetween(pageText, "下载地址="_gbk, "</p>");
+  notice.method = TextBetween(pageText, "下载方式="_gbk, "</p>");
+  notice.notes = RemoveAll(RemoveAll(TextBetween(pageText, "更新说明="_gbk, "更新说明结束</p>"_gbk), "<p>"), "</p>");
+  // The notice's own fields are read the old way, a missing marker and all;
+  // a checksum is taken only when it is there.
+  if (GbkFind(pageText, "SHA256=") != std::string_view::npos) {
+    notice.sha256 = TextBetween(pageText, "SHA256=", "</p>");
+    std::erase_if(notice.sha256, [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
   }
   return notice;
 }
 
-void OfferUpdate(const NoticePage& notice, const HttpOptions& options) {
-  if (!notice.fetched) {
-    Say("检查更新"_gbk, "无法读取更新公告："_gbk + Utf8ToGbk(notice.failure), MB_ICONHAND);
+NoticePage FetchNotice(const HttpOptions& options) {
+  const HttpResult result = HttpFetch(UpdateNoticeUrl(), options);
+  NoticePage notice;
+  notice.fetched = static_cast<bool>(result);
+  if (notice.fetched)
+    notice.notice = ReadUpdateNotice({reinterpret_cast<const char*>(result.body.data()), result.body.size()});
+  else
+    notice.failure = FetchFailureInWords(result, options);
+  return notice;
+}
+
+void OfferUpdate(const NoticePage& page, const HttpOptions& options) {
+  if (!page.fetched) {
+    Say("检查更新"_gbk, "无法读取更新公告："_gbk + Utf8ToGbk(page.failure), MB_ICONHAND);
     return;
   }
-  const std::string pageText = TextBetween(notice.page, "////开始"_gbk, "////结束"_gbk);
-  const std::string latest = TextBetween(pageText, "最新版="_gbk, "</p>");
+  const UpdateNotice& notice = page.notice;
+  const std::string& latest = notice.latest;
   if (latest.empty()) {
     Say("检查更新"_gbk, "更新公告中没有版本信息。"_gbk, MB_ICONHAND);
     return;
@@ -232,22 +247,16 @@ void OfferUpdate(const NoticePage& notice, const HttpOptions& options) {
     Say("检查更新"_gbk, "已是最新版本（"_gbk + CurrentVersion() + "）。"_gbk, MB_ICONINFORMATION);
     return;
   }
-  const std::string address = TextBetween(pageText, "下载地址="_gbk, "</p>");
+  const std::string& address = notice.address;
   {
     std::lock_guard lock(stateMutex);
     downloadAddress = address;
   }
-  const std::string method = TextBetween(pageText, "下载方式="_gbk, "</p>");
-  const std::string notes = RemoveAll(RemoveAll(TextBetween(pageText, "更新说明="_gbk, "更新说明结束</p>"_gbk), "<p>"), "</p>");
-  // The notice's own fields are read the old way, a missing marker and all;
-  // a checksum is taken only when it is there.
-  std::string sha256 =
-      GbkFind(pageText, "SHA256=") == std::string_view::npos ? "" : TextBetween(pageText, "SHA256=", "</p>");
-  std::erase_if(sha256, [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+  const std::string& method = notice.method;
   DesktopServices& desktop = TheDesktop();
   if (!desktop.messageBox) return;
   std::string question = "当前版本："_gbk + CurrentVersion() + "\r\n" + "最新版本："_gbk + latest + "\r\n" +
-                         "详细信息："_gbk + "\r\n" + notes;
+                         "详细信息："_gbk + "\r\n" + notice.notes;
   // The user knows what is written where before saying yes.
   if (method == "下载文件"_gbk) {
     const std::filesystem::path target = DownloadTarget(address);
@@ -261,7 +270,7 @@ void OfferUpdate(const NoticePage& notice, const HttpOptions& options) {
   if (method == "打开网页"_gbk) {
     if (IsWebAddress(address) && desktop.openUrl) desktop.openUrl(address);
   }
-  if (method == "下载文件"_gbk) StartDownload(address, options, sha256);
+  if (method == "下载文件"_gbk) StartDownload(address, options, notice.sha256);
 }
 
 void CheckForUpdate(const HttpOptions& options) {

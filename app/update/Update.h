@@ -44,11 +44,23 @@ std::string TextBetween(std::string_view text, std::string_view startMarker, std
 // "1.0.0.2" reads as 1.0.
 double VersionNumber(std::string_view gbk);
 
-// The notice page, or what went wrong in the user's words (UTF-8). Blocks;
-// safe on any thread.
+// What a notice page says, its texts GBK as on the page; `latest` is
+// empty when it names no version.
+struct UpdateNotice {
+  std::string latest;
+  std::string address;  // of the download or of the web page
+  std::string method;   // "下载文件" or "打开网页"
+  std::string notes;
+  std::string sha256;  // of the file, when the notice gives one ("SHA256=")
+};
+// Reads the page up to its first zero byte. Pure: safe on any thread.
+UpdateNotice ReadUpdateNotice(std::string_view page);
+
+// The notice page read, or what went wrong in the user's words (UTF-8).
+// Blocks; safe on any thread.
 struct NoticePage {
   bool fetched = false;
-  std::string page;  // GBK, up to its first zero byte
+  UpdateNotice notice;
   std::string failure;
 };
 NoticePage FetchNotice(const HttpOptions& options = {});
@@ -56,7 +68,7 @@ NoticePage FetchNotice(const HttpOptions& options = {});
 // On the window's thread: says that the page could not be read, or that
 // the program is up to date, or offers the newer version and opens its
 // page or starts its download. The question names the file and the folder
-// a download would go to. A notice may give the file's SHA-256 ("SHA256=").
+// a download would go to.
 void OfferUpdate(const NoticePage& notice, const HttpOptions& options = {});
 
 // The check in one go, on the calling thread: processes pending messages,

@@ -3,12 +3,16 @@
 // writes them.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
+#include <thread>
 
+#include "app/check/CheckResults.h"
 #include "app/favourites/Favourites.h"
 #include "app/settings/Settings.h"
 #include "app/sources/Listing.h"
 #include "app/sources/Sources.h"
+#include "platform/files/LineFile.h"
 #include "tests/support/Gzip.h"
 #include "tests/support/ListTest.h"
 #include "tests/support/LocalServer.h"
@@ -52,8 +56,11 @@ TEST_F(Sources, the_saved_sources_round_trip_and_a_missing_file_gives_the_direct
                                        {Source::Kind::kPlaylist, "我的列表", "/home/me/tv.m3u", "/home/me/guide.xml.gz"},
                                        PlaylistSource("http://lists.example/iptv/cn.m3u8?token=1")};
   EXPECT_EQ(sources[2].name, "cn");
-  ASSERT_TRUE(WriteSources(file, sources));
+  // A first change starts from the default sources.
+  for (const Source& added : {sources[1], sources[2]}) ASSERT_TRUE(AddSourceTo(file, added));
   EXPECT_EQ(ReadSources(file), sources);
+  ASSERT_TRUE(RemoveSourceFrom(file, sources[1]));
+  EXPECT_EQ(ReadSources(file), (std::vector<Source>{sources[0], sources[2]}));
   // A person's edits: comments, blank lines, CR LF, a line that names no source.
   std::ofstream(file) << "# mine\r\n\r\nplaylist\tA\t/a.m3u\r\nsomething else\nplaylist\tno address\ndirectory\n";
   EXPECT_EQ(ReadSources(file), (std::vector<Source>{{Source::Kind::kPlaylist, "A", "/a.m3u", ""},
@@ -79,13 +86,80 @@ TEST_F(Sources, the_settings_take_only_a_finite_volume) {
 TEST_F(Sources, the_saved_favourites_read_a_persons_edits) {
   const fs::path file = folder / "config" / "znv" / "favourites";
   EXPECT_TRUE(ReadFavourites(file).empty());
-  const std::vector<Favourite> favourites = {{"http://h/tv.m3u", "http://h/1\tone"}, {"", "play.asp?id=2"}};
-  ASSERT_TRUE(WriteFavourites(file, favourites));
+  for (const Favourite& favourite : {Favourite{"http://h/tv.m3u", "http://h/1\tone"}, Favourite{"", "play.asp?id=2"},
+                                     Favourite{"", "play.asp?id=2"}})
+    ASSERT_TRUE(AddFavouriteTo(file, favourite));
   EXPECT_EQ(ReadFavourites(file),
             (std::vector<Favourite>{{"http://h/tv.m3u", "http://h/1 one"}, {"", "play.asp?id=2"}}));
+  ASSERT_TRUE(RemoveFavouriteFrom(file, {"http://h/tv.m3u", "http://h/1\tone"}));
+  EXPECT_EQ(ReadFavourites(file), (std::vector<Favourite>{{"", "play.asp?id=2"}}));
   std::ofstream(file) << "# mine\r\n\r\nplaylist\t/a.m3u\thttp://h/a\r\nplaylist\t/a.m3u\nplaylist\t\thttp://h/b\n"
                          "directory\nsomething\tp?1\ndirectory\tp?1\nplaylist\t/a.m3u\thttp://h/a\n";
   EXPECT_EQ(ReadFavourites(file), (std::vector<Favourite>{{"/a.m3u", "http://h/a"}, {"", "p?1"}}));
+}
+
+// Every state file: a line this version cannot read (a hand edit, a later
+// version's record) is counted when read and is still there, unchanged and
+// in its place, after a change of the file.
+TEST_F(Sources, a_state_files_unreadable_lines_survive_its_changes) {
+  const std::string foreign = "something\ta later version wrote";
+  const fs::path file = folder / "state";
+  const struct {
+    const char* name;
+    std::string valid;
+    std::function<std::size_t()> read;  // the lines it could not read
+    std::function<bool()> change;
+    std::string changedLine;
+  } cases[] = {
+      {"sources", "playlist\tA\t/a.m3u",
+       [&] { std::size_t n = 0; ReadSources(file, &n); return n; },
+       [&] { return AddSourceTo(file, {Source::Kind::kPlaylist, "B", "/b.m3u", ""}); }, "playlist\tB\t/b.m3u"},
+      {"favourites", "directory\tp?1",
+       [&] { std::size_t n = 0; ReadFavourites(file, &n); return n; },
+       [&] { return AddFavouriteTo(file, {"", "p?2"}); }, "directory\tp?2"},
+      {"settings", "volume=0.5",
+       [&] { std::size_t n = 0; ReadSettings(file, &n); return n; },
+       [&] {
+         Settings settings;
+         settings.listView = 1;
+         return WriteSetting(file, settings, Setting::kListView);
+       },
+       "view=1"},
+      {"check results", "100\tok\thttp://h/a\tfine",
+       [&] { std::size_t n = 0; ReadCheckResults(file, &n); return n; },
+       [&] { return WriteCheckResults(file, {{"http://h/b", {false, "gone", 200}}}); }, "200\tdead\thttp://h/b\tgone"},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(file) << "# mine\n" << foreign << "\n" << c.valid << "\nvolume=nan\n";
+    EXPECT_EQ(c.read(), 2u) << c.name;
+    ASSERT_TRUE(c.change()) << c.name;
+    EXPECT_EQ(ReadLines(file), (std::vector<std::string>{"# mine", foreign, c.valid, "volume=nan", c.changedLine}))
+        << c.name;
+  }
+}
+
+// Two writers that change one file at once, as two viewers open together
+// may: each keeps the other's changes, and the values of those it does not
+// change stay as the other left them.
+TEST_F(Sources, two_writers_of_one_state_file_keep_each_others_changes) {
+  const fs::path favourites = folder / "favourites";
+  constexpr int kEach = 40;
+  std::vector<std::thread> writers;
+  for (const char* source : {"/a.m3u", "/b.m3u"})
+    writers.emplace_back([&favourites, source] {
+      for (int i = 0; i < kEach; ++i) AddFavouriteTo(favourites, {source, "http://h/" + std::to_string(i)});
+    });
+  for (std::thread& writer : writers) writer.join();
+  EXPECT_EQ(ReadFavourites(favourites).size(), 2u * kEach);
+
+  const fs::path settings = folder / "settings";
+  Settings one, other;
+  one.volume = 0.25;
+  other.listView = 0;
+  ASSERT_TRUE(WriteSetting(settings, one, Setting::kVolume));
+  ASSERT_TRUE(WriteSetting(settings, other, Setting::kListView));
+  EXPECT_EQ(ReadSettings(settings).volume, 0.25);
+  EXPECT_EQ(ReadSettings(settings).listView, 0);
 }
 
 TEST_F(Sources, playlist_files_are_listed_group_by_group_with_escapes_and_labels) {

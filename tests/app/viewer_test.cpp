@@ -23,6 +23,7 @@
 #include "app/logos/Logos.h"
 #include "app/settings/Settings.h"
 #include "listbox/core/Item.h"
+#include "platform/files/LineFile.h"
 #include "tests/support/Gzip.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/ListTest.h"
@@ -588,18 +589,21 @@ TEST_F(Loading, a_groups_menu_opens_and_closes_every_group) {
 // added, kept in the file. A copy plays and copies its address as its
 // original does, and a check of either greys both; the group's check takes
 // its playlist channels. A favourite leaves from its copy or its original,
-// and the group with the last.
+// and the group with the last. A line of the file that names no favourite
+// is said once and stays.
 TEST_F(Loading, favourites_are_added_and_removed_from_a_channels_menu) {
   ServeTv("#EXTINF:-1 group-title=\"G\",Live\n#EXTVLCOPT:http-user-agent=Box/1\nlive.ts\n"
           "#EXTINF:-1 group-title=\"G\",Gone\nmissing.ts\n#EXTINF:-1 group-title=\"G\",Lost\nlost.ts\n");
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("znv-favourites-" + std::to_string(getpid()));
-  std::filesystem::remove(file);
+  std::ofstream(file) << "unknown\tthing\n";
   SetFavouritesFile(file);
   const Source tv = PlaylistSource(server.Url("/tv.m3u"));
   SetChannelSources({DefaultSources()[0], tv});
   OnMainWindowCreated(parent, quick);
   ASSERT_TRUE(Loaded());
+  const std::string unreadable = file.string() + " 中有 1 行无法读取，已原样保留";
+  EXPECT_TRUE(desktop.Statuses().back().ends_with("；" + unreadable)) << desktop.Statuses().back();
   QQListBox& list = TheChannelList();
   const std::int32_t live = list.FindItemByName("Live"), gone = list.FindItemByName("Gone"),
                      lost = list.FindItemByName("Lost"), cctv2 = list.FindItemByName("CCTV-2");
@@ -641,6 +645,10 @@ TEST_F(Loading, favourites_are_added_and_removed_from_a_channels_menu) {
   ASSERT_TRUE(Choose(ChannelIn(favourites, "CCTV-2"), "从收藏中移除"));
   EXPECT_EQ(list.FindGroupByName("收藏"), 0);
   EXPECT_TRUE(ReadFavourites(file).empty());
+  EXPECT_EQ(ReadLines(file).back(), "unknown\tthing");
+  RefreshChannels();
+  ASSERT_TRUE(Loaded());
+  EXPECT_EQ(desktop.Statuses().back().find(unreadable), std::string::npos) << "said once";
   std::filesystem::remove(file);
 }
 

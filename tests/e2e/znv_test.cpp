@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 #include <set>
@@ -86,6 +87,24 @@ class Znv : public ::testing::Test {
     if (!Desktop::WaitFor([&] { return !Window("^关于Vardo").empty(); }, wait)) return false;
     Desktop::Xdotool({"key", "Return"});
     return Desktop::WaitFor([&] { return Window("^关于Vardo").empty(); });
+  }
+
+  // The picture area moves: two looks at it half a second apart differ,
+  // and the later one `shows` what the stream should.
+  bool PicturesMove(const std::function<bool(const std::vector<COLORREF>&)>& shows) {
+    return Desktop::WaitFor([&] {
+      auto look = [&] {
+        std::vector<COLORREF> pixels;
+        const Desktop::Screen screen = desktop.Grab();
+        for (int dy = 20; dy < 300; dy += 3)
+          for (int dx = 20; dx < 420; dx += 3) pixels.push_back(screen.Pixel(x + dx, clientY + dy));
+        return pixels;
+      };
+      const auto before = look();
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      const auto after = look();
+      return before != after && shows(after);
+    }, std::chrono::seconds(20));
   }
 
   static std::string Window(const std::string& name) {
@@ -257,22 +276,11 @@ TEST_F(Znv, a_stream_plays_in_the_window_gives_way_to_a_page_and_comes_back) {
     return Desktop::Xdotool({"mousemove", std::to_string(listX + 30), std::to_string(rowY), "click", "--repeat", "2",
                              "--delay", "80", "1"});
   };
-  // The picture area moves: two looks at it half a second apart differ,
-  // and the test pattern's white ball is in them.
+  // The test pattern's white ball is in the moving picture.
   auto picturesMove = [&] {
-    return Desktop::WaitFor([&] {
-      auto look = [&] {
-        std::vector<COLORREF> pixels;
-        const Desktop::Screen screen = desktop.Grab();
-        for (int dy = 20; dy < 300; dy += 3)
-          for (int dx = 20; dx < 420; dx += 3) pixels.push_back(screen.Pixel(x + dx, clientY + dy));
-        return pixels;
-      };
-      const auto before = look();
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      const auto after = look();
-      return before != after && std::count(after.begin(), after.end(), RGB(255, 255, 255)) > 5;
-    }, std::chrono::seconds(15));
+    return PicturesMove([](const std::vector<COLORREF>& pixels) {
+      return std::count(pixels.begin(), pixels.end(), RGB(255, 255, 255)) > 5;
+    });
   };
   ASSERT_TRUE(Desktop::Xdotool({"mousemove", std::to_string(listX + 60), std::to_string(third + 12), "click", "1"}));
   ASSERT_TRUE(doubleClick(third + 24 + 10));
@@ -301,24 +309,12 @@ TEST_F(Znv, the_demos_live_channel_plays_in_the_window) {
                                 "--repeat", "2", "--delay", "80", "1"}));
   EXPECT_TRUE(Desktop::WaitFor([&] { return !Window("^CCTV-13 新闻 - Vardo").empty(); }))
       << "the title does not name the channel";
-  // Two looks at the picture a second apart differ, and the test picture's
-  // colour bars are in them.
-  EXPECT_TRUE(Desktop::WaitFor([&] {
-    auto look = [&] {
-      std::vector<COLORREF> pixels;
-      const Desktop::Screen screen = desktop.Grab();
-      for (int dy = 20; dy < 300; dy += 3)
-        for (int dx = 20; dx < 420; dx += 3) pixels.push_back(screen.Pixel(x + dx, clientY + dy));
-      return pixels;
-    };
-    const auto before = look();
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    const auto after = look();
-    const auto yellowish = std::count_if(after.begin(), after.end(), [](COLORREF c) {
+  // The test picture's colour bars are in the moving picture.
+  EXPECT_TRUE(PicturesMove([](const std::vector<COLORREF>& pixels) {
+    return std::count_if(pixels.begin(), pixels.end(), [](COLORREF c) {
       return GetRValue(c) > 160 && GetGValue(c) > 160 && GetBValue(c) < 80;
-    });
-    return before != after && yellowish > 100;
-  }, std::chrono::seconds(20))) << "the stream does not play";
+    }) > 100;
+  })) << "the stream does not play";
 }
 
 }  // namespace
