@@ -36,9 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(plain);
   const Playlist based = ReadPlaylist(bytes, "http://h/lists/tv.m3u?t=1");
   Check(based);
-  // The base changes addresses, never which lines are channels.
-  if (based.channels.size() != plain.channels.size() || based.groups != plain.groups ||
-      based.skippedLines != plain.skippedLines)
+  // A web base changes addresses, and leaves out those it makes local
+  // (each one counted); never other lines.
+  if (based.skippedLines != plain.skippedLines || based.channels.size() > plain.channels.size() ||
+      plain.channels.size() - based.channels.size() > based.localAddressesRefused)
+    __builtin_trap();
+  if (based.localAddressesRefused == 0 && (based.channels.size() != plain.channels.size() || based.groups != plain.groups))
     __builtin_trap();
   Check(ReadPlaylist(bytes, "/home/u/tv/list.m3u"));
   return 0;
