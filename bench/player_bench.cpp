@@ -1,4 +1,4 @@
-// How soon a local HLS stream's first picture is on screen: from asking
+// How soon a stream plays. First, how soon a local HLS stream's first picture is on screen: from asking
 // the player for the stream (what a double click on a channel does) to the
 // test pattern's white ball read back from the X server in the player's
 // area. Each iteration gets a new player, so nothing of the last one is
@@ -10,6 +10,8 @@
 #include <chrono>
 #include <memory>
 
+#include "app/demo/DemoChannels.h"
+#include "app/demo/DemoServer.h"
 #include "app/player/StreamPlayer.h"
 #include "tests/support/GtkScreen.h"
 #include "tests/support/TestStreams.h"
@@ -47,7 +49,7 @@ void BM_FirstHlsPicture(benchmark::State& state) {
     Clock::time_point framed{};
     player->onFirstPicture = [&] { framed = Clock::now(); };
     const auto start = Clock::now();
-    player->Play({streams.Url("/hls/index.m3u8"), {}, {}});
+    player->Play({streams.Url("/hls/index.m3u8"), {}, {}, "HLS"});
     if (!PumpGtkUntil([&] { return WhitePixels(window, player->widget()) > 20; }, std::chrono::seconds(10))) {
       state.SkipWithError(("no picture: " + player->message()).c_str());
       break;
@@ -62,8 +64,56 @@ void BM_FirstHlsPicture(benchmark::State& state) {
   gtk_widget_destroy(window);
 }
 
+// How soon a live stream of the demo moves: from asking the player for it
+// (a double click) to its position advancing, the words over the picture
+// gone (a picture moving, a radio heard). The demo's encoder for the
+// channel is warmed first, as a real server's stream runs before anyone
+// tunes in.
+void BM_LiveStartToMoving(benchmark::State& state, DemoChannel::Stream kind) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    state.SkipWithError("no display: run under xvfb-run");
+    return;
+  }
+  static DemoServer demo;
+  const auto channel = std::find_if(DemoChannels().begin(), DemoChannels().end(),
+                                    [kind](const DemoChannel& c) { return c.stream == kind; });
+  const std::string address = demo.Root() + DemoStreamPath(*channel);
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 453, 400);
+  StreamPlayer player;
+  gtk_container_add(GTK_CONTAINER(window), player.widget());
+  gtk_widget_show_all(window);
+  PumpGtkUntil([&] { return gtk_widget_get_mapped(player.widget()); }, std::chrono::seconds(5));
+  const auto moving = [&] { return player.phase() == StreamPlayer::Phase::kPlaying && player.message().empty(); };
+  player.Play({address, {}, {}, channel->name});
+  if (!PumpGtkUntil(moving, std::chrono::seconds(20))) {
+    state.SkipWithError(("the stream does not play: " + player.message()).c_str());
+    gtk_widget_destroy(window);
+    return;
+  }
+  for (auto _ : state) {
+    player.Stop();
+    PumpGtkUntil([] { return false; }, std::chrono::milliseconds(200));
+    const auto start = Clock::now();
+    player.Play({address, {}, {}, channel->name});
+    if (!PumpGtkUntil(moving, std::chrono::seconds(15))) {
+      state.SkipWithError(("no movement: " + player.message()).c_str());
+      break;
+    }
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  player.Stop();
+  gtk_widget_destroy(window);
+}
+
 }  // namespace
 
 BENCHMARK(BM_FirstHlsPicture)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LiveStartToMoving, hls, DemoChannel::Stream::kHls)
+    ->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LiveStartToMoving, transport_stream, DemoChannel::Stream::kTransportStream)
+    ->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_LiveStartToMoving, radio, DemoChannel::Stream::kRadio)
+    ->UseManualTime()->Iterations(8)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

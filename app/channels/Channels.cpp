@@ -203,12 +203,19 @@ void ShowStatus(const std::string& status) {
   if (TheDesktop().showStatus) TheDesktop().showStatus(status);
 }
 
+// "12-13 18:20", in local time.
+std::string DayAndClock(std::int64_t seconds) {
+  const std::time_t t = static_cast<std::time_t>(seconds);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char when[32] = "";
+  std::strftime(when, sizeof when, "%m-%d %H:%M", &local);
+  return when;
+}
+
 // What the kept verdicts shown say, and when the oldest of them was found.
 std::string KeptVerdictsOutcome(const Loading& loading) {
-  const std::time_t since = static_cast<std::time_t>(loading.keptSince);
-  char when[32] = "";
-  std::strftime(when, sizeof when, "%m-%d %H:%M", std::localtime(&since));
-  std::string outcome = std::string("上次检查（") + when + "）：" + std::to_string(loading.keptDead) + " 个无法播放";
+  std::string outcome = "上次检查（" + DayAndClock(loading.keptSince) + "）：" + std::to_string(loading.keptDead) + " 个无法播放";
   if (std::time(nullptr) - loading.keptSince > kVerdictGoesOldAfterSeconds) outcome += "，结果已超过一天";
   return outcome;
 }
@@ -646,11 +653,26 @@ namespace {
 
 bool CheckPossible() { return !ChannelCheckRunning() && !ChannelsLoading(); }
 
+// The status area speaks of the channel picked, and of no other: why it
+// does not play and when that was found, else what is on and what comes
+// next, else its name.
+void ShowChannelStatus(std::int32_t item) {
+  const KeptVerdicts& verdicts = TheLoading().verdicts;
+  if (const auto verdict = verdicts.find(ChannelAddress(item)); verdict != verdicts.end() && !verdict->second.live)
+    return ShowStatus("无法播放：" + verdict->second.reason + "（检查于 " + DayAndClock(verdict->second.checkedAt) + "）");
+  if (const std::string text = NowAndNext(OriginalOf(item)); !text.empty()) return ShowStatus(text);
+  ItemInfo info;
+  if (TheChannelList().GetItemInfo(item, info)) ShowStatus(info.name);
+}
+
 // A channel's right-click menu. Its commands run after it closes, when the
 // channel may have gone with a reload: a handle that names none does nothing.
 void ShowChannelMenu(std::int32_t item, std::int32_t, std::int32_t) {
   DesktopServices& desktop = TheDesktop();
   if (!desktop.popupMenu) return;
+  // The row the menu acts on is the one selected, as the keys would leave it.
+  TheChannelList().SelectItem(item);
+  ShowChannelStatus(item);
   const std::optional<Favourite> favourite = FavouriteOf(item);
   const MenuEntry favouriteEntry = favourite && IsKept(*favourite)
                                        ? MenuEntry{"从收藏中移除", [item] { RemoveFavourite(item); }}
@@ -699,18 +721,9 @@ void ForgetLoadedChannels() {
 
 }  // namespace
 
-namespace {
-
-// The status area says what is on a channel picked and what comes next.
-void ShowWhatIsOn(std::int32_t item) {
-  if (const std::string text = NowAndNext(OriginalOf(item)); !text.empty()) ShowStatus(text);
-}
-
-}  // namespace
-
 void ShowWhatIsOnSelected() {
   ItemInfo info;
-  if (TheChannelList().GetSelectedItemInfo(info) && info.groupHandle != 0) ShowWhatIsOn(info.itemHandle);
+  if (TheChannelList().GetSelectedItemInfo(info) && info.groupHandle != 0) ShowChannelStatus(info.itemHandle);
 }
 
 void OnMainWindowCreated(HWND pictureBox, const HttpOptions& options) {
@@ -720,8 +733,10 @@ void OnMainWindowCreated(HWND pictureBox, const HttpOptions& options) {
                   {}, TextEncoding::kUtf8);
   // What a screen reader calls the list.
   SetWindowTextA(list.listWindow(), "频道列表"_gbk.c_str());
-  list.SetEventHandlers(
-      {.onItemDoubleClick = PlayChannel, .onItemRightDown = ShowChannelMenu, .onGroupRightDown = ShowGroupMenu});
+  list.SetEventHandlers({.onItemClick = [](std::int32_t item, std::int32_t, std::int32_t) { ShowChannelStatus(item); },
+                         .onItemDoubleClick = PlayChannel,
+                         .onItemRightDown = ShowChannelMenu,
+                         .onGroupRightDown = ShowGroupMenu});
   ForgetLoadedChannels();
   StartLoadingChannels(options);
 }
@@ -889,11 +904,11 @@ namespace {
 
 // A playlist channel's stream, with the headers and the logo its playlist
 // gives it.
-StreamToPlay StreamOf(std::int32_t item, const std::string& address) {
+StreamToPlay StreamOf(std::int32_t item, const std::string& address, const std::string& name) {
   const Loading& loading = TheLoading();
   const auto logo = loading.logoOfItem.find(item);
   return {address, HeadersOf(loading.streamHeaders, address),
-          logo == loading.logoOfItem.end() ? std::vector<std::uint8_t>() : KeptLogo(logo->second)};
+          logo == loading.logoOfItem.end() ? std::vector<std::uint8_t>() : KeptLogo(logo->second), name};
 }
 
 }  // namespace
@@ -907,7 +922,7 @@ void PlayChannel(std::int32_t itemHandle, std::int32_t, std::int32_t) {
   const std::string address = ChannelAddress(itemHandle);
   DesktopServices& desktop = TheDesktop();
   if (source) {
-    if (desktop.playStream) desktop.playStream(StreamOf(OriginalOf(itemHandle), address));
+    if (desktop.playStream) desktop.playStream(StreamOf(OriginalOf(itemHandle), address, info.name));
   } else if (desktop.showInBrowser) {
     desktop.showInBrowser(OpenedAddress(itemHandle));
   }
@@ -917,7 +932,7 @@ void PlayChannel(std::int32_t itemHandle, std::int32_t, std::int32_t) {
   KeepSetting(Setting::kLastChannel);
   list.SetMarkedItem(itemHandle);
   if (desktop.setTitle) desktop.setTitle(info.name + " - " + kWindowTitle);
-  ShowWhatIsOn(itemHandle);
+  ShowChannelStatus(itemHandle);
 }
 
 std::string ChannelAddress(std::int32_t item) {

@@ -119,8 +119,9 @@ std::string ChannelAddress(std::int32_t item);
 // scroll. The filter stays on as the list loads or changes. While it
 // finds nothing, the list's hint says so.
 void FilterChannels(const std::string& text);
-// The status area says what is on the selected channel and what comes
-// next, when its guide knows; playing a channel does the same.
+// The status area speaks of the selected channel: why it does not play
+// and when that was found, else what is on and what comes next, else its
+// name. A click on a channel, its menu and playing it do the same.
 void ShowWhatIsOnSelected();
 
 // The first channel the list shows, 0 when it shows none.

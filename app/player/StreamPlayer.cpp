@@ -21,6 +21,8 @@ constexpr int kLogoSize = 128;
 constexpr int kMissingPartGraceMs = 2000;
 
 constexpr char kStyle[] = R"(
+  .player-curtain { background-color: #000000; }
+  .player-words-box { background-color: rgba(0, 0, 0, 0.65); border-radius: 6px; padding: 8px 14px; }
   .player-words { color: #ffffff; font-size: 14px; }
   .player-title { color: #ffffff; font-size: 16px; font-weight: bold; }
   .player-bar { background-color: rgba(0, 0, 0, 0.65); padding: 2px 6px; }
@@ -74,6 +76,10 @@ struct StreamPlayer::Impl {
   GstElement* playbin = nullptr;
   GtkWidget* root = nullptr;  // an event box over everything, for the pointer
   GtkWidget* videoArea = nullptr;
+  // Black over the video from the moment a stream is asked for or stopped
+  // until the new stream's first picture: the sink keeps showing the last
+  // frame it drew, which must never stand under another channel's name.
+  GtkWidget* curtain = nullptr;
   GtkWidget* wordsBox = nullptr;
   GtkWidget* words = nullptr;
   GtkWidget* retry = nullptr;
@@ -136,6 +142,10 @@ struct StreamPlayer::Impl {
     g_object_unref(loader);
   }
 
+  std::string ConnectingWords() const {
+    return stream.name.empty() ? "正在连接…" : "正在连接 " + stream.name + "…";
+  }
+
   // Whatever the last start left waiting goes with it.
   void Start() {
     Halt();
@@ -154,7 +164,7 @@ struct StreamPlayer::Impl {
     lastPosition = -1;
     pictureSeen = false;
     startedAt = lastProgress = Clock::now();
-    ShowWords("正在连接…");
+    ShowWords(ConnectingWords());
     const GstStateChangeReturn result = gst_element_set_state(playbin, GST_STATE_PLAYING);
     live = result == GST_STATE_CHANGE_NO_PREROLL;
     ticker = g_timeout_add(kTickMs, Tick, this);
@@ -163,6 +173,7 @@ struct StreamPlayer::Impl {
   void Halt() {
     gst_element_set_state(playbin, GST_STATE_NULL);
     ++generation;
+    gtk_widget_set_visible(curtain, TRUE);
     if (ticker) g_source_remove(ticker);
     ticker = 0;
     if (missingGrace) g_source_remove(missingGrace);
@@ -173,6 +184,11 @@ struct StreamPlayer::Impl {
     Halt();
     phase = Phase::kFailed;
     ShowWords("无法播放：" + why, "重试");
+    Halted();
+  }
+
+  void Halted() {
+    if (owner->onHalted) owner->onHalted(message);
   }
 
   // A failure after the stream played: started again once, then shown.
@@ -232,7 +248,7 @@ struct StreamPlayer::Impl {
       pausedToBuffer = false;
       gst_element_set_state(playbin, GST_STATE_PLAYING);
       if (started) phase = Phase::kPlaying;
-      ShowWords(started ? "" : "正在连接…");
+      ShowWords(started ? "" : ConnectingWords());
     }
   }
 
@@ -246,6 +262,7 @@ struct StreamPlayer::Impl {
     Halt();
     phase = Phase::kEnded;
     ShowWords("播放结束", "重新播放");
+    Halted();
   }
 
   void OnStreamsSelected(GstMessage* msg) {
@@ -375,8 +392,10 @@ struct StreamPlayer::Impl {
     };
     g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer p) {
       auto* note = static_cast<Note*>(p);
-      if (note->generation == note->self->generation && note->self->owner->onFirstPicture)
-        note->self->owner->onFirstPicture();
+      Impl* self = note->self;
+      if (note->generation != self->generation) return G_SOURCE_REMOVE;
+      gtk_widget_set_visible(self->curtain, FALSE);
+      if (self->owner->onFirstPicture) self->owner->onFirstPicture();
       return G_SOURCE_REMOVE;
     }, new Note{self, generation}, [](gpointer p) { delete static_cast<Note*>(p); });
     return GST_PAD_PROBE_OK;
@@ -408,6 +427,13 @@ struct StreamPlayer::Impl {
     gtk_container_add(GTK_CONTAINER(overlay), videoArea);
     g_object_unref(videoArea);
 
+    curtain = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_style_context_add_class(gtk_widget_get_style_context(curtain), "player-curtain");
+    gtk_widget_set_no_show_all(curtain, TRUE);
+    gtk_widget_show(curtain);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), curtain);
+    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), curtain, TRUE);
+
     audioBox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 8);
     logo = gtk_image_new();
     titleLabel = gtk_label_new("");
@@ -428,6 +454,7 @@ struct StreamPlayer::Impl {
     gtk_label_set_line_wrap(GTK_LABEL(words), TRUE);
     gtk_label_set_justify(GTK_LABEL(words), GTK_JUSTIFY_CENTER);
     gtk_style_context_add_class(gtk_widget_get_style_context(words), "player-words");
+    gtk_style_context_add_class(gtk_widget_get_style_context(wordsBox), "player-words-box");
     retry = gtk_button_new_with_label("重试");
     gtk_widget_set_halign(retry, GTK_ALIGN_CENTER);
     g_signal_connect_swapped(retry, "clicked", G_CALLBACK(+[](StreamPlayer* player) { player->Retry(); }), owner);
@@ -527,6 +554,7 @@ void StreamPlayer::Stop() {
   p.phase = Phase::kStopped;
   p.ShowAudioOnly(false);
   p.ShowWords(p.stream.address.empty() ? "" : "已停止", p.stream.address.empty() ? nullptr : "播放");
+  p.Halted();
 }
 
 void StreamPlayer::SetVolume(double volume) {

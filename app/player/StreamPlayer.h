@@ -57,6 +57,9 @@ class StreamPlayer {
   // first picture of a stream is drawn.
   std::function<void(double volume)> onVolumeChanged;
   std::function<void()> onFirstPicture;
+  // Called on the GTK thread when the stream stops playing for good
+  // (stopped, failed or ended), with the words then over the picture.
+  std::function<void(const std::string& words)> onHalted;
 
  private:
   struct Impl;

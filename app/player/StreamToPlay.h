@@ -11,4 +11,5 @@ struct StreamToPlay {
   std::string address;  // http(s), file: or a path
   StreamHeaders headers;
   std::vector<std::uint8_t> logo;  // a picture file, shown when there is no video
+  std::string name;                // the channel's, UTF-8
 };

@@ -587,17 +587,6 @@ GtkWidget* ListColumn(HWND pictureBox) {
   GtkWidget* overlay = gtk_overlay_new();
   GtkWidget* host = CreateHostWidget(pictureBox);
   listHost = host;
-  // What is on follows the selection, after each key or click that may
-  // have moved it, once the list has had it.
-  const auto afterInput = +[](GtkWidget*, GdkEvent*, gpointer) {
-    g_idle_add([](gpointer) {
-      ShowWhatIsOnSelected();
-      return G_SOURCE_REMOVE;
-    }, nullptr);
-    return FALSE;
-  };
-  g_signal_connect(host, "key-release-event", G_CALLBACK(afterInput), nullptr);
-  g_signal_connect(host, "button-release-event", G_CALLBACK(afterInput), nullptr);
   gtk_widget_set_vexpand(host, TRUE);
   gtk_container_add(GTK_CONTAINER(overlay), host);
   listHint = gtk_label_new("");
@@ -627,6 +616,17 @@ int RunMainWindow(const MainWindowOptions& options) {
   gtk_window_move(GTK_WINDOW(mainWindow), 50, 50);
   g_signal_connect(mainWindow, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   g_signal_connect(mainWindow, "key-press-event", G_CALLBACK(WindowKey), nullptr);
+  // The status follows the selection as keys move it in the list (a click
+  // tells the list's own handler). The window sees each key before the
+  // list's widget, whose handlers end the key's signal.
+  g_signal_connect(mainWindow, "key-release-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey*, gpointer) {
+    if (listHost && gtk_widget_has_focus(listHost))
+      g_idle_add([](gpointer) {
+        ShowWhatIsOnSelected();
+        return G_SOURCE_REMOVE;
+      }, nullptr);
+    return FALSE;
+  }), nullptr);
   GtkAccelGroup* keys = gtk_accel_group_new();
   gtk_window_add_accel_group(GTK_WINDOW(mainWindow), keys);
 
@@ -656,6 +656,10 @@ int RunMainWindow(const MainWindowOptions& options) {
   g_signal_connect(browser, "button-press-event", G_CALLBACK(PictureButton), nullptr);
   player = new StreamPlayer;
   g_signal_connect(player->widget(), "button-press-event", G_CALLBACK(PictureButton), nullptr);
+  // The status line says no more of a channel that has stopped playing.
+  player->onHalted = [](const std::string& words) {
+    if (!words.empty()) ShowStatus(words);
+  };
   KeepVolume(*player);
   pictureArea = gtk_stack_new();
   gtk_stack_add_named(GTK_STACK(pictureArea), GTK_WIDGET(browser), "browser");

@@ -54,7 +54,7 @@ class Player : public ::testing::Test {
   }
 
   void Play(const std::string& path, StreamHeaders headers = {}, std::vector<std::uint8_t> logo = {}) {
-    player->Play({path.starts_with("http") ? path : streams->Url(path), std::move(headers), std::move(logo)});
+    player->Play({path.starts_with("http") ? path : streams->Url(path), std::move(headers), std::move(logo), {}});
   }
 
   // The player's area above its bar, as the screen shows it.
@@ -131,6 +131,35 @@ TEST_F(Player, hls_and_mpeg_ts_streams_show_moving_pictures) {
     // The test pattern's ball moves: frames really arrive on screen.
     EXPECT_GT(Differing(first, later), first.size() / 200);
     EXPECT_GT(std::count(later.begin(), later.end(), 0xffffffu), 50) << "no ball on screen";
+  }
+}
+
+// Colour bars on screen, then another channel asked for (a dead one, a
+// radio) or 停止: from that moment on nothing of the bars shows, while the
+// words name the new channel.
+TEST_F(Player, no_frame_of_a_former_stream_shows_under_another_or_after_stop) {
+  const auto colourful = [this] {
+    const std::vector<std::uint32_t> picture = Picture();
+    return std::count_if(picture.begin(), picture.end(), [](std::uint32_t rgb) {
+      const int r = rgb >> 16 & 0xff, g = rgb >> 8 & 0xff, b = rgb & 0xff;
+      return std::max({r, g, b}) - std::min({r, g, b}) > 96;
+    });
+  };
+  for (const std::string next : {"/missing.ts", "/radio", "stop"}) {
+    SCOPED_TRACE(next);
+    pictures = 0;
+    Play("/bars.ts");
+    ASSERT_TRUE(PumpGtkUntil([&] { return pictures > 0 && colourful() > 1000; }, 10s)) << player->message();
+    if (next == "stop") {
+      player->Stop();
+    } else {
+      player->Play({streams->Url(next), {}, Logo(0x808080, 32), "下一个"});
+      EXPECT_EQ(player->message(), "正在连接 下一个…");
+    }
+    PumpGtk(150ms);
+    EXPECT_EQ(colourful(), 0);
+    PumpGtk(1500ms);
+    EXPECT_EQ(colourful(), 0) << player->message();
   }
 }
 

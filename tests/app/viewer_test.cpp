@@ -167,6 +167,20 @@ class Loading : public ListTest {
   }
   // Chooses the entry of a right click on the row; false when it is not
   // there or cannot be chosen.
+  // A left click on the channel's row, its group opened.
+  bool Click(std::int32_t handle) {
+    QQListBox& list = TheChannelList();
+    list.ExpandGroup(list.GetItemGroup(handle));
+    for (std::int32_t row = 0, shown; (shown = list.GetRowHandle(row)) != -1; ++row) {
+      if (shown != handle) continue;
+      RECT rect{};
+      SendMessageA(list.listWindow(), LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&rect));
+      SendMessageA(list.listWindow(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, rect.top + 5));
+      SendMessageA(list.listWindow(), WM_LBUTTONUP, 0, MAKELPARAM(20, rect.top + 5));
+      return true;
+    }
+    return false;
+  }
   bool Choose(std::int32_t handle, const std::string& label) {
     for (const MenuEntry& entry : RightClick(handle))
       if (entry.label == label && entry.enabled) {
@@ -436,6 +450,11 @@ TEST_F(Loading, what_is_on_shows_under_each_channel_from_its_guide) {
   EXPECT_EQ(desktop.Played().back().address, server.Url("/live.ts"));
   EXPECT_EQ(desktop.Statuses().back(), "正在播出：新闻联播（" + clock(now - 3600) + "–" + clock(now + 1800) +
                                            "）；下一个：天气预报（" + clock(now + 1800) + "）");
+  // A click on another channel speaks of it alone: its programme, or its name.
+  ASSERT_TRUE(Click(list.FindItemByName("music")));
+  EXPECT_EQ(desktop.Statuses().back(), "正在播出：Song（" + clock(now - 600) + "–" + clock(now + 600) + "）");
+  ASSERT_TRUE(Click(list.FindItemByName("Other")));
+  EXPECT_EQ(desktop.Statuses().back(), "Other");
   // A medium row has no room for the line: the selected one grows to show it.
   const std::int32_t news = list.FindItemByName("CCTV 新闻");
   list.ExpandGroup(list.GetItemGroup(news));
@@ -502,6 +521,10 @@ TEST_F(Loading, the_channel_check_marks_dead_channels_offline_and_sorts_the_live
   EXPECT_EQ(list.GetRowHandle(1), list.FindItemByName("Live"));
   EXPECT_EQ(list.GetRowHandle(2), list.FindItemByName("Gone"));
   EXPECT_TRUE(online("Elsewhere")) << "another group's channel was checked";
+  // A dead channel selected says why, and when that was found.
+  ASSERT_TRUE(Click(list.FindItemByName("Gone")));
+  const std::string gone = desktop.Statuses().back();
+  EXPECT_TRUE(gone.starts_with("无法播放：HTTP 404（检查于 ")) << gone;
 
   // The next loads: the kept verdicts show at once, fresh and a day old.
   EXPECT_EQ(ReadCheckResults(results).size(), 3u);
@@ -560,9 +583,9 @@ TEST_F(Loading, a_channels_menu_plays_it_copies_its_address_and_checks_it_alone)
     EXPECT_EQ(desktop.Copied().back(), c.opens);
   }
   ASSERT_TRUE(Choose(list.FindItemByName("Gone"), "检查此频道"));
+  EXPECT_EQ(desktop.Statuses().back(), "已检查 0 / 1，0 个无法播放");
   EXPECT_EQ(Entries(RightClick(list.FindItemByName("Live"))).back(), Entry("检查此频道", false))
       << "one check at a time";
-  EXPECT_EQ(desktop.Statuses().back(), "已检查 0 / 1，0 个无法播放");
   ASSERT_TRUE(desktop.RunTasksUntil([] { return !ChannelCheckRunning(); }));
   EXPECT_EQ(desktop.Statuses().back(), "检查完成：已检查 1 / 1，1 个无法播放");
   EXPECT_FALSE(Online(list.FindItemByName("Gone")));
@@ -831,11 +854,11 @@ TEST_F(Loading, a_playlist_from_a_server_opens_no_local_file) {
   OnMainWindowCreated(parent, quick);
   ASSERT_TRUE(Loaded());
   ASSERT_TRUE(desktop.RunTasksUntil([] { return !LogosLoading(); }));
+  EXPECT_NE(desktop.Statuses().back().find("3 个本地地址已忽略"), std::string::npos) << desktop.Statuses().back();
   QQListBox& list = TheChannelList();
   PlayChannel(list.FindItemByName("Logo"), 0, 0);
   EXPECT_EQ(list.FindItemByName("Stream"), 0);
   EXPECT_TRUE(desktop.Played().back().logo.empty());
-  EXPECT_NE(desktop.Statuses().back().find("3 个本地地址已忽略"), std::string::npos) << desktop.Statuses().back();
   char events[4096];
   EXPECT_LT(read(watch, events, sizeof events), 0) << "the private file was opened";
   close(watch);

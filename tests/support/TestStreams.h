@@ -46,9 +46,9 @@ inline bool RunPipeline(const std::string& description) {
   return ok;
 }
 
-inline std::string Video(int seconds) {
-  return "videotestsrc num-buffers=" + std::to_string(seconds * 25) +
-         " pattern=ball ! video/x-raw,width=320,height=240,framerate=25/1 ! "
+inline std::string Video(int seconds, const std::string& pattern = "ball") {
+  return "videotestsrc num-buffers=" + std::to_string(seconds * 25) + " pattern=" + pattern +
+         " ! video/x-raw,width=320,height=240,framerate=25/1 ! "
          "x264enc tune=zerolatency speed-preset=ultrafast key-int-max=25 ! h264parse";
 }
 
@@ -70,10 +70,12 @@ class StreamServer {
     made_ = RunPipeline(Video(seconds) + " ! hlssink2 location=" + hls + "/seg%05d.ts playlist-location=" + hls +
                         "/index.m3u8 target-duration=1 max-files=0 playlist-length=0") &&
             RunPipeline(Video(seconds) + " ! mpegtsmux ! filesink location=" + (folder_ / "stream.ts").string()) &&
+            RunPipeline(Video(4, "smpte") + " ! mpegtsmux ! filesink location=" + (folder_ / "bars.ts").string()) &&
             RunPipeline("audiotestsrc num-buffers=200 ! lamemp3enc ! filesink location=" +
                         (folder_ / "radio.mp3").string());
     ts_ = ReadFile(folder_ / "stream.ts");
     mp3_ = ReadFile(folder_ / "radio.mp3");
+    bars_ = ReadFile(folder_ / "bars.ts");
     Serve();
   }
   ~StreamServer() {
@@ -84,7 +86,7 @@ class StreamServer {
   StreamServer(const StreamServer&) = delete;
   StreamServer& operator=(const StreamServer&) = delete;
 
-  bool made() const { return made_ && !ts_.empty() && !mp3_.empty(); }
+  bool made() const { return made_ && !ts_.empty() && !mp3_.empty() && !bars_.empty(); }
   std::string Url(const std::string& path) const { return server_.Url(path); }
   // /mended answers 404 until mended.
   void Mend() { mended_ = true; }
@@ -118,6 +120,8 @@ class StreamServer {
       r.set_content(ReadFile(folder_ / "hls" / "index.m3u8"), "application/vnd.apple.mpegurl");
     });
     s.Get("/stream.ts", [this](const Request&, Response& r) { Chunked(r, ts_, ts_.size()); });
+    // Colour bars: a picture no part of the player's own drawing is like.
+    s.Get("/bars.ts", [this](const Request&, Response& r) { Chunked(r, bars_, bars_.size()); });
     // The stream breaks off after a third of it, as a live stream that ends.
     s.Get("/cut.ts", [this](const Request&, Response& r) { Chunked(r, ts_, ts_.size() / 3); });
     // A third of the stream, then the connection stays open with nothing.
@@ -180,7 +184,7 @@ class StreamServer {
 
   fs::path folder_;
   bool made_ = false;
-  std::string ts_, mp3_;
+  std::string ts_, mp3_, bars_;
   std::atomic<bool> mended_{false}, stop_{false};
   std::mutex askedMutex_;
   std::map<std::string, int> asked_;
