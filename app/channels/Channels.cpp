@@ -606,6 +606,16 @@ void SetChannelListView(std::int32_t view) {
   KeepSetting(Setting::kListView);
 }
 
+std::int32_t ChannelListWidth() { return TheLoading().settings.listWidth; }
+
+void SetChannelListWidth(std::int32_t width) {
+  Loading& loading = TheLoading();
+  width = std::clamp(width, kNarrowestList, kWidestList);
+  if (width == loading.settings.listWidth) return;
+  loading.settings.listWidth = width;
+  KeepSetting(Setting::kListWidth);
+}
+
 double PlayerVolume() { return TheLoading().settings.volume; }
 
 void SetPlayerVolume(double volume) {
@@ -653,16 +663,35 @@ namespace {
 
 bool CheckPossible() { return !ChannelCheckRunning() && !ChannelsLoading(); }
 
-// The status area speaks of the channel picked, and of no other: why it
-// does not play and when that was found, else what is on and what comes
-// next, else its name.
-void ShowChannelStatus(std::int32_t item) {
+// Why a channel the check found dead does not play, and when that was
+// found; empty when it plays or was never checked.
+std::string WhyDead(std::int32_t item) {
   const KeptVerdicts& verdicts = TheLoading().verdicts;
-  if (const auto verdict = verdicts.find(ChannelAddress(item)); verdict != verdicts.end() && !verdict->second.live)
-    return ShowStatus("无法播放：" + verdict->second.reason + "（检查于 " + DayAndClock(verdict->second.checkedAt) + "）");
+  const auto verdict = verdicts.find(ChannelAddress(item));
+  if (verdict == verdicts.end() || verdict->second.live) return {};
+  return "无法播放：" + verdict->second.reason + "（检查于 " + DayAndClock(verdict->second.checkedAt) + "）";
+}
+
+// The status area speaks of the channel picked, and of no other: why it
+// does not play, else what is on and what comes next, else its name.
+void ShowChannelStatus(std::int32_t item) {
+  if (const std::string dead = WhyDead(item); !dead.empty()) return ShowStatus(dead);
   if (const std::string text = NowAndNext(OriginalOf(item)); !text.empty()) return ShowStatus(text);
   ItemInfo info;
   if (TheChannelList().GetItemInfo(item, info)) ShowStatus(info.name);
+}
+
+// A channel row's tooltip: the whole name however narrow the list, why it
+// is dead, what is on with its times. A header has none.
+void ShowRowTooltip(std::int32_t row, std::int32_t, std::int32_t) {
+  DesktopServices& desktop = TheDesktop();
+  if (!desktop.showListTooltip) return;
+  ItemInfo info;
+  if (!TheChannelList().GetItemInfo(row, info) || info.groupHandle == 0) return desktop.showListTooltip("");
+  std::string tooltip = info.name;
+  for (const std::string& line : {WhyDead(row), NowAndNext(OriginalOf(row))})
+    if (!line.empty()) tooltip += "\n" + line;
+  desktop.showListTooltip(tooltip);
 }
 
 // A channel's right-click menu. Its commands run after it closes, when the
@@ -736,6 +765,8 @@ void OnMainWindowCreated(HWND pictureBox, const HttpOptions& options) {
   list.SetEventHandlers({.onItemClick = [](std::int32_t item, std::int32_t, std::int32_t) { ShowChannelStatus(item); },
                          .onItemDoubleClick = PlayChannel,
                          .onItemRightDown = ShowChannelMenu,
+                         .onRowEnter = ShowRowTooltip,
+                         .onRowLeave = [](std::int32_t, std::int32_t, std::int32_t) { ShowRowTooltip(0, 0, 0); },
                          .onGroupRightDown = ShowGroupMenu});
   ForgetLoadedChannels();
   StartLoadingChannels(options);

@@ -43,6 +43,9 @@ void SetPlayLastChannelAtStart(bool play);
 // view under the selected one, whose row grows for it.
 std::int32_t ChannelListView();
 void SetChannelListView(std::int32_t view);
+// The list's width in the window, kept with the settings.
+std::int32_t ChannelListWidth();
+void SetChannelListWidth(std::int32_t width);
 // The player's volume, 0 … 1, kept with the settings.
 double PlayerVolume();
 void SetPlayerVolume(double volume);

@@ -47,6 +47,9 @@ struct DesktopServices {
   // A line (UTF-8) in the status area along the window's foot; empty
   // clears it.
   std::function<void(const std::string& status)> showStatus;
+  // The tooltip (UTF-8) of the channel list's row under the pointer;
+  // empty shows none.
+  std::function<void(const std::string& tooltip)> showListTooltip;
   // A menu at the pointer; the chosen entry's command runs on the window's
   // thread.
   std::function<void(std::vector<MenuEntry> entries)> popupMenu;

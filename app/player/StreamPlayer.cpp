@@ -15,6 +15,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int kTickMs = 250;
 constexpr int kBarShowsMs = 3000;
+constexpr int kLevelShowsMs = 1200;
 constexpr int kLogoSize = 128;
 // A stream may carry a track nothing here can play (teletext, say) and
 // still play; a part missing before anything plays is given this long.
@@ -89,7 +90,8 @@ struct StreamPlayer::Impl {
   GtkWidget* bar = nullptr;
   GtkWidget* muteButton = nullptr;
   GtkWidget* volumeScale = nullptr;
-  guint busWatch = 0, ticker = 0, barHider = 0, missingGrace = 0;
+  GtkWidget* level = nullptr;  // the volume for a moment after a key or the wheel changed it
+  guint busWatch = 0, ticker = 0, barHider = 0, missingGrace = 0, levelHider = 0;
 
   StreamToPlay stream;
   // The request headers, read by source-setup on a streaming thread.
@@ -401,6 +403,20 @@ struct StreamPlayer::Impl {
     return GST_PAD_PROBE_OK;
   }
 
+  void ShowLevelForAWhile() {
+    const bool mutedNow = gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(muteButton));
+    const int percent = static_cast<int>(gtk_range_get_value(GTK_RANGE(volumeScale)) + 0.5);
+    gtk_label_set_text(GTK_LABEL(level), mutedNow ? "静音" : ("音量 " + std::to_string(percent) + "%").c_str());
+    gtk_widget_set_visible(level, TRUE);
+    if (levelHider) g_source_remove(levelHider);
+    levelHider = g_timeout_add(kLevelShowsMs, [](gpointer data) {
+      auto* self = static_cast<Impl*>(data);
+      self->levelHider = 0;
+      gtk_widget_set_visible(self->level, FALSE);
+      return G_SOURCE_REMOVE;
+    }, this);
+  }
+
   void ShowBarForAWhile() {
     gtk_widget_set_visible(bar, TRUE);
     if (!fullScreen) return;
@@ -468,6 +484,17 @@ struct StreamPlayer::Impl {
     gtk_widget_hide(wordsBox);
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), wordsBox);
 
+    level = gtk_label_new("");
+    gtk_style_context_add_class(gtk_widget_get_style_context(level), "player-words");
+    gtk_style_context_add_class(gtk_widget_get_style_context(level), "player-words-box");
+    gtk_widget_set_halign(level, GTK_ALIGN_END);
+    gtk_widget_set_valign(level, GTK_ALIGN_START);
+    gtk_widget_set_margin_top(level, 12);
+    gtk_widget_set_margin_end(level, 12);
+    gtk_widget_set_no_show_all(level, TRUE);
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), level);
+    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), level, TRUE);
+
     bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
     gtk_style_context_add_class(gtk_widget_get_style_context(bar), "player-bar");
     GtkWidget* stop = gtk_button_new_with_label("停止");
@@ -530,6 +557,7 @@ StreamPlayer::~StreamPlayer() {
   Impl& p = *impl_;
   p.Halt();
   if (p.barHider) g_source_remove(p.barHider);
+  if (p.levelHider) g_source_remove(p.levelHider);
   g_source_remove(p.busWatch);
   gst_object_unref(p.playbin);
   gtk_widget_destroy(p.root);
@@ -567,6 +595,21 @@ double StreamPlayer::volume() const { return gtk_range_get_value(GTK_RANGE(impl_
 void StreamPlayer::SetMuted(bool muted) { gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(impl_->muteButton), muted); }
 
 bool StreamPlayer::muted() const { return gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(impl_->muteButton)); }
+
+void StreamPlayer::ChangeVolumeBy(double step) {
+  // Through the scale, so that the volume is kept as a drag keeps it.
+  gtk_range_set_value(GTK_RANGE(impl_->volumeScale), std::clamp(volume() + step, 0.0, 1.0) * 100);
+  impl_->ShowLevelForAWhile();
+}
+
+void StreamPlayer::ToggleMute() {
+  SetMuted(!muted());
+  impl_->ShowLevelForAWhile();
+}
+
+std::string StreamPlayer::levelShown() const {
+  return gtk_widget_get_visible(impl_->level) ? gtk_label_get_text(GTK_LABEL(impl_->level)) : "";
+}
 
 void StreamPlayer::SetFullScreen(bool on) {
   impl_->fullScreen = on;

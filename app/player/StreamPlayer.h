@@ -43,6 +43,11 @@ class StreamPlayer {
   double volume() const;
   void SetMuted(bool muted);
   bool muted() const;
+  // The keys' and the wheel's steps: each shows the level over the picture
+  // for a moment.
+  void ChangeVolumeBy(double step);
+  void ToggleMute();
+  std::string levelShown() const;  // the level's words while they show, else empty
   // In full screen the bar hides until the pointer moves.
   void SetFullScreen(bool on);
 

@@ -41,6 +41,10 @@ bool ReadSetting(std::string_view line, Settings& settings) {
     settings.listView = value[0] - '0';
   else if (const std::optional<double> volume = VolumeOf(value); key == "volume" && volume)
     settings.volume = *volume;
+  else if (int width = 0; key == "list-width" &&
+                          std::from_chars(value.data(), value.data() + value.size(), width).ec == std::errc() &&
+                          width >= kNarrowestList && width <= kWidestList)
+    settings.listWidth = width;
   else
     return false;
   return true;
@@ -61,6 +65,8 @@ std::vector<std::pair<std::string, std::string>> LinesOf(const Settings& setting
     }
     case Setting::kListView:
       return {{"view", std::to_string(settings.listView)}};
+    case Setting::kListWidth:
+      return {{"list-width", std::to_string(settings.listWidth)}};
   }
   return {};
 }

@@ -6,6 +6,10 @@
 #include <filesystem>
 #include <string>
 
+inline constexpr int kDefaultListWidth = 280;
+inline constexpr int kNarrowestList = 128;
+inline constexpr int kWidestList = 4096;
+
 struct Settings {
   // The channel played last: its source's address (empty for the
   // directory site) and its link as its item keeps it.
@@ -16,6 +20,9 @@ struct Settings {
   // The channel list's view: 0 large, 1 medium (both show what is on
   // under each name), 2 small.
   int listView = 2;
+  // The channel list's width in the window, in pixels, as the splitter
+  // left it.
+  int listWidth = kDefaultListWidth;
 };
 
 // $XDG_CONFIG_HOME/znv/settings.
@@ -26,6 +33,6 @@ Settings ReadSettings(const std::filesystem::path& file, std::size_t* unreadable
 
 // What one change of the settings sets: the file keeps the other settings
 // as they are there, whoever set them.
-enum class Setting { kLastChannel, kPlayLastChannelAtStart, kVolume, kListView };
+enum class Setting { kLastChannel, kPlayLastChannelAtStart, kVolume, kListView, kListWidth };
 // False when the file could not be written.
 bool WriteSetting(const std::filesystem::path& file, const Settings& settings, Setting changed);

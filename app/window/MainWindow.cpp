@@ -11,27 +11,32 @@
 #include "app/commands/Commands.h"
 #include "app/desktop/Desktop.h"
 #include "app/player/StreamPlayer.h"
+#include "app/settings/Settings.h"
 #include "app/update/Update.h"
 #include "platform/host/GtkHost.h"
 #include "platform/text/Gbk.h"
 
 namespace {
 
-// The client area at its smallest, and the list's column on the right.
-constexpr int kClientWidth = 584;
+// The client area of a new window, the picture on the left and the list's
+// column on the right as wide as the settings say; and the picture at its
+// smallest, so that the window fits in a corner of a screen.
 constexpr int kClientHeight = 400;
-constexpr int kListWidth = 128;
+constexpr int kDefaultPictureWidth = 580;
+constexpr int kSmallestPictureWidth = 240;
+constexpr int kSmallestPictureHeight = 180;
+constexpr int kSmallestListHeight = 120;
 constexpr int kLabelHeight = 16;
 constexpr int kSearchHeight = 26;
-constexpr int kGap = 3;
 constexpr int kStatusHeight = 20;
+constexpr double kVolumeStep = 0.05;
 
 GtkWidget* mainWindow = nullptr;
 WebKitWebView* browser = nullptr;
 StreamPlayer* player = nullptr;
 // Shows the browser or the player, whichever the channel played needs.
 GtkWidget* pictureArea = nullptr;
-guint volumeKeeper = 0;
+guint volumeKeeper = 0, widthKeeper = 0;
 GtkWidget* menuBar = nullptr;
 GtkWidget* listColumn = nullptr;
 GtkWidget* listHint = nullptr;
@@ -216,6 +221,9 @@ void InstallDesktop() {
   desktop.notify = NotifyGtk;
   desktop.popupMenu = PopupMenu;
   desktop.showListHint = ShowListHint;
+  desktop.showListTooltip = [](const std::string& tooltip) {
+    if (listHost) gtk_widget_set_tooltip_text(listHost, tooltip.empty() ? nullptr : tooltip.c_str());
+  };
   desktop.showStatus = ShowStatus;
   desktop.setTitle = [](const std::string& title) {
     if (mainWindow) gtk_window_set_title(GTK_WINDOW(mainWindow), title.c_str());
@@ -397,7 +405,7 @@ HWND CreatePictureBox() {
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   wc.lpszClassName = "PictureBox";
   RegisterClassA(&wc);
-  return CreateWindowExA(0, "PictureBox", "图片框1"_gbk.c_str(), WS_VISIBLE, 0, 0, kListWidth,
+  return CreateWindowExA(0, "PictureBox", "图片框1"_gbk.c_str(), WS_VISIBLE, 0, 0, ChannelListWidth(),
                          kClientHeight - kLabelHeight - kSearchHeight, nullptr, nullptr,
                          GetModuleHandleA(nullptr), nullptr);
 }
@@ -475,6 +483,7 @@ void SetFullScreen(bool on) {
   fullScreen = on;
   gtk_widget_set_visible(menuBar, !on);
   gtk_widget_set_visible(listColumn, !on);
+  gtk_widget_set_visible(statusLine, !on);
   player->SetFullScreen(on);
   if (on)
     gtk_window_fullscreen(GTK_WINDOW(mainWindow));
@@ -495,7 +504,48 @@ gboolean WindowKey(GtkWidget*, GdkEventKey* e, gpointer) {
     SetFullScreen(false);
     return TRUE;
   }
-  return FALSE;
+  // The player's keys, wherever the focus is but in the search box.
+  if ((e->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) || gtk_widget_has_focus(searchBox)) return FALSE;
+  switch (e->keyval) {
+    case GDK_KEY_m:
+    case GDK_KEY_M:
+      player->ToggleMute();
+      return TRUE;
+    case GDK_KEY_9:
+    case GDK_KEY_KP_9:
+      player->ChangeVolumeBy(-kVolumeStep);
+      return TRUE;
+    case GDK_KEY_0:
+    case GDK_KEY_KP_0:
+      player->ChangeVolumeBy(kVolumeStep);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+// The wheel over the picture changes the volume.
+gboolean PictureScroll(GtkWidget*, GdkEventScroll* e, gpointer) {
+  double dx = 0, dy = 0;
+  if (e->direction == GDK_SCROLL_UP)
+    dy = -1;
+  else if (e->direction == GDK_SCROLL_DOWN)
+    dy = 1;
+  else if (e->direction == GDK_SCROLL_SMOOTH)
+    gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(e), &dx, &dy);
+  if (dy != 0) player->ChangeVolumeBy(dy < 0 ? kVolumeStep : -kVolumeStep);
+  return TRUE;
+}
+
+// The list's width is kept once the splitter rests, not at every step of a drag.
+void KeepListWidth(GtkWidget* column, GdkRectangle*, gpointer) {
+  if (fullScreen || !gtk_widget_get_visible(column)) return;
+  if (widthKeeper) g_source_remove(widthKeeper);
+  widthKeeper = g_timeout_add(500, [](gpointer) {
+    widthKeeper = 0;
+    if (listColumn) SetChannelListWidth(gtk_widget_get_allocated_width(listColumn));
+    return G_SOURCE_REMOVE;
+  }, nullptr);
 }
 
 // A double click on the picture goes full screen and back; the page
@@ -557,7 +607,7 @@ gboolean SearchKey(GtkWidget*, GdkEventKey* e, gpointer) {
 GtkWidget* SearchBox() {
   GtkWidget* box = gtk_search_entry_new();
   gtk_entry_set_placeholder_text(GTK_ENTRY(box), "搜索频道 (Ctrl+F)");
-  gtk_widget_set_size_request(box, kListWidth, kSearchHeight);
+  gtk_widget_set_size_request(box, kNarrowestList, kSearchHeight);
   // As small as the list's column wants it, whatever the theme's entry.
   GtkCssProvider* css = gtk_css_provider_new();
   gtk_css_provider_load_from_data(css, "entry { min-height: 20px; padding-top: 0; padding-bottom: 0; }", -1, nullptr);
@@ -577,7 +627,8 @@ GtkWidget* SearchBox() {
 GtkWidget* ListColumn(HWND pictureBox) {
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   GtkWidget* label = gtk_label_new("电视列表↓双击播放");
-  gtk_widget_set_size_request(label, kListWidth - 5, kLabelHeight);
+  gtk_widget_set_size_request(label, kNarrowestList - 5, kLabelHeight);
+  gtk_label_set_ellipsize(GTK_LABEL(label), PANGO_ELLIPSIZE_END);
   gtk_label_set_xalign(GTK_LABEL(label), 0);
   gtk_widget_set_margin_start(label, 5);
   gtk_box_pack_start(GTK_BOX(column), label, FALSE, FALSE, 0);
@@ -587,6 +638,8 @@ GtkWidget* ListColumn(HWND pictureBox) {
   GtkWidget* overlay = gtk_overlay_new();
   GtkWidget* host = CreateHostWidget(pictureBox);
   listHost = host;
+  // The list follows the width the splitter gives it, down to its narrowest.
+  gtk_widget_set_size_request(host, kNarrowestList, kSmallestListHeight);
   gtk_widget_set_vexpand(host, TRUE);
   gtk_container_add(GTK_CONTAINER(overlay), host);
   listHint = gtk_label_new("");
@@ -633,9 +686,10 @@ int RunMainWindow(const MainWindowOptions& options) {
   GtkWidget* column = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   menuBar = MenuBar(keys);
   gtk_box_pack_start(GTK_BOX(column), menuBar, FALSE, FALSE, 0);
-  // The browser takes what the list's column leaves; the window is never
-  // smaller than the two side by side at their first size.
-  GtkWidget* client = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, kGap);
+  // A splitter between the picture and the list: both grow with the
+  // window, and the list is as wide as it was left.
+  GtkWidget* client = gtk_paned_new(GTK_ORIENTATION_HORIZONTAL);
+  gtk_paned_set_wide_handle(GTK_PANED(client), TRUE);
   gtk_box_pack_start(GTK_BOX(column), client, TRUE, TRUE, 0);
   statusLine = gtk_label_new("");
   gtk_label_set_xalign(GTK_LABEL(statusLine), 0);
@@ -652,10 +706,12 @@ int RunMainWindow(const MainWindowOptions& options) {
   webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   browser = WEBKIT_WEB_VIEW(webkit_web_view_new_with_settings(settings));
   g_object_unref(settings);
-  gtk_widget_set_size_request(GTK_WIDGET(browser), kClientWidth - kGap - kListWidth, kClientHeight);
+  gtk_widget_set_size_request(GTK_WIDGET(browser), kSmallestPictureWidth, kSmallestPictureHeight);
   g_signal_connect(browser, "button-press-event", G_CALLBACK(PictureButton), nullptr);
   player = new StreamPlayer;
   g_signal_connect(player->widget(), "button-press-event", G_CALLBACK(PictureButton), nullptr);
+  gtk_widget_add_events(player->widget(), GDK_SCROLL_MASK);
+  g_signal_connect(player->widget(), "scroll-event", G_CALLBACK(PictureScroll), nullptr);
   // The status line says no more of a channel that has stopped playing.
   player->onHalted = [](const std::string& words) {
     if (!words.empty()) ShowStatus(words);
@@ -664,11 +720,22 @@ int RunMainWindow(const MainWindowOptions& options) {
   pictureArea = gtk_stack_new();
   gtk_stack_add_named(GTK_STACK(pictureArea), GTK_WIDGET(browser), "browser");
   gtk_stack_add_named(GTK_STACK(pictureArea), player->widget(), "player");
-  gtk_box_pack_start(GTK_BOX(client), pictureArea, TRUE, TRUE, 0);
+  gtk_paned_pack1(GTK_PANED(client), pictureArea, TRUE, FALSE);
 
   const HWND pictureBox = CreatePictureBox();
   listColumn = ListColumn(pictureBox);
-  gtk_box_pack_start(GTK_BOX(client), listColumn, FALSE, FALSE, 0);
+  gtk_paned_pack2(GTK_PANED(client), listColumn, TRUE, FALSE);
+  g_signal_connect(listColumn, "size-allocate", G_CALLBACK(KeepListWidth), nullptr);
+  // A new window: the picture at its first size beside the list as wide as
+  // it was left, the client area 400 pixels high.
+  int handle = 0;
+  gtk_widget_style_get(client, "handle-size", &handle, nullptr);
+  int menuHeight = 0;
+  gtk_widget_show_all(menuBar);  // a hidden item has no height
+  gtk_widget_get_preferred_height(menuBar, nullptr, &menuHeight);
+  gtk_window_set_default_size(GTK_WINDOW(mainWindow), kDefaultPictureWidth + handle + ChannelListWidth(),
+                              menuHeight + kClientHeight + kStatusHeight);
+  gtk_paned_set_position(GTK_PANED(client), kDefaultPictureWidth);
 
   // The window's creation event: the channel list is made and starts loading.
   OnMainWindowCreated(pictureBox, pageOptions);
@@ -680,6 +747,8 @@ int RunMainWindow(const MainWindowOptions& options) {
   delete player;
   player = nullptr;
   if (volumeKeeper) g_source_remove(volumeKeeper);
+  if (widthKeeper) g_source_remove(widthKeeper);
+  listColumn = nullptr;
   browser = nullptr;
   listHint = nullptr;
   statusLine = nullptr;

@@ -17,6 +17,8 @@ struct Tracking {
 
 Tracking tracking;
 
+constexpr int kMinimumThumbLength = 24;
+
 int ThumbTravel(const ScrollBarLayout& sb) {
   return (sb.track.bottom - sb.track.top) - (sb.thumb.bottom - sb.thumb.top);
 }
@@ -38,8 +40,9 @@ ScrollBarLayout LayoutScrollBar(const Window& w) {
   const int page = std::max<int>(static_cast<int>(s.page), 1);
   sb.enabled = range > page && track >= 8;
   if (sb.enabled) {
-    // The thumb is as long as the page is of the range, but never tiny.
-    const int size = std::max(8, MulDiv(track, page, range));
+    // The thumb is as long as the page is of the range, but never shorter
+    // than a finger is wide, however long the list.
+    const int size = std::min(track, std::max(kMinimumThumbLength, MulDiv(track, page, range)));
     const int offset = MulDiv(track - size, s.pos - s.min, range - page);
     sb.thumb = {sb.bar.left, sb.track.top + offset, sb.bar.right, sb.track.top + offset + size};
   }

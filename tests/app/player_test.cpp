@@ -235,18 +235,34 @@ TEST_F(Player, a_stream_that_breaks_off_is_tried_once_more_then_shown) {
   }
 }
 
+// The bar and the keys' steps: the volume reported as it changes and
+// shown for a moment over the picture, and what a stop says.
 TEST_F(Player, the_bar_stops_mutes_and_reports_the_volume) {
   double reported = -1;
   player->onVolumeChanged = [&](double volume) { reported = volume; };
+  std::vector<std::string> halted;
+  player->onHalted = [&](const std::string& words) { halted.push_back(words); };
   Play("/stream.ts");
   ASSERT_TRUE(Playing());
   player->SetVolume(0.25);
   EXPECT_DOUBLE_EQ(reported, 0.25);
+  player->ChangeVolumeBy(0.05);
+  EXPECT_DOUBLE_EQ(reported, 0.30);
+  EXPECT_EQ(player->levelShown(), "音量 30%");
+  player->ChangeVolumeBy(-1);
+  EXPECT_DOUBLE_EQ(reported, 0);
+  player->ToggleMute();
+  EXPECT_TRUE(player->muted());
+  EXPECT_EQ(player->levelShown(), "静音");
+  EXPECT_TRUE(PumpGtkUntil([&] { return player->levelShown().empty(); }, 3s)) << "the level stays";
+  player->ToggleMute();
   ASSERT_TRUE(Click("静音"));
   EXPECT_TRUE(player->muted());
+  EXPECT_TRUE(halted.empty());
   ASSERT_TRUE(Click("停止"));
   EXPECT_EQ(player->phase(), StreamPlayer::Phase::kStopped);
   EXPECT_EQ(player->message(), "已停止");
+  EXPECT_EQ(halted, std::vector<std::string>{"已停止"});
   ASSERT_TRUE(Click("播放"));
   EXPECT_TRUE(Playing());
   // In full screen the bar hides until the pointer moves.

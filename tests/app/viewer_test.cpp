@@ -68,7 +68,7 @@ TEST_F(Channels, the_window_gets_a_small_list_and_a_double_click_plays_the_chann
   ASSERT_TRUE(IsWindow(list.listWindow()));
   EXPECT_EQ(State(list).viewMode, 2);
   EXPECT_EQ(State(list).itemRowHeight, 20);
-  EXPECT_FALSE(State(list).handlers.onItemClick);
+  EXPECT_TRUE(State(list).handlers.onItemClick);  // the status follows a click
   EXPECT_TRUE(State(list).handlers.onItemDoubleClick);
 
   HandleCounter() = 10000;
@@ -455,6 +455,21 @@ TEST_F(Loading, what_is_on_shows_under_each_channel_from_its_guide) {
   EXPECT_EQ(desktop.Statuses().back(), "正在播出：Song（" + clock(now - 600) + "–" + clock(now + 600) + "）");
   ASSERT_TRUE(Click(list.FindItemByName("Other")));
   EXPECT_EQ(desktop.Statuses().back(), "Other");
+  // The pointer over a row: its tooltip holds the whole name and the
+  // programme with its times; over a header, none.
+  const auto hover = [&](std::int32_t handle) {
+    for (std::int32_t row = 0, shown; (shown = list.GetRowHandle(row)) != -1; ++row) {
+      if (shown != handle) continue;
+      RECT rect{};
+      SendMessageA(list.listWindow(), LB_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&rect));
+      SendMessageA(list.listWindow(), WM_MOUSEMOVE, 0, MAKELPARAM(30, rect.top + 5));
+    }
+    return desktop.Tooltips().empty() ? std::string("<none>") : desktop.Tooltips().back();
+  };
+  EXPECT_EQ(hover(list.FindItemByName("CCTV 新闻")), "CCTV 新闻\n正在播出：新闻联播（" + clock(now - 3600) + "–" +
+                                                         clock(now + 1800) + "）；下一个：天气预报（" +
+                                                         clock(now + 1800) + "）");
+  EXPECT_EQ(hover(list.FindGroupByName("G")), "");
   // A medium row has no room for the line: the selected one grows to show it.
   const std::int32_t news = list.FindItemByName("CCTV 新闻");
   list.ExpandGroup(list.GetItemGroup(news));
@@ -932,6 +947,7 @@ TEST_F(Loading, the_logo_cache_keeps_pictures_as_shown_not_what_the_server_sent)
     return playlist;
   }());
   SetChannelSources({PlaylistSource(server.Url("/tv.m3u"))});
+  quick.totalTimeoutMs = 10000;  // 41 MB of logos on a busy machine
   OnMainWindowCreated(parent, quick);
   ASSERT_TRUE(Loaded());
   ASSERT_TRUE(desktop.RunTasksUntil([] { return !LogosLoading(); }, std::chrono::seconds(30)));

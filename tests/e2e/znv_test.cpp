@@ -2,7 +2,10 @@
 // categories show, one opens with a click, a double-clicked channel is
 // requested from the server and shown, the about box opens from the menu
 // by keyboard, a channel's right-click menu keeps a favourite, the search
-// box finds and plays a channel.
+// box finds and plays a channel, the splitter widens the list for good.
+#include <signal.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -17,6 +20,7 @@
 #include "app/demo/DemoServer.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/picture/Picture.h"
+#include "app/settings/Settings.h"
 #include "tests/support/Desktop.h"
 #include "tests/support/DirectorySite.h"
 #include "tests/support/LocalServer.h"
@@ -69,7 +73,7 @@ class Znv : public ::testing::Test {
     // The client area is 400 pixels high under the menu bar, above the
     // 20-pixel status line.
     clientY = y + height - 20 - 400;
-    listX = x + 456;
+    listX = x + width - kDefaultListWidth;
     listY = clientY + 16 + 26;  // the label, then the search box
   }
 
@@ -212,6 +216,33 @@ TEST_F(Znv, a_channels_right_click_menu_keeps_it_as_a_favourite) {
   })) << "the favourite was not kept";
 }
 
+// The splitter's handle, dragged 100 pixels to the left, widens the list;
+// the next start shows it as wide.
+TEST_F(Znv, the_splitter_widens_the_list_and_the_next_start_keeps_it) {
+  Launch();
+  ASSERT_TRUE(Desktop::WaitFor([&] { return CategoriesShow(); })) << "no categories";
+  const std::string handleY = std::to_string(clientY + 200);
+  ASSERT_TRUE(Desktop::Xdotool({"mousemove", std::to_string(listX - 2), handleY, "mousedown", "1"}));
+  for (int step = 1; step <= 10; ++step)
+    ASSERT_TRUE(Desktop::Xdotool({"mousemove", std::to_string(listX - 2 - 10 * step), handleY}));
+  ASSERT_TRUE(Desktop::Xdotool({"mouseup", "1"}));
+  listX -= 100;
+  EXPECT_TRUE(Desktop::WaitFor([&] { return CategoriesShow(); })) << "the list did not widen";
+  const std::string file = std::string(getenv("XDG_CONFIG_HOME")) + "/znv/settings";
+  const auto kept = [&] {
+    std::ifstream in(file);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    return text.find("list-width=" + std::to_string(kDefaultListWidth + 100) + "\n") != std::string::npos;
+  };
+  ASSERT_TRUE(Desktop::WaitFor(kept, std::chrono::seconds(5))) << "the width was not kept";
+  const int first = desktop.LastLaunched();
+  kill(first, SIGTERM);
+  waitpid(first, nullptr, 0);
+  Launch();
+  listX = x + width - (kDefaultListWidth + 100);
+  EXPECT_TRUE(Desktop::WaitFor([&] { return CategoriesShow(); })) << "the next start forgot the width";
+}
+
 TEST_F(Znv, a_stalled_server_holds_up_nothing_and_f5_loads_once_it_answers) {
   stall = true;
   const auto start = std::chrono::steady_clock::now();
@@ -228,7 +259,7 @@ TEST_F(Znv, a_stalled_server_holds_up_nothing_and_f5_loads_once_it_answers) {
     const Desktop::Screen screen = desktop.Grab();
     int dark = 0;
     for (int dy = 100; dy < 260; dy += 2)
-      for (int dx = 10; dx < 118; dx += 2)
+      for (int dx = 10; dx < kDefaultListWidth - 10; dx += 2)
         if (const COLORREF c = screen.Pixel(listX + dx, listY + dy); c != CLR_INVALID && GetGValue(c) < 128) ++dark;
     return dark;
   };

@@ -63,6 +63,10 @@ class RecordingDesktop {
       std::lock_guard lock(mutex_);
       statuses_.push_back(status);
     };
+    d.showListTooltip = [this](const std::string& tooltip) {
+      std::lock_guard lock(mutex_);
+      tooltips_.push_back(tooltip);
+    };
     d.setTitle = [this](const std::string& title) {
       std::lock_guard lock(mutex_);
       titles_.push_back(title);
@@ -114,6 +118,7 @@ class RecordingDesktop {
   std::vector<std::string> Hints() { return Copy(hints_); }
   std::vector<std::string> Titles() { return Copy(titles_); }
   std::vector<std::string> Statuses() { return Copy(statuses_); }
+  std::vector<std::string> Tooltips() { return Copy(tooltips_); }
   std::vector<std::string> Copied() { return Copy(copied_); }
   std::vector<std::uint64_t> Progress() { return Copy(progress_); }
 
@@ -129,7 +134,7 @@ class RecordingDesktop {
   std::deque<int> answers_;
   std::deque<std::function<void()>> tasks_;
   std::vector<RecordedMessage> messages_;
-  std::vector<std::string> opened_, browsed_, hints_, titles_, statuses_, copied_;
+  std::vector<std::string> opened_, browsed_, hints_, titles_, statuses_, tooltips_, copied_;
   std::vector<StreamToPlay> played_;
   std::vector<std::vector<MenuEntry>> menus_;
   std::vector<std::uint64_t> progress_;

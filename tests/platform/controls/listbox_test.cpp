@@ -372,6 +372,18 @@ TEST_F(ListBoxTest, scroll_bar_appears_only_when_rows_overflow_and_follows_the_m
   EXPECT_EQ(SurfacePixel(owner, 12, 12), RowColour(0));
 }
 
+// However many rows, the thumb stays long enough to take with a finger.
+TEST_F(ListBoxTest, the_scroll_thumb_is_never_shorter_than_its_minimum) {
+  HWND list = MakeList(100, 200);
+  for (int i = 0; i < 200000; ++i) SendMessageA(list, LB_ADDSTRING, 0, i % 20);
+  RunUntilIdle();
+  const int bar = 10 + 83 + 8;
+  int thumb = 0;
+  for (int y = 10 + 17; y < 10 + 200 - 17; ++y) thumb += SurfacePixel(owner, bar, y) != RGB(233, 231, 227);
+  EXPECT_GE(thumb, 24);
+  EXPECT_LT(thumb, 40);
+}
+
 }  // namespace
 
 namespace {
