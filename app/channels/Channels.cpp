@@ -33,6 +33,7 @@ constexpr char kRetryHint[] = "按 F5 或选择“选项 → 刷新频道列表�
 constexpr char kWindowTitle[] = "Vardo.网络电视(ZNV)";
 constexpr char kFavouritesGroup[] = "收藏";
 constexpr char kUnsaved[] = "无法保存到 ";
+constexpr COLORREF kDeadChannelName = RGB(150, 150, 150);
 // A medium row has no room for the programme on: the selected one grows
 // to a large row, which shows it.
 constexpr std::int32_t kEnlargeSelectedInMediumView = 1;
@@ -308,6 +309,7 @@ void AddFavouriteCopy(const Favourite& favourite, std::vector<LogoRequest>& logo
   if (!TheChannelList().AddItem(info)) return;
   favourites.copies.push_back({favourite, info.itemHandle});
   favourites.originalOfCopy[info.itemHandle] = original;
+  MirrorProgrammes(info.itemHandle, original);
   favourites.copyOfOriginal[original] = info.itemHandle;
   const Loading& loading = TheLoading();
   if (const auto logo = loading.logoOfItem.find(original); logo != loading.logoOfItem.end())
@@ -317,6 +319,7 @@ void AddFavouriteCopy(const Favourite& favourite, std::vector<LogoRequest>& logo
 void RemoveFavouriteCopy(const Favourites::Copy& copy) {
   Favourites& favourites = TheFavourites();
   TheChannelList().RemoveItem(copy.item);
+  StopMirroring(copy.item);
   const auto original = favourites.originalOfCopy.find(copy.item);
   if (original == favourites.originalOfCopy.end()) return;
   favourites.copyOfOriginal.erase(original->second);
@@ -467,7 +470,14 @@ void AddArrival(std::size_t index, const Source& source, const std::shared_ptr<c
     outcome = source.name + "：无法读取";
   } else {
     outcome = PlaylistOutcome(source, arrival.playlist);
-    AddedPlaylist added = AddPlaylist(list, arrival.playlist, label);
+    ChannelShown shown;
+    if (loading.settings.hideDeadChannels)
+      shown = [&verdicts = loading.verdicts](const PlaylistChannel& channel) {
+        const auto verdict = verdicts.find(std::string(channel.address));
+        return verdict == verdicts.end() || verdict->second.live;
+      };
+    AddedPlaylist added = AddPlaylist(list, arrival.playlist, label, shown);
+    if (added.hidden > 0) outcome += "，隐藏 " + std::to_string(added.hidden) + " 个无法播放的频道";
     LoadProgrammesOf(index, source, shared, added);
     for (std::int32_t group : added.groups) loading.sourceOfGroup[group] = index;
     loading.playlistItems.insert(loading.playlistItems.end(), added.items.begin(), added.items.end());
@@ -604,6 +614,16 @@ void SetChannelListView(std::int32_t view) {
   else
     list.SetSmallView();
   KeepSetting(Setting::kListView);
+}
+
+bool HideDeadChannels() { return TheLoading().settings.hideDeadChannels; }
+
+void SetHideDeadChannels(bool hide) {
+  Loading& loading = TheLoading();
+  if (hide == loading.settings.hideDeadChannels) return;
+  loading.settings.hideDeadChannels = hide;
+  KeepSetting(Setting::kHideDeadChannels);
+  RefreshChannels();
 }
 
 std::int32_t ChannelListWidth() { return TheLoading().settings.listWidth; }
@@ -762,6 +782,8 @@ void OnMainWindowCreated(HWND pictureBox, const HttpOptions& options) {
                   {}, TextEncoding::kUtf8);
   // What a screen reader calls the list.
   SetWindowTextA(list.listWindow(), "频道列表"_gbk.c_str());
+  // A dead channel's name is grey in every view, the small one included.
+  list.SetItemStyle({.offlineName = kDeadChannelName});
   list.SetEventHandlers({.onItemClick = [](std::int32_t item, std::int32_t, std::int32_t) { ShowChannelStatus(item); },
                          .onItemDoubleClick = PlayChannel,
                          .onItemRightDown = ShowChannelMenu,

@@ -43,6 +43,10 @@ void SetPlayLastChannelAtStart(bool play);
 // view under the selected one, whose row grows for it.
 std::int32_t ChannelListView();
 void SetChannelListView(std::int32_t view);
+// Whether the channels the check found dead are left out of the list,
+// kept with the settings; a change loads the list again.
+bool HideDeadChannels();
+void SetHideDeadChannels(bool hide);
 // The list's width in the window, kept with the settings.
 std::int32_t ChannelListWidth();
 void SetChannelListWidth(std::int32_t width);

@@ -29,6 +29,7 @@ struct Programmes {
     Guide::Channel channel;
   };
   std::unordered_map<std::int32_t, Shown> byItem;  // each item takes the first guide that has it
+  std::unordered_map<std::int32_t, std::int32_t> originalOfCopy;
   std::vector<GuideRead> reads;
   std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
 };
@@ -55,6 +56,17 @@ void JoinFinishedReads(Programmes& programmes) {
   });
 }
 
+// The item's line as the programme on `now` makes it; `info` is scratch
+// space, reused across a whole list's lines.
+void ShowLine(std::int32_t item, const Programmes::Shown& shown, GuideTime now, ItemInfo& info) {
+  const std::optional<GuideProgramme> on = TheProgrammes().guides[shown.guide]->ProgrammeAt(shown.channel, now);
+  const std::string line = on ? ProgrammeLine(*on) : std::string();
+  QQListBox& list = TheChannelList();
+  if (!list.GetItemInfo(item, info) || info.signature == line) return;
+  info.signature = line;
+  list.SetItemInfo(info);
+}
+
 void ShowLines();
 
 void CALLBACK ProgrammesChange(HWND, UINT, UINT_PTR, DWORD) { ShowLines(); }
@@ -66,13 +78,10 @@ void ShowLines() {
   QQListBox& list = TheChannelList();
   const GuideTime now = std::time(nullptr);
   ItemInfo info;
-  for (const auto& [item, shown] : programmes.byItem) {
-    const std::optional<GuideProgramme> on = programmes.guides[shown.guide]->ProgrammeAt(shown.channel, now);
-    const std::string line = on ? ProgrammeLine(*on) : std::string();
-    if (!list.GetItemInfo(item, info) || info.signature == line) continue;
-    info.signature = line;
-    list.SetItemInfo(info);
-  }
+  for (const auto& [item, shown] : programmes.byItem) ShowLine(item, shown, now, info);
+  for (const auto& [copy, original] : programmes.originalOfCopy)
+    if (const auto shown = programmes.byItem.find(original); shown != programmes.byItem.end())
+      ShowLine(copy, shown->second, now, info);
   std::optional<GuideTime> next;
   for (const auto& guide : programmes.guides)
     if (const std::optional<GuideTime> change = guide->NextChange(now); change && (!next || *change < *next))
@@ -148,6 +157,7 @@ void ForgetProgrammes() {
   programmes.cancelled = std::make_shared<std::atomic<bool>>(false);
   programmes.guides.clear();
   programmes.byItem.clear();
+  programmes.originalOfCopy.clear();
   KillTimer(TheChannelList().parentWindow(), kProgrammeTimer);
   JoinFinishedReads(programmes);
 }
@@ -160,7 +170,19 @@ void StopLoadingProgrammes() {
   programmes.cancelled = std::make_shared<std::atomic<bool>>(false);
   programmes.guides.clear();
   programmes.byItem.clear();
+  programmes.originalOfCopy.clear();
 }
+
+void MirrorProgrammes(std::int32_t copy, std::int32_t original) {
+  Programmes& programmes = TheProgrammes();
+  programmes.originalOfCopy[copy] = original;
+  if (const auto shown = programmes.byItem.find(original); shown != programmes.byItem.end()) {
+    ItemInfo info;
+    ShowLine(copy, shown->second, std::time(nullptr), info);
+  }
+}
+
+void StopMirroring(std::int32_t copy) { TheProgrammes().originalOfCopy.erase(copy); }
 
 std::string NowAndNext(std::int32_t item) {
   const Programmes& programmes = TheProgrammes();

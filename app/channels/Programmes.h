@@ -35,6 +35,11 @@ void ForgetProgrammes();
 // Ends the reads and waits for them; for exit.
 void StopLoadingProgrammes();
 
+// A copy of a channel (a favourite's) shows the same line as the channel,
+// now and as programmes change, until it stops or the list is emptied.
+void MirrorProgrammes(std::int32_t copy, std::int32_t original);
+void StopMirroring(std::int32_t copy);
+
 // What is on `item` now and what comes next: "正在播出：新闻联播（19:00–19:30）；
 // 下一个：天气预报（19:30）"; empty when no guide has it.
 std::string NowAndNext(std::int32_t item);

@@ -37,6 +37,8 @@ bool ReadSetting(std::string_view line, Settings& settings) {
     settings.lastChannel = value;
   else if (key == "play-last-channel-at-start" && (value == "0" || value == "1"))
     settings.playLastChannelAtStart = value == "1";
+  else if (key == "hide-dead-channels" && (value == "0" || value == "1"))
+    settings.hideDeadChannels = value == "1";
   else if (key == "view" && (value == "0" || value == "1" || value == "2"))
     settings.listView = value[0] - '0';
   else if (const std::optional<double> volume = VolumeOf(value); key == "volume" && volume)
@@ -67,6 +69,8 @@ std::vector<std::pair<std::string, std::string>> LinesOf(const Settings& setting
       return {{"view", std::to_string(settings.listView)}};
     case Setting::kListWidth:
       return {{"list-width", std::to_string(settings.listWidth)}};
+    case Setting::kHideDeadChannels:
+      return {{"hide-dead-channels", settings.hideDeadChannels ? "1" : "0"}};
   }
   return {};
 }

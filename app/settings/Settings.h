@@ -23,6 +23,7 @@ struct Settings {
   // The channel list's width in the window, in pixels, as the splitter
   // left it.
   int listWidth = kDefaultListWidth;
+  bool hideDeadChannels = false;  // 选项 → 隐藏无法播放的频道
 };
 
 // $XDG_CONFIG_HOME/znv/settings.
@@ -33,6 +34,6 @@ Settings ReadSettings(const std::filesystem::path& file, std::size_t* unreadable
 
 // What one change of the settings sets: the file keeps the other settings
 // as they are there, whoever set them.
-enum class Setting { kLastChannel, kPlayLastChannelAtStart, kVolume, kListView, kListWidth };
+enum class Setting { kLastChannel, kPlayLastChannelAtStart, kVolume, kListView, kListWidth, kHideDeadChannels };
 // False when the file could not be written.
 bool WriteSetting(const std::filesystem::path& file, const Settings& settings, Setting changed);

@@ -139,17 +139,32 @@ PlaylistBytes ReadPlaylistBytes(const std::string& address, const HttpOptions& o
   return result;
 }
 
-AddedPlaylist AddPlaylist(QQListBox& list, const Playlist& playlist, std::string_view label) {
+AddedPlaylist AddPlaylist(QQListBox& list, const Playlist& playlist, std::string_view label,
+                          const ChannelShown& shown) {
   AddedPlaylist added;
-  std::vector<std::int32_t>& groups = added.groups;
-  groups.reserve(playlist.groups.size());
-  for (const std::string& name : playlist.groups)
-    groups.push_back(list.AddGroup(label.empty() ? name : name + " · " + std::string(label)));
+  // Which channels show, and so which groups hold any: the groups are made
+  // first, in the playlist's order.
+  std::vector<bool> channelShown(playlist.channels.size(), true), groupShown(playlist.groups.size(), !shown);
+  if (shown)
+    for (std::size_t index = 0; index < playlist.channels.size(); ++index) {
+      channelShown[index] = shown(playlist.channels[index]);
+      if (!channelShown[index]) ++added.hidden;
+      if (channelShown[index])
+        for (std::uint32_t group : playlist.channels[index].groups) groupShown[group] = true;
+    }
+  std::vector<std::int32_t> groups(playlist.groups.size(), 0);
+  for (std::size_t group = 0; group < playlist.groups.size(); ++group) {
+    if (!groupShown[group]) continue;
+    const std::string& name = playlist.groups[group];
+    groups[group] = list.AddGroup(label.empty() ? name : name + " · " + std::string(label));
+    added.groups.push_back(groups[group]);
+  }
   ItemInfo info;
   info.avatarPicture.assign(resources::DefaultAvatar().begin(), resources::DefaultAvatar().end());
   info.online = 1;
   for (std::uint32_t index = 0; index < playlist.channels.size(); ++index) {
     const PlaylistChannel& channel = playlist.channels[index];
+    if (!channelShown[index]) continue;
     info.name = channel.name;
     info.remark = channel.address;
     for (std::uint32_t group : channel.groups) {

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -72,7 +73,9 @@ PlaylistBytes ReadPlaylistBytes(const std::string& address, const HttpOptions& o
 // The group handles, in the playlist's group order, the items in the order
 // added with the channel each shows (its index in the playlist's
 // channels), the items that have a logo, and the request headers of the
-// channels that ask for any, by address.
+// channels that ask for any, by address. With `shown`, only the channels
+// it takes are added (`hidden` counts the others), and a group none of
+// whose channels shows is left out.
 using StreamHeadersByAddress = std::unordered_map<std::string, StreamHeaders>;
 struct AddedPlaylist {
   std::vector<std::int32_t> groups;
@@ -80,8 +83,11 @@ struct AddedPlaylist {
   std::vector<std::uint32_t> itemChannels;
   std::vector<LogoRequest> logos;
   StreamHeadersByAddress streamHeaders;
+  std::size_t hidden = 0;
 };
-AddedPlaylist AddPlaylist(QQListBox& list, const Playlist& playlist, std::string_view label);
+using ChannelShown = std::function<bool(const PlaylistChannel& channel)>;
+AddedPlaylist AddPlaylist(QQListBox& list, const Playlist& playlist, std::string_view label,
+                          const ChannelShown& shown = {});
 
 // What to send with the stream of the channel at `address`: none unless
 // its playlist asks for some.

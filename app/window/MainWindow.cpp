@@ -363,6 +363,12 @@ GtkWidget* MenuBar(GtkAccelGroup* keys) {
     SetPlayLastChannelAtStart(gtk_check_menu_item_get_active(item));
   }), nullptr);
   gtk_menu_shell_append(GTK_MENU_SHELL(options), playLast);
+  GtkWidget* hideDead = gtk_check_menu_item_new_with_label("隐藏无法播放的频道");
+  gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(hideDead), HideDeadChannels());
+  g_signal_connect(hideDead, "toggled", G_CALLBACK(+[](GtkCheckMenuItem* item, gpointer) {
+    SetHideDeadChannels(gtk_check_menu_item_get_active(item));
+  }), nullptr);
+  gtk_menu_shell_append(GTK_MENU_SHELL(options), hideDead);
   gtk_menu_shell_append(GTK_MENU_SHELL(options), ViewMenu());
   // "&" marks a mnemonic on Windows, "_" in GTK.
   GtkWidget* linksItem = gtk_menu_item_new_with_mnemonic("链接(_M)");

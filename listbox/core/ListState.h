@@ -60,6 +60,7 @@ struct ListState {
   RowColours itemColours;
   COLORREF avatarFrameColour = 0;
   COLORREF spareItemColour = 0;  // kept for callers; nothing draws it
+  COLORREF offlineNameColour = kNoColour;  // kNoColour: the view's own
   COLORREF iconHoverFillColour = 0;   // kNoColour: none
   COLORREF iconHoverFrameColour = 0;  // kNoColour: none
   COLORREF backgroundColour = 0;

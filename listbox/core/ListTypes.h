@@ -72,6 +72,9 @@ struct ItemStyle {
   std::optional<COLORREF> selectedFill{};    ///< as GroupStyle::selectedFill
   std::optional<COLORREF> avatarFrame{};  ///< the frame around the avatar; default: RGB(215, 227, 233)
   std::optional<COLORREF> spareItem{};    ///< default: RGB(96, 96, 96); stored only
+  /// The name of an offline item, in every view; default: as the view draws
+  /// any name (black in the small view, and offline in the others).
+  std::optional<COLORREF> offlineName{};
 };
 
 /// The nine events, in the order SetEventHandlers takes them. Each handler

@@ -46,6 +46,7 @@ void QQListBox::SetItemStyle(const ItemStyle& style) {
   state->itemColours = ColoursOf(style, state->backgroundColour);
   state->avatarFrameColour = style.avatarFrame.value_or(kAvatarFrame);
   state->spareItemColour = style.spareItem.value_or(kSpareItem);
+  state->offlineNameColour = style.offlineName.value_or(kNoColour);
   Redraw();
 }
 

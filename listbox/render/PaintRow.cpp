@@ -151,6 +151,13 @@ void DrawServiceIcons(HDC dc, const ListState& state, const RowRecord& record, c
   }
 }
 
+// The colour of an item's name where the view gives it one: its own while
+// online, else the offline colour the style sets, else black.
+COLORREF NameColour(const ListState& state, const RowRecord& record) {
+  if (record.online) return static_cast<COLORREF>(record.nameColour);
+  return state.offlineNameColour != kNoColour ? state.offlineNameColour : kBlack;
+}
+
 // An item's layout follows its row's height: large rows show the avatar,
 // the name, the signature and the service icons; medium rows a small
 // avatar and the name; small rows the name alone.
@@ -172,7 +179,7 @@ void DrawItem(HDC dc, const ListState& state, const RowRecord& record, std::int3
   }
   if (height == kLargeRowHeight) {
     StretchPicture(dc, picture, left + offset + 2, top + offset + 2, 40, 40, record.avatarWidth, record.avatarHeight);
-    SetTextColor(dc, record.online ? static_cast<COLORREF>(record.nameColour) : kBlack);
+    SetTextColor(dc, NameColour(state, record));
     DrawName(dc, name, {50, top, width - 4, height - 2}, kTopLine, marked);
     if (!record.signature.empty()) {
       SetTextColor(dc, kSignatureGrey);
@@ -183,10 +190,12 @@ void DrawItem(HDC dc, const ListState& state, const RowRecord& record, std::int3
   } else if (height == kMediumRowHeight) {
     StretchPicture(dc, picture, left + offset + 2, top + offset + 2, side - 4, side - 4, record.avatarWidth,
                    record.avatarHeight);
-    SetTextColor(dc, record.online ? static_cast<COLORREF>(record.nameColour) : kBlack);
+    SetTextColor(dc, NameColour(state, record));
     DrawName(dc, name, {side + 6, 0, width - 4, height}, kCentredLine, marked);
   } else if (height == kSmallRowHeight) {
-    // The name alone, in the black of a new DC, whatever its colour.
+    // The name alone, in the black of a new DC, whatever its colour; an
+    // offline one in the offline colour when the style sets one.
+    if (!record.online && state.offlineNameColour != kNoColour) SetTextColor(dc, state.offlineNameColour);
     DrawName(dc, name, {5, 0, width - 4, height}, kCentredLine, marked);
   }
 }

@@ -24,6 +24,7 @@
 #include "app/settings/Settings.h"
 #include "listbox/core/Item.h"
 #include "platform/files/LineFile.h"
+#include "platform/host/Headless.h"
 #include "tests/support/Gzip.h"
 #include "tests/support/ImageFiles.h"
 #include "tests/support/ListTest.h"
@@ -540,6 +541,25 @@ TEST_F(Loading, the_channel_check_marks_dead_channels_offline_and_sorts_the_live
   ASSERT_TRUE(Click(list.FindItemByName("Gone")));
   const std::string gone = desktop.Statuses().back();
   EXPECT_TRUE(gone.starts_with("无法播放：HTTP 404（检查于 ")) << gone;
+  // In the small view a dead channel's name is grey, a live one's black.
+  const auto darkestInk = [&](const char* name) {
+    RunUntilIdle();
+    RECT listRect{}, parentRect{}, row{};
+    GetWindowRect(list.listWindow(), &listRect);
+    GetWindowRect(parent, &parentRect);
+    for (std::int32_t r = 0; list.GetRowHandle(r) != -1; ++r)
+      if (list.GetRowHandle(r) == list.FindItemByName(name))
+        SendMessageA(list.listWindow(), LB_GETITEMRECT, static_cast<WPARAM>(r), reinterpret_cast<LPARAM>(&row));
+    int darkest = 255;
+    for (int y = row.top + 2; y < row.bottom - 2; ++y)
+      for (int x = 5; x < 60; ++x) {
+        const COLORREF c = SurfacePixel(parent, listRect.left - parentRect.left + x, listRect.top - parentRect.top + y);
+        darkest = std::min<int>(darkest, std::max({GetRValue(c), GetGValue(c), GetBValue(c)}));
+      }
+    return darkest;
+  };
+  EXPECT_GE(darkestInk("Gone"), 140);
+  EXPECT_LT(darkestInk("Live"), 60);
 
   // The next loads: the kept verdicts show at once, fresh and a day old.
   EXPECT_EQ(ReadCheckResults(results).size(), 3u);
@@ -559,6 +579,17 @@ TEST_F(Loading, the_channel_check_marks_dead_channels_offline_and_sorts_the_live
     EXPECT_NE(status.find("）：2 个无法播放"), std::string::npos) << status;
     EXPECT_EQ(status.ends_with("，结果已超过一天"), old) << status;
   }
+  // The option hides the dead channels: they, and a group left with none,
+  // are out of the list until it is off again.
+  SetHideDeadChannels(true);
+  ASSERT_TRUE(Loaded());
+  EXPECT_EQ(list.FindItemByName("Gone"), 0);
+  EXPECT_EQ(list.FindItemByName("Page"), 0);
+  EXPECT_NE(list.FindItemByName("Live"), 0);
+  EXPECT_NE(desktop.Statuses().back().find("隐藏 2 个无法播放的频道"), std::string::npos) << desktop.Statuses().back();
+  SetHideDeadChannels(false);
+  ASSERT_TRUE(Loaded());
+  EXPECT_NE(list.FindItemByName("Gone"), 0);
   SetCheckResultsFile({});
   std::filesystem::remove(results);
 }
@@ -693,9 +724,9 @@ TEST_F(Loading, favourites_are_added_and_removed_from_a_channels_menu) {
 // Favourites survive a restart: the list loaded again from a new start with
 // the same config folder, the playlist's channels in another order, the
 // directory late and another playlist gone. The group comes first, its
-// copies in the order added, with their originals' logos and headers; the
-// favourite whose source failed stays kept, and so do all when every
-// source fails, leaving no empty group.
+// copies in the order added, with their originals' logos, headers and
+// programme lines; the favourite whose source failed stays kept, and so do
+// all when every source fails, leaving no empty group.
 TEST_F(Loading, favourites_survive_a_restart_with_the_channels_in_another_order) {
   const std::filesystem::path home =
       std::filesystem::temp_directory_path() / ("znv-home-" + std::to_string(getpid()));
@@ -713,9 +744,20 @@ TEST_F(Loading, favourites_survive_a_restart_with_the_channels_in_another_order)
         "#EXTINF:-1 tvg-logo=\"/logo.bmp\",One\n#EXTVLCOPT:http-user-agent=Box/2\none.ts\n",
         "#EXTINF:-1,Two\ntwo.ts\n", "#EXTINF:-1,Three\nthree.ts\n"};
     if (restarted) std::reverse(channels.begin(), channels.end());
-    std::string playlist;
+    std::string playlist = "#EXTM3U url-tvg=\"guide.xml\"\n";
     for (const std::string& channel : channels) playlist += channel;
     r.set_content(playlist, "audio/x-mpegurl");
+  });
+  server.server().Get("/guide.xml", [](const httplib::Request&, httplib::Response& r) {
+    const auto at = [](std::time_t t) {
+      char text[32];
+      std::strftime(text, sizeof text, "%Y%m%d%H%M%S +0000", std::gmtime(&t));
+      return std::string(text);
+    };
+    const std::time_t now = std::time(nullptr);
+    r.set_content("<tv><channel id=\"one\"><display-name>One</display-name></channel><programme channel=\"one\" "
+                  "start=\"" + at(now - 600) + "\" stop=\"" + at(now + 600) + "\"><title>Morning</title></programme></tv>",
+                  "text/xml");
   });
   server.server().Get("/other.m3u", [&restarted](const httplib::Request&, httplib::Response& r) {
     if (restarted) return void(r.status = 404);
@@ -751,6 +793,18 @@ TEST_F(Loading, favourites_survive_a_restart_with_the_channels_in_another_order)
   EXPECT_EQ(ChannelNames(favourites), (std::vector<std::string>{"Two", "CCTV-2", "One"}));
   EXPECT_EQ(ReadFavourites(FavouritesFilePath()), kept);
   ASSERT_TRUE(desktop.RunTasksUntil([] { return !LogosLoading(); }));
+  const auto line = [&list](std::int32_t item) {
+    ItemInfo info;
+    return list.GetItemInfo(item, info) ? info.signature : "<none>";
+  };
+  list.ExpandAllGroups();
+  std::int32_t original = 0;
+  for (std::int32_t row = 0, shown; (shown = list.GetRowHandle(row)) != -1; ++row)
+    if (ItemInfo info; list.GetItemInfo(shown, info) && info.groupHandle != favourites && info.name == "One")
+      original = shown;
+  ASSERT_TRUE(desktop.RunTasksUntil([&] { return !line(original).empty(); })) << "no guide";
+  EXPECT_TRUE(line(original).starts_with("Morning（至 ")) << line(original);
+  EXPECT_EQ(line(ChannelIn(favourites, "One")), line(original));
   ASSERT_TRUE(Choose(ChannelIn(favourites, "One"), "播放"));
   ASSERT_FALSE(desktop.Played().empty());
   EXPECT_EQ(desktop.Played().back().address, server.Url("/one.ts"));
