@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "app/logos/LetterTile.h"
 #include "app/playlist/Playlist.h"
 #include "app/sources/Sources.h"
 #include "bench/BenchSupport.h"
@@ -68,6 +69,35 @@ void BM_ReadAndFill(benchmark::State& state) {
   state.counters["playlist_bytes_per_channel"] = double(text.size()) / channels;
 }
 BENCHMARK(BM_ReadAndFill)->Arg(1000)->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// What the viewer adds to it: each channel's letter tile in place of the
+// default picture, and the heap that takes.
+void BM_LetterTiles(benchmark::State& state) {
+  const int channels = static_cast<int>(state.range(0));
+  const std::string text = GeneratedPlaylist(channels, GroupsFor(channels));
+  const Playlist playlist = ReadPlaylist(text, "http://lists.example/tv.m3u");
+  double heapPerChannel = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    HWND holder = MakeHolder();
+    QQListBox list;
+    list.CreateList(holder, 0, kSmallView, {}, {}, TextEncoding::kUtf8);
+    const AddedPlaylist added = AddPlaylist(list, playlist, "");
+    const long heapBefore = HeapBytesInUse();
+    state.ResumeTiming();
+    for (std::size_t i = 0; i < added.items.size(); ++i)
+      if (HBITMAP tile = LetterTile(playlist.channels[added.itemChannels[i]].name);
+          tile && !list.SetItemAvatar(added.items[i], tile))
+        DeleteObject(tile);
+    state.PauseTiming();
+    heapPerChannel = double(HeapBytesInUse() - heapBefore) / channels;
+    DiscardList(list, holder);
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(state.iterations() * channels);
+  state.counters["heap_bytes_per_channel"] = heapPerChannel;
+}
+BENCHMARK(BM_LetterTiles)->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

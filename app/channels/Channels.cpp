@@ -19,6 +19,7 @@
 #include "app/directory/ChannelDirectory.h"
 #include "app/favourites/Favourites.h"
 #include "app/guide/GuideFetch.h"
+#include "app/logos/LetterTile.h"
 #include "app/logos/Logos.h"
 #include "app/playlist/Playlist.h"
 #include "app/settings/Settings.h"
@@ -449,6 +450,16 @@ void LoadProgrammesOf(std::size_t index, const Source& source, const std::shared
                  });
 }
 
+// Each playlist channel starts with the tile of its name's first letter,
+// which its logo, when it has one that loads, takes the place of.
+void ShowLetterTiles(const Playlist& playlist, const AddedPlaylist& added) {
+  QQListBox& list = TheChannelList();
+  for (std::size_t i = 0; i < added.items.size(); ++i)
+    if (HBITMAP tile = LetterTile(playlist.channels[added.itemChannels[i]].name);
+        tile && !list.SetItemAvatar(added.items[i], tile))
+      DeleteObject(tile);
+}
+
 // A source's arrival: its channels added (a playlist's guides asked for),
 // or its failure noted; then what was kept of them found again, and their
 // logos asked for.
@@ -477,6 +488,7 @@ void AddArrival(std::size_t index, const Source& source, const std::shared_ptr<c
         return verdict == verdicts.end() || verdict->second.live;
       };
     AddedPlaylist added = AddPlaylist(list, arrival.playlist, label, shown);
+    ShowLetterTiles(arrival.playlist, added);
     if (added.hidden > 0) outcome += "，隐藏 " + std::to_string(added.hidden) + " 个无法播放的频道";
     LoadProgrammesOf(index, source, shared, added);
     for (std::int32_t group : added.groups) loading.sourceOfGroup[group] = index;

@@ -20,6 +20,7 @@
 #include "app/commands/Commands.h"
 #include "app/directory/ChannelDirectory.h"
 #include "app/favourites/Favourites.h"
+#include "app/logos/LetterTile.h"
 #include "app/logos/Logos.h"
 #include "app/settings/Settings.h"
 #include "listbox/core/Item.h"
@@ -41,6 +42,16 @@ TEST(Viewer, the_about_box_says_exactly_this) {
   EXPECT_EQ(desktop.Messages()[0].text,
             "软件名称：Vardo.网络电视\r\n软件版本：1.0.0.1\r\n\r\n欢迎访问Vardo.网络安全社区\r\nhttp//:"_gbk + ForumHost());
   EXPECT_EQ(desktop.Messages()[0].flags, MB_ICONINFORMATION);
+}
+
+// A tile's letter: the first letter or digit, upper-cased when ASCII, else
+// the first character of any script.
+TEST(Viewer, a_letter_tile_shows_the_first_letter_of_a_name) {
+  const struct {
+    const char* name;
+    const char* letter;
+  } cases[] = {{"cctv-1", "C"}, {"  (9) News", "9"}, {"「新闻」台", "「"}, {"قناة", "ق"}, {"Ёлка", "Ё"}, {"- -", ""}, {"", ""}};
+  for (const auto& c : cases) EXPECT_EQ(TileLetter(c.name), c.letter) << c.name;
 }
 
 TEST(Viewer, the_link_commands_open_the_makers_sites) {
@@ -973,7 +984,7 @@ TEST_F(Loading, adding_and_removing_a_source_saves_the_sources_and_reloads) {
 
 // Logos arrive as avatars from a real server, each fetch on the logo
 // worker: the quick ones while a slow one still hangs, equal ones sharing
-// their pixels, failing ones leaving the default avatar; the next load
+// their pixels, failing ones leaving the letter tile; the next load
 // asks for each once more, conditionally, and keeps the cached copy.
 // Logos padded with a megabyte each, and one larger than it is shown: what
 // the cache keeps is each picture as it is shown, a small PNG, never the
@@ -1066,23 +1077,39 @@ TEST_F(Loading, logos_arrive_as_avatars_without_waiting_for_each_other_and_come_
     ReadRowRecord(State(list), list.FindItemByName(name), record);
     return record.avatarBitmap;
   };
+  // Room for the largest picture here, a letter tile.
+  std::vector<std::uint32_t> pixels(kLetterTileSide * kLetterTileSide);
   auto firstPixel = [&](const char* name) {
-    std::uint32_t pixels[16] = {};
-    GetBitmapPixels(avatar(name), pixels, 16);
+    pixels[0] = 0;
+    GetBitmapPixels(avatar(name), pixels.data(), pixels.size());
     return pixels[0];
   };
-  const std::uint32_t defaultPixel = firstPixel("n1");
-  ASSERT_NE(defaultPixel, 0xFF0000u);
+  // A channel without a logo, or until its logo comes, shows the tile of
+  // its first letter.
+  const auto tilePixel = [&pixels](const char* name) {
+    HBITMAP tile = LetterTile(name);
+    pixels[0] = 0;
+    GetBitmapPixels(tile, pixels.data(), pixels.size());
+    DeleteObject(tile);
+    return pixels[0];
+  };
+  ASSERT_NE(tilePixel("n1"), 0u);
+  EXPECT_GT(std::count(pixels.begin(), pixels.end(), 0xFFFFFFu), 40) << "no letter on the tile";
+  EXPECT_EQ(firstPixel("n1"), tilePixel("n1"));
+  HBITMAP letterN = LetterTile("N");
+  const SharedBitmapPixels n = GetSharedBitmapPixels(avatar("n1")), tile = GetSharedBitmapPixels(letterN);
+  EXPECT_TRUE(n.buffer && n.buffer == tile.buffer) << "tiles of one letter share their pixels";
+  DeleteObject(letterN);
   // The red ones come while the slow one still hangs.
   ASSERT_TRUE(desktop.RunTasksUntil([&] { return firstPixel("r3") == 0xFF0000; }));
   EXPECT_EQ(firstPixel("r1"), 0xFF0000u);
-  EXPECT_EQ(firstPixel("s1"), defaultPixel);
+  EXPECT_EQ(firstPixel("s1"), tilePixel("s1"));
   EXPECT_TRUE(LogosLoading());
   slowMayAnswer = true;
   ASSERT_TRUE(desktop.RunTasksUntil([] { return !LogosLoading(); }));
   EXPECT_EQ(firstPixel("s1"), 0x0000FFu);
-  EXPECT_EQ(firstPixel("m1"), defaultPixel);
-  EXPECT_EQ(firstPixel("c1"), defaultPixel);
+  EXPECT_EQ(firstPixel("m1"), tilePixel("m1"));
+  EXPECT_EQ(firstPixel("c1"), tilePixel("c1"));
   const SharedBitmapPixels a = GetSharedBitmapPixels(avatar("r1")), b = GetSharedBitmapPixels(avatar("r2"));
   EXPECT_TRUE(a.buffer && a.buffer == b.buffer);
   EXPECT_EQ(asked, (std::map<std::string, int>{{"red", 1}, {"slow", 1}, {"missing", 1}, {"corrupt", 1}}));
