@@ -251,6 +251,16 @@ GtkWidget* AddItem(GtkWidget* menu, const char* label, void (*command)()) {
   return item;
 }
 
+// An option the menu turns on and off, shown as it is now.
+void AddOption(GtkWidget* menu, const char* label, bool on, void (*set)(bool)) {
+  GtkWidget* item = gtk_check_menu_item_new_with_label(label);
+  gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), on);
+  g_signal_connect(item, "toggled", G_CALLBACK(+[](GtkCheckMenuItem* option, gpointer f) {
+    reinterpret_cast<void (*)(bool)>(f)(gtk_check_menu_item_get_active(option));
+  }), reinterpret_cast<gpointer>(set));
+  gtk_menu_shell_append(GTK_MENU_SHELL(menu), item);
+}
+
 // ---- the source commands ----
 
 void OpenPlaylistFile() {
@@ -357,18 +367,8 @@ GtkWidget* MenuBar(GtkAccelGroup* keys) {
   gtk_menu_shell_append(GTK_MENU_SHELL(options), gtk_separator_menu_item_new());
   GtkWidget* refresh = AddItem(options, "刷新频道列表", RefreshChannels);
   gtk_widget_add_accelerator(refresh, "activate", keys, GDK_KEY_F5, GdkModifierType(0), GTK_ACCEL_VISIBLE);
-  GtkWidget* playLast = gtk_check_menu_item_new_with_label("启动时播放上次的频道");
-  gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(playLast), PlayLastChannelAtStart());
-  g_signal_connect(playLast, "toggled", G_CALLBACK(+[](GtkCheckMenuItem* item, gpointer) {
-    SetPlayLastChannelAtStart(gtk_check_menu_item_get_active(item));
-  }), nullptr);
-  gtk_menu_shell_append(GTK_MENU_SHELL(options), playLast);
-  GtkWidget* hideDead = gtk_check_menu_item_new_with_label("隐藏无法播放的频道");
-  gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(hideDead), HideDeadChannels());
-  g_signal_connect(hideDead, "toggled", G_CALLBACK(+[](GtkCheckMenuItem* item, gpointer) {
-    SetHideDeadChannels(gtk_check_menu_item_get_active(item));
-  }), nullptr);
-  gtk_menu_shell_append(GTK_MENU_SHELL(options), hideDead);
+  AddOption(options, "启动时播放上次的频道", PlayLastChannelAtStart(), SetPlayLastChannelAtStart);
+  AddOption(options, "隐藏无法播放的频道", HideDeadChannels(), SetHideDeadChannels);
   gtk_menu_shell_append(GTK_MENU_SHELL(options), ViewMenu());
   // "&" marks a mnemonic on Windows, "_" in GTK.
   GtkWidget* linksItem = gtk_menu_item_new_with_mnemonic("链接(_M)");
