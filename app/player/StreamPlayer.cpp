@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <regex>
 
@@ -110,6 +111,8 @@ struct StreamPlayer::Impl {
   std::int64_t lastPosition = -1;
   Clock::time_point startedAt, lastProgress;
   std::atomic<bool> pictureSeen{false};
+  // Gone with the player: what the window's thread is told later checks it.
+  const std::shared_ptr<const bool> alive = std::make_shared<const bool>(true);
   std::atomic<unsigned> generation{0};
 
   void ShowWords(const std::string& text, const char* button = nullptr) {
@@ -387,19 +390,22 @@ struct StreamPlayer::Impl {
   static GstPadProbeReturn OnPicture(GstPad*, GstPadProbeInfo*, gpointer data) {
     auto* self = static_cast<Impl*>(data);
     if (self->pictureSeen.exchange(true)) return GST_PAD_PROBE_OK;
-    const unsigned generation = self->generation;
+    // The note may come after the player is gone: it holds the player
+    // only while the player lives.
     struct Note {
       Impl* self;
+      std::weak_ptr<const bool> alive;
       unsigned generation;
     };
     g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer p) {
       auto* note = static_cast<Note*>(p);
+      if (note->alive.expired()) return G_SOURCE_REMOVE;
       Impl* self = note->self;
       if (note->generation != self->generation) return G_SOURCE_REMOVE;
       gtk_widget_set_visible(self->curtain, FALSE);
       if (self->owner->onFirstPicture) self->owner->onFirstPicture();
       return G_SOURCE_REMOVE;
-    }, new Note{self, generation}, [](gpointer p) { delete static_cast<Note*>(p); });
+    }, new Note{self, self->alive, self->generation}, [](gpointer p) { delete static_cast<Note*>(p); });
     return GST_PAD_PROBE_OK;
   }
 

@@ -163,6 +163,17 @@ TEST_F(Player, no_frame_of_a_former_stream_shows_under_another_or_after_stop) {
   }
 }
 
+// The first picture's word to the window's thread may come once the player
+// is gone (the loop did not run meanwhile): it is dropped, not followed.
+TEST_F(Player, a_player_gone_before_the_word_of_its_first_picture_is_not_touched) {
+  Play("/stream.ts");
+  // The stream reaches the sink on GStreamer's threads while the loop sleeps.
+  std::this_thread::sleep_for(3s);
+  player.reset();
+  PumpGtk(300ms);
+  EXPECT_EQ(pictures, 0);
+}
+
 TEST_F(Player, a_radio_shows_the_logo_and_the_title_it_sends) {
   Play("/radio", {}, Logo(0xff0000, 32));
   ASSERT_TRUE(PumpGtkUntil([&] { return player->audioOnly() && player->title().find("Song A") != std::string::npos; },
