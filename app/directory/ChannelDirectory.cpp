@@ -1,5 +1,7 @@
 #include "app/directory/ChannelDirectory.h"
 
+#include <mutex>
+
 #include <boost/regex.hpp>
 
 #include "app/net/FetchFailure.h"
@@ -26,8 +28,14 @@ const boost::regex& LinkPattern() {
 constexpr std::string_view kBoxStart = "<div class='box'>";
 constexpr std::string_view kBoxEnd = "</div>\r\n</div>";
 
-std::string& Root() {
-  static std::string root = "http://tv.vardo.example/";
+// Set on the window's thread, read by the loads' workers as well.
+struct SiteRoot {
+  std::mutex mutex;
+  std::string root = "http://tv.vardo.example/";
+};
+
+SiteRoot& Root() {
+  static SiteRoot root;
   return root;
 }
 
@@ -52,9 +60,17 @@ std::string CategoryName(const QQListBox& list, const std::string& heading, std:
 
 }  // namespace
 
-const std::string& DirectorySiteRoot() { return Root(); }
-void SetDirectorySiteRoot(std::string root) { Root() = std::move(root); }
-std::string ListingPageAddress() { return Root() + "index.asp?action=list"; }
+std::string DirectorySiteRoot() {
+  std::lock_guard lock(Root().mutex);
+  return Root().root;
+}
+
+void SetDirectorySiteRoot(std::string root) {
+  std::lock_guard lock(Root().mutex);
+  Root().root = std::move(root);
+}
+
+std::string ListingPageAddress() { return DirectorySiteRoot() + "index.asp?action=list"; }
 
 std::string BoxText(std::string_view page) {
   page = page.substr(0, page.find('\0'));

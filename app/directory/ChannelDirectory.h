@@ -12,7 +12,7 @@
 
 // "http://" + the directory site's host + "/". The viewer may point it
 // elsewhere at start (the demo directory, tests).
-const std::string& DirectorySiteRoot();
+std::string DirectorySiteRoot();
 void SetDirectorySiteRoot(std::string root);
 // The listing page: the root followed by "index.asp?action=list".
 std::string ListingPageAddress();

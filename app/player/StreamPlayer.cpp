@@ -75,6 +75,7 @@ std::string FailureWords(const GError* error, const std::string& debug, const st
 
 struct StreamPlayer::Impl {
   StreamPlayer* owner = nullptr;
+  PlayerLimits limits;
   GstElement* playbin = nullptr;
   GtkWidget* root = nullptr;  // an event box over everything, for the pointer
   GtkWidget* videoArea = nullptr;
@@ -225,14 +226,14 @@ struct StreamPlayer::Impl {
     const auto since = [now](Clock::time_point t) {
       return std::chrono::duration_cast<std::chrono::milliseconds>(now - t).count();
     };
-    if (!self->started && since(self->startedAt) > kStartLimitMs) {
+    if (!self->started && since(self->startedAt) > self->limits.startMs) {
       self->ticker = 0;
-      self->Fail(std::to_string(kStartLimitMs / 1000) + " 秒内没有收到可播放的数据");
+      self->Fail(std::to_string(self->limits.startMs / 1000) + " 秒内没有收到可播放的数据");
       return G_SOURCE_REMOVE;
     }
-    if (self->started && since(self->lastProgress) > kStallLimitMs) {
+    if (self->started && since(self->lastProgress) > self->limits.stallMs) {
       self->ticker = 0;
-      self->Interrupt(std::to_string(kStallLimitMs / 1000) + " 秒没有收到新的数据");
+      self->Interrupt(std::to_string(self->limits.stallMs / 1000) + " 秒没有收到新的数据");
       return G_SOURCE_REMOVE;
     }
     return G_SOURCE_CONTINUE;
@@ -540,10 +541,11 @@ struct StreamPlayer::Impl {
   }
 };
 
-StreamPlayer::StreamPlayer() : impl_(std::make_unique<Impl>()) {
+StreamPlayer::StreamPlayer(PlayerLimits limits) : impl_(std::make_unique<Impl>()) {
   if (!gst_is_initialized()) gst_init(nullptr, nullptr);
   Impl& p = *impl_;
   p.owner = this;
+  p.limits = limits;
   p.playbin = gst_element_factory_make("playbin3", nullptr);
   GstElement* videoSink = gst_element_factory_make("gtksink", nullptr);
   g_object_set(p.playbin, "video-sink", videoSink, nullptr);

@@ -7,8 +7,9 @@
 //
 // Everything runs from the GTK loop: state changes are asynchronous and the
 // pipeline's messages are watched there, so nothing waits on the network.
-// A stream that cannot start says so within kStartLimitMs; one that stalls
-// or breaks off in mid-play is started again once, then shown as failed.
+// A stream that cannot start says so within its start limit; one that
+// stalls or breaks off in mid-play is started again once, then shown as
+// failed.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -22,11 +23,18 @@
 inline constexpr long kStartLimitMs = 10000;
 inline constexpr long kStallLimitMs = 6000;
 
+// How long a stream may take to start playing, and to send more once it
+// plays; whole seconds, as the words over the picture name them.
+struct PlayerLimits {
+  long startMs = kStartLimitMs;
+  long stallMs = kStallLimitMs;
+};
+
 class StreamPlayer {
  public:
   enum class Phase { kStopped, kConnecting, kBuffering, kPlaying, kFailed, kEnded };
 
-  StreamPlayer();
+  explicit StreamPlayer(PlayerLimits limits = {});
   ~StreamPlayer();
   StreamPlayer(const StreamPlayer&) = delete;
   StreamPlayer& operator=(const StreamPlayer&) = delete;

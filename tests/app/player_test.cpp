@@ -1,8 +1,8 @@
 // The stream player in a real GTK window on a private X server, playing
 // streams that GStreamer made for the test from a local server: frames
 // arrive on screen, a radio shows its logo and title, every failure says
-// why within 15 s and 重试 plays once the server is mended, a stream that
-// breaks off is tried again once.
+// why within the player's start limit and 重试 plays once the server is
+// mended, a stream that breaks off is tried again once.
 #include "app/player/StreamPlayer.h"
 
 #include <arpa/inet.h>
@@ -42,7 +42,12 @@ class Player : public ::testing::Test {
   void SetUp() override {
     window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_default_size(GTK_WINDOW(window), 400, 300);
-    player = std::make_unique<StreamPlayer>();
+    ASSERT_NO_FATAL_FAILURE(UsePlayer(kLimits));
+  }
+  // A new player in the window, with these limits.
+  void UsePlayer(PlayerLimits limits) {
+    if (player) gtk_container_remove(GTK_CONTAINER(window), player->widget());
+    player = std::make_unique<StreamPlayer>(limits);
     gtk_container_add(GTK_CONTAINER(window), player->widget());
     gtk_widget_show_all(window);
     player->onFirstPicture = [this] { ++pictures; };
@@ -103,6 +108,10 @@ class Player : public ::testing::Test {
   bool Playing(std::chrono::milliseconds limit = 10s) {
     return PumpGtkUntil([&] { return player->phase() == StreamPlayer::Phase::kPlaying; }, limit);
   }
+
+  // Shorter than a viewer's, so that failures come soon; long enough for
+  // a sanitizer's build.
+  static constexpr PlayerLimits kLimits = {.startMs = 5000, .stallMs = 3000};
 
   static Desktop* desktop;
   static StreamServer* streams;
@@ -186,7 +195,8 @@ TEST_F(Player, a_radio_shows_the_logo_and_the_title_it_sends) {
   EXPECT_GE(std::count(picture.begin(), picture.end(), 0xff0000u), 64 * 64);
 }
 
-// Each failure says why in words, within 15 s, and offers 重试.
+// Each failure says why in words, soon after the start limit at the
+// latest, and offers 重试.
 TEST_F(Player, a_stream_that_cannot_play_says_why) {
   const std::string refused = "http://127.0.0.1:" + std::to_string(ClosedPort()) + "/x.ts";
   const struct {
@@ -198,7 +208,7 @@ TEST_F(Player, a_stream_that_cannot_play_says_why) {
       {"/agent/hls/index.m3u8", {}, "无法播放：HTTP 403"},
       {"/holes/index.m3u8", {}, "无法播放：分段无法读取"},
       {"/page.html", {}, "无法播放：不是可播放的流（text/html）"},
-      {"/headers-only", {}, "无法播放：10 秒内没有收到可播放的数据"},
+      {"/headers-only", {}, "无法播放：5 秒内没有收到可播放的数据"},
       {refused, {}, "无法播放：无法连接"},
   };
   for (const auto& c : cases) {
@@ -206,7 +216,7 @@ TEST_F(Player, a_stream_that_cannot_play_says_why) {
     const auto start = std::chrono::steady_clock::now();
     Play(c.address, c.headers);
     ASSERT_TRUE(PumpGtkUntil([&] { return player->phase() == StreamPlayer::Phase::kFailed; }, 15s)) << player->message();
-    EXPECT_LE(std::chrono::steady_clock::now() - start, 15s);
+    EXPECT_LE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(kLimits.startMs) + 3s);
     EXPECT_EQ(player->message(), c.words);
     EXPECT_TRUE(gtk_test_find_widget(player->widget(), "重试", GTK_TYPE_BUTTON));
   }
@@ -234,7 +244,7 @@ TEST_F(Player, a_stream_that_breaks_off_is_tried_once_more_then_shown) {
     std::string words;
   } cases[] = {
       {"/cut.ts", "无法播放：流已结束"},
-      {"/stalls.ts", "无法播放：6 秒没有收到新的数据"},
+      {"/stalls.ts", "无法播放：3 秒没有收到新的数据"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
@@ -287,6 +297,8 @@ TEST_F(Player, the_bar_stops_mutes_and_reports_the_volume) {
 // exit; its radio shows the titles it sends as they change; its dead
 // channel says why it cannot play.
 TEST_F(Player, the_demos_live_radio_and_dead_channels_play_or_say_why) {
+  // A viewer's limits: the demo starts its encoders cold.
+  ASSERT_NO_FATAL_FAILURE(UsePlayer({}));
   DemoServer demo;
   const auto address = [&](DemoChannel::Stream stream) {
     for (const DemoChannel& channel : DemoChannels())
