@@ -172,6 +172,33 @@ TEST_F(Znv, arrows_and_enter_play_a_channel_and_the_title_names_it) {
       << "the list does not come back";
 }
 
+// The status line speaks of the channel the keys select: each Down
+// changes what it shows.
+TEST_F(Znv, the_status_line_follows_the_keys) {
+  Launch();
+  ASSERT_TRUE(Desktop::WaitFor([&] { return CategoriesShow(); })) << "no categories";
+  const auto statusLine = [&] {
+    std::vector<COLORREF> pixels;
+    const Desktop::Screen screen = desktop.Grab();
+    for (int dy = 2; dy < 18; ++dy)
+      for (int dx = 5; dx < 300; ++dx) pixels.push_back(screen.Pixel(x + dx, y + height - 20 + dy));
+    return pixels;
+  };
+  ASSERT_TRUE(Desktop::Xdotool({"mousemove", std::to_string(listX + 60), std::to_string(listY + 12), "click", "1"}));
+  // The load's outcome stays until a channel is selected.
+  std::vector<COLORREF> shown;
+  ASSERT_TRUE(Desktop::WaitFor([&] {
+    shown = statusLine();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return statusLine() == shown;
+  }));
+  for (int step = 0; step < 2; ++step) {
+    ASSERT_TRUE(Desktop::Xdotool({"key", "Down"}));
+    EXPECT_TRUE(Desktop::WaitFor([&] { return statusLine() != shown; })) << "step " << step;
+    shown = statusLine();
+  }
+}
+
 // Ctrl+F goes to the search box; typing filters the list, Enter plays the
 // first channel found, Esc brings the list back as it was, and Down moves
 // into the list on the first channel found.
