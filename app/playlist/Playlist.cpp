@@ -115,10 +115,6 @@ std::size_t SchemeLength(std::string_view s) {
   return i < s.size() && s[i] == ':' ? i : 0;
 }
 
-bool HasControlCharacter(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; });
-}
-
 // What a playlist from the web may name: streams on the network, and
 // logos and guides fetched over HTTP.
 enum class Use { kStream, kFetched };

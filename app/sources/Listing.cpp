@@ -10,6 +10,7 @@
 #include "app/sources/Sources.h"
 #include "listbox/QQListBox.h"
 #include "platform/host/Headless.h"
+#include "platform/text/Utf8.h"
 
 namespace {
 
@@ -171,7 +172,7 @@ std::string EscapedField(std::string_view value) {
       case '\n': out += "\\n"; break;
       case '\r': out += "\\r"; break;
       default:
-        if (c < 0x20 || c == 0x7F) {
+        if (IsControlCharacter(c)) {
           hex(c);
         } else if (c == 0xC2 && i + 1 < value.size() && static_cast<unsigned char>(value[i + 1]) >= 0x80 &&
                    static_cast<unsigned char>(value[i + 1]) <= 0x9F) {

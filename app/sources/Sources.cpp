@@ -148,8 +148,9 @@ AddedPlaylist AddPlaylist(QQListBox& list, const Playlist& playlist, std::string
   if (shown)
     for (std::size_t index = 0; index < playlist.channels.size(); ++index) {
       channelShown[index] = shown(playlist.channels[index]);
-      if (!channelShown[index]) ++added.hidden;
-      if (channelShown[index])
+      if (!channelShown[index])
+        ++added.hidden;
+      else
         for (std::uint32_t group : playlist.channels[index].groups) groupShown[group] = true;
     }
   std::vector<std::int32_t> groups(playlist.groups.size(), 0);

@@ -19,6 +19,7 @@
 #include "platform/files/AtomicFile.h"
 #include "platform/net/Http.h"
 #include "platform/text/Gbk.h"
+#include "platform/text/Utf8.h"
 #include "platform/win/WinUser.h"
 
 namespace {
@@ -57,7 +58,7 @@ std::string FileName(const std::string& address) {
 bool SafeName(const std::string& name) {
   if (name.empty() || name == "." || name == "..") return false;
   for (unsigned char c : name)
-    if (c < 0x20 || c == 0x7F || c == '\\' || c == '/') return false;
+    if (IsControlCharacter(c) || c == '\\' || c == '/') return false;
   return true;
 }
 
@@ -119,7 +120,6 @@ std::string DownloadAddress() {
 
 void StartUpdateWork() {
   exiting = false;
-  std::error_code error;
   const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
   std::lock_guard lock(stateMutex);
   userDownloadDirectory = downloads ? downloads : "";

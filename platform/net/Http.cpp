@@ -9,6 +9,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/text/Utf8.h"
+
 namespace {
 
 struct Transfer {
@@ -153,8 +155,7 @@ curl_slist* HeaderList(const std::vector<std::string>& headers) {
 
 // Why an address is not asked for at all.
 HttpFailure AddressFailure(const std::string& url) {
-  if (std::any_of(url.begin(), url.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; }))
-    return HttpFailure::kMalformed;
+  if (HasControlCharacter(url)) return HttpFailure::kMalformed;
   return IsWebAddress(url) ? HttpFailure::kNone : HttpFailure::kNotWebAddress;
 }
 

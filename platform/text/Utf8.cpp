@@ -123,3 +123,9 @@ std::size_t Utf8CharLength(std::string_view text, std::size_t pos) {
   const std::size_t length = Decode(text.substr(pos), c, broken);
   return length ? length : 1;
 }
+
+bool HasControlCharacter(std::string_view text) {
+  for (const char c : text)
+    if (IsControlCharacter(static_cast<unsigned char>(c))) return true;
+  return false;
+}

@@ -29,6 +29,12 @@ void AppendUtf8(std::string& out, char32_t c);
 /// The UTF-8 of every character, as AppendUtf8 writes each.
 std::string Utf32ToUtf8(std::u32string_view text);
 
+/// A C0 control character or DEL: what no address or file name may hold,
+/// and what text written to a terminal must not pass on as it is.
+constexpr bool IsControlCharacter(unsigned char c) { return c < 0x20 || c == 0x7F; }
+/// True when any byte of `text` is one.
+bool HasControlCharacter(std::string_view text);
+
 /// Bytes of the well-formed character that starts at `pos` (1 to 4); 1 for
 /// a byte that starts none, 0 at the end.
 std::size_t Utf8CharLength(std::string_view text, std::size_t pos);
