@@ -12,9 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/channels/Channels.h"
-#include "app/commands/Commands.h"
-#include "app/logos/Logos.h"
+#include "app/viewer/Viewer.h"
 #include "app/window/MainWindow.h"
 #include "bench/GeneratedPlaylist.h"
 #include "tests/support/ImageFiles.h"
@@ -31,6 +29,7 @@ constexpr auto kCheckingFor = std::chrono::seconds(3);
 constexpr auto kAtMost = std::chrono::seconds(60);
 
 struct Run {
+  Viewer* viewer = nullptr;
   Clock::time_point lastTick{}, started = Clock::now(), checkStarted{};
   double maxGapMs = 0, loadMs = 0;
   bool checking = false, closed = false;
@@ -44,9 +43,16 @@ gboolean Tick(gpointer data) {
   return G_SOURCE_CONTINUE;
 }
 
-void CloseWindows() {
+// The viewer's window, as its title names it.
+void CloseMainWindow() {
   GList* windows = gtk_window_list_toplevels();
-  for (GList* w = windows; w; w = w->next) gtk_widget_destroy(GTK_WIDGET(w->data));
+  for (GList* w = windows; w; w = w->next) {
+    const gchar* title = gtk_window_get_title(GTK_WINDOW(w->data));
+    if (title && std::string(title).find("(ZNV)") != std::string::npos) {
+      gtk_widget_destroy(GTK_WIDGET(w->data));
+      break;
+    }
+  }
   g_list_free(windows);
 }
 
@@ -55,14 +61,14 @@ void CloseWindows() {
 gboolean Drive(gpointer data) {
   Run& run = *static_cast<Run*>(data);
   const Clock::time_point now = Clock::now();
-  if (!run.checking && !ChannelsLoading()) {
+  if (!run.checking && !run.viewer->ChannelsLoading()) {
     run.loadMs = Ms(now - run.started).count();
-    run.checking = StartChannelCheck();
+    run.checking = run.viewer->StartChannelCheck();
     run.checkStarted = now;
   }
   if (!run.closed && ((run.checking && now - run.checkStarted > kCheckingFor) || now - run.started > kAtMost)) {
     run.closed = true;
-    CloseWindows();
+    CloseMainWindow();
   }
   return G_SOURCE_CONTINUE;
 }
@@ -89,15 +95,15 @@ void BM_WindowLoopWhileLoading(benchmark::State& state) {
   double maxGapMs = 0, loadMs = 0;
   for (auto _ : state) {
     std::filesystem::remove_all(cache);
-    StartViewer();
-    SetChannelSources({PlaylistSource(server.Url("/list.m3u"))});
+    Viewer viewer(GtkDesktop());
+    viewer.SetChannelSources({PlaylistSource(server.Url("/list.m3u"))});
     Run run;
+    run.viewer = &viewer;
     const guint tick = g_timeout_add(5, Tick, &run);
     const guint drive = g_timeout_add(20, Drive, &run);
-    RunMainWindow({});
+    RunMainWindow(viewer, {});
     g_source_remove(tick);
     g_source_remove(drive);
-    ExitViewer();
     maxGapMs = std::max(maxGapMs, run.maxGapMs);
     loadMs = std::max(loadMs, run.loadMs);
     state.SetIterationTime(Ms(Clock::now() - run.started).count() / 1000);

@@ -326,3 +326,10 @@ class QQListBox {
   HWND listWindow_ = nullptr;
   HWND parentWindow_ = nullptr;
 };
+
+/// Program start: the control's program-wide records empty, the handle
+/// counter at 0. Call on the lists' thread before the first list.
+void StartListControl();
+/// Program exit: the lists' records and their documents go; windows,
+/// procedures and bitmaps are left as they are.
+void ExitListControl();

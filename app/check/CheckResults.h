@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 // A verdict older than this is shown as old.
@@ -17,8 +18,13 @@ struct KeptVerdict {
   std::int64_t checkedAt = 0;  // seconds since 1970
 };
 
-// By stream address.
+// By VerdictKey.
 using KeptVerdicts = std::unordered_map<std::string, KeptVerdict>;
+
+// What a verdict is kept under: a channel's stream address, followed by
+// the request headers its playlist gives it when it gives any, since the
+// same address asked for with another user agent may answer otherwise.
+std::string VerdictKey(std::string_view address, std::string_view userAgent = {}, std::string_view referrer = {});
 
 // $XDG_CACHE_HOME/znv/checks.
 std::filesystem::path CheckResultsPath();

@@ -1,42 +1,14 @@
 #include "app/commands/Commands.h"
 
-#include "app/channels/Channels.h"
-#include "app/desktop/Desktop.h"
-#include "app/update/Update.h"
-#include "listbox/core/ListRegistry.h"
 #include "platform/text/Gbk.h"
 
-DesktopServices& TheDesktop() {
-  static DesktopServices desktop;
-  return desktop;
-}
-
 namespace {
-QQListBox* channelList = nullptr;
 
-void Open(const std::string& url) {
-  if (TheDesktop().openUrl) TheDesktop().openUrl(url);
+void Open(const DesktopServices& desktop, const std::string& url) {
+  if (desktop.openUrl) desktop.openUrl(url);
 }
+
 }  // namespace
-
-QQListBox& TheChannelList() {
-  if (!channelList) channelList = new QQListBox;
-  return *channelList;
-}
-
-void StartViewer() {
-  TheChannelList();
-  StartListControl();
-  StartUpdateWork();
-}
-
-void ExitViewer() {
-  StopLoadingChannels();
-  StopUpdateWork();
-  delete channelList;
-  channelList = nullptr;
-  ExitListControl();
-}
 
 const std::string& HomeSite() {
   static const std::string site = "http://www.vardo.example";
@@ -51,14 +23,14 @@ const std::string& DownloadSite() {
   return site;
 }
 
-void OpenHomeSite() { Open(HomeSite()); }
-void OpenForumSite() { Open("http://" + ForumHost()); }
-void OpenDownloadSite() { Open(DownloadSite()); }
+void OpenHomeSite(const DesktopServices& desktop) { Open(desktop, HomeSite()); }
+void OpenForumSite(const DesktopServices& desktop) { Open(desktop, "http://" + ForumHost()); }
+void OpenDownloadSite(const DesktopServices& desktop) { Open(desktop, DownloadSite()); }
 
-void ShowAbout() {
-  if (!TheDesktop().messageBox) return;
+void ShowAbout(const DesktopServices& desktop) {
+  if (!desktop.messageBox) return;
   // "http//:" is how the about box has always written it.
-  TheDesktop().messageBox("关于Vardo.网络电视(ZNV)"_gbk,
+  desktop.messageBox("关于Vardo.网络电视(ZNV)"_gbk,
                           "软件名称：Vardo.网络电视\r\n软件版本：1.0.0.1\r\n\r\n欢迎访问Vardo.网络安全社区\r\nhttp//:"_gbk +
                               ForumHost(),
                           MB_ICONINFORMATION);

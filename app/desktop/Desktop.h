@@ -1,8 +1,8 @@
 // What the viewer asks of the desktop: message boxes, opening addresses in
 // the user's browser, the embedded browser, what the window says of itself,
 // the clipboard, and running something on the window's thread. The GTK
-// window installs the real ones; tests install recorders. All but
-// runOnWindowThread are called on the window's thread.
+// window hands the real ones to the viewer; tests hand it recorders. All
+// but runOnWindowThread are called on the window's thread.
 #pragma once
 
 #include <cstdint>
@@ -58,9 +58,9 @@ struct DesktopServices {
   // Puts a text (UTF-8) on the desktop's clipboard, for pasting elsewhere.
   std::function<void(const std::string& text)> copyText;
   // A download's progress (total 0 when unknown); `finished` closes its
-  // window. The window's cancel button calls CancelDownload (Update.h).
+  // window. The window's cancel button calls Updater::CancelDownload.
   std::function<void(const std::string& name, std::uint64_t received, std::uint64_t total, bool finished)>
       downloadProgress;
 };
 
-DesktopServices& TheDesktop();
+

@@ -19,7 +19,7 @@ std::string ListingPageAddress();
 
 // Fetches the listing page and adds its categories and channels to the
 // list. A failed fetch leaves the list as it was. Blocks: the window
-// loads through StartLoadingChannels (Channels.h) instead.
+// loads through its viewer (Viewer.h) instead.
 void LoadChannelDirectory(QQListBox& list, const HttpOptions& options = {});
 
 // The listing page, or what went wrong in the user's words (UTF-8).

@@ -11,8 +11,6 @@
 #include <mutex>
 #include <thread>
 
-#include "app/commands/Commands.h"
-#include "app/desktop/Desktop.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/UserFolders.h"
 #include "platform/picture/Picture.h"
@@ -23,32 +21,8 @@ namespace {
 
 constexpr std::size_t kLogosAtOnce = 8;
 
-struct Batch {
-  std::vector<LogoRequest> requests;
-  HttpOptions options;
-  fs::path folder;
-};
-
-// The worker and its queue. `pending` is read and written on the window's
-// thread only: batches queued there, and ended there by the worker's last
-// task of each.
-struct LogoWork {
-  std::mutex mutex;
-  std::condition_variable wake;
-  std::deque<Batch> queue;
-  std::thread worker;
-  bool stopping = false;
-  std::shared_ptr<std::atomic<bool>> cancelled = std::make_shared<std::atomic<bool>>(false);
-  int pending = 0;
-};
-
 // A logo file read to show in the player, at most.
 constexpr std::uintmax_t kLargestLogoFile = 8u << 20;
-
-LogoWork& TheWork() {
-  static LogoWork work;
-  return work;
-}
 
 // A logo's files in the cache are named after its address.
 std::string CacheKey(const std::string& address) {
@@ -137,15 +111,9 @@ std::vector<HBITMAP> Bitmaps(const std::optional<Image>& image, std::size_t coun
   return bitmaps;
 }
 
-// Hands the bitmaps to their items on the window's thread; a bitmap whose
-// item is gone is deleted there.
-void SetAvatars(std::vector<std::int32_t> items, std::vector<HBITMAP> bitmaps,
-                std::shared_ptr<std::atomic<bool>> cancelled) {
-  TheDesktop().runOnWindowThread([items = std::move(items), bitmaps = std::move(bitmaps), cancelled] {
-    for (std::size_t i = 0; i < bitmaps.size(); ++i)
-      if (*cancelled || !TheChannelList().SetItemAvatar(items[i], bitmaps[i])) DeleteObject(bitmaps[i]);
-  });
-}
+// Hands the bitmaps to their items; a bitmap whose item is gone is
+// deleted there.
+using Arrived = std::function<void(std::vector<std::int32_t> items, std::vector<HBITMAP> bitmaps)>;
 
 // The file a logo on this computer is in: a path as a playlist of local
 // files gives it, or a file: address; empty for any other address.
@@ -176,12 +144,14 @@ std::vector<std::uint8_t> ReadLogoFile(const fs::path& file, std::uintmax_t maxB
 
 // A logo from a file is shown as it is: there is nothing to cache.
 void ShowLocalLogo(const fs::path& file, const std::vector<std::int32_t>& owners, std::uint64_t maxBytes,
-                   const std::shared_ptr<std::atomic<bool>>& cancelled) {
+                   const Arrived& arrived) {
   std::vector<HBITMAP> bitmaps = Bitmaps(ShownLogo(ReadLogoFile(file, maxBytes)), owners.size());
-  if (!bitmaps.empty()) SetAvatars(owners, std::move(bitmaps), cancelled);
+  if (!bitmaps.empty()) arrived(owners, std::move(bitmaps));
 }
 
-void Fetch(const Batch& batch, const std::shared_ptr<std::atomic<bool>>& cancelled) {
+// The batch's logos fetched (a few at a time, conditionally when the
+// cache holds them), decoded, kept and handed to `arrived` as each comes.
+void FetchLogos(const LogoBatch& batch, const CancelToken& token, const Arrived& arrived) {
   // One fetch per address, for every item that shows it.
   std::map<std::string, std::vector<std::int32_t>> items;
   for (const LogoRequest& request : batch.requests)
@@ -190,8 +160,8 @@ void Fetch(const Batch& batch, const std::shared_ptr<std::atomic<bool>>& cancell
   std::vector<Cached> cached;
   for (const auto& [address, owners] : items) {
     if (!IsWebAddress(address)) {
-      if (const fs::path file = LocalFile(address); !file.empty() && !*cancelled)
-        ShowLocalLogo(file, owners, batch.options.maxBytes, cancelled);
+      if (const fs::path file = LocalFile(address); !file.empty() && !token.cancelled())
+        ShowLocalLogo(file, owners, batch.options.maxBytes, arrived);
       continue;
     }
     cached.push_back(Lookup(batch.folder, address));
@@ -202,7 +172,7 @@ void Fetch(const Batch& batch, const std::shared_ptr<std::atomic<bool>>& cancell
   }
   HttpOptions options = batch.options;
   options.maxBytes = std::min(options.maxBytes, kLargestLogoDownload);
-  options.progress = [cancelled](std::uint64_t, std::uint64_t) { return !*cancelled; };
+  options.progress = [&token](std::uint64_t, std::uint64_t) { return !token.cancelled(); };
   LogoCache cache{batch.folder, TrimLogoCache(batch.folder, kLogoCacheBytes)};
   HttpFetchAll(requests, options, kLogosAtOnce, [&](std::size_t index, HttpResult answer) {
     const std::string& address = requests[index].url;
@@ -215,54 +185,20 @@ void Fetch(const Batch& batch, const std::shared_ptr<std::atomic<bool>>& cancell
       bytes = ReadAll(cached[index].bytes);
       Touch(cached[index].bytes);
     }
-    if (bytes.empty() || *cancelled) return;
+    if (bytes.empty() || token.cancelled()) return;
     const std::vector<std::int32_t>& owners = items.at(address);
     const std::optional<Image> shown = ShownLogo(bytes);
     std::vector<HBITMAP> bitmaps = Bitmaps(shown, owners.size());
     if (bitmaps.empty()) return;
     // Only what is a picture is kept, as it is shown.
     if (fresh) cache.Store(address, answer, EncodePng(*shown));
-    SetAvatars(owners, std::move(bitmaps), cancelled);
+    arrived(owners, std::move(bitmaps));
   });
-}
-
-void Work() {
-  LogoWork& work = TheWork();
-  for (;;) {
-    Batch batch;
-    std::shared_ptr<std::atomic<bool>> cancelled;
-    {
-      std::unique_lock lock(work.mutex);
-      work.wake.wait(lock, [&] { return work.stopping || !work.queue.empty(); });
-      if (work.stopping) return;
-      batch = std::move(work.queue.front());
-      work.queue.pop_front();
-      cancelled = work.cancelled;
-    }
-    Fetch(batch, cancelled);
-    TheDesktop().runOnWindowThread([cancelled] {
-      if (!*cancelled) --TheWork().pending;
-    });
-  }
 }
 
 }  // namespace
 
 fs::path LogoCacheFolder() { return UserFolder("XDG_CACHE_HOME", ".cache") / "znv" / "logos"; }
-
-void LoadLogos(std::vector<LogoRequest> requests, const HttpOptions& options, fs::path cacheFolder) {
-  LogoWork& work = TheWork();
-  {
-    std::lock_guard lock(work.mutex);
-    work.queue.push_back({std::move(requests), options, std::move(cacheFolder)});
-    if (!work.worker.joinable()) {
-      work.stopping = false;
-      work.worker = std::thread(Work);
-    }
-  }
-  ++work.pending;
-  work.wake.notify_one();
-}
 
 std::vector<std::uint8_t> KeptLogo(const std::string& address, const fs::path& cacheFolder) {
   if (const fs::path local = LocalFile(address); !local.empty()) return ReadLogoFile(local, kLargestLogoFile);
@@ -270,20 +206,36 @@ std::vector<std::uint8_t> KeptLogo(const std::string& address, const fs::path& c
   return cached.present ? ReadAll(cached.bytes) : std::vector<std::uint8_t>();
 }
 
-bool LogosLoading() { return TheWork().pending > 0; }
+void LogoLoader::Load(std::vector<LogoRequest> requests, const HttpOptions& options, fs::path cacheFolder) {
+  queue_.push_back({std::move(requests), options, std::move(cacheFolder)});
+  if (!running_) FetchNext();
+}
 
-void StopLoadingLogos() {
-  LogoWork& work = TheWork();
-  {
-    std::lock_guard lock(work.mutex);
-    work.stopping = true;
-    work.queue.clear();
-    *work.cancelled = true;
-  }
-  work.wake.notify_one();
-  if (work.worker.joinable()) work.worker.join();
-  work.pending = 0;
-  work.cancelled = std::make_shared<std::atomic<bool>>(false);
+// Batches are fetched one after another, each by a job of its own; the
+// window's thread hands the next one out as the last one ends.
+void LogoLoader::FetchNext() {
+  running_ = !queue_.empty();
+  if (!running_) return;
+  LogoBatch batch = std::move(queue_.front());
+  queue_.pop_front();
+  jobs_.RunBlocking(token_, [this, batch = std::move(batch)](const CancelToken& token) {
+    FetchLogos(batch, token, [this, &token](std::vector<std::int32_t> items, std::vector<HBITMAP> bitmaps) {
+      auto shared = std::make_shared<std::vector<HBITMAP>>(std::move(bitmaps));
+      jobs_.ToWindow(token, [this, items = std::move(items), shared] {
+        for (std::size_t i = 0; i < shared->size(); ++i)
+          if (!list_.SetItemAvatar(items[i], (*shared)[i])) DeleteObject((*shared)[i]);
+        shared->clear();
+      });
+    });
+    jobs_.ToWindow(token, [this] { FetchNext(); });
+  });
+}
+
+void LogoLoader::Stop() {
+  token_.Cancel();
+  token_ = CancelToken();
+  queue_.clear();
+  running_ = false;
 }
 
 std::uintmax_t TrimLogoCache(const fs::path& folder, std::uintmax_t bytes) {

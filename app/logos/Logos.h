@@ -1,5 +1,5 @@
-// Channel logos: fetched in the background (one worker, a few at a time
-// through one libcurl multi handle, with the pages' time-outs and a size
+// Channel logos: fetched in the background (by one job at a time, a few at
+// a time through one libcurl multi handle, with the pages' time-outs and a size
 // cap of their own), decoded there, kept on disk and asked for again only
 // conditionally, and set as the items' avatars on the window's thread as
 // they arrive. Items that share a logo share its pixels. A logo that
@@ -11,10 +11,13 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "app/jobs/Jobs.h"
+#include "listbox/QQListBox.h"
 #include "platform/net/Http.h"
 
 struct LogoRequest {
@@ -33,14 +36,34 @@ inline constexpr std::uintmax_t kLogoCacheBytes = 64u << 20;
 inline constexpr int kKeptLogoSide = 128;
 inline constexpr std::uint64_t kLargestLogoDownload = 2u << 20;
 
-// Queues the logos of these items of the channel list; call on the
-// window's thread. Batches are fetched one after another.
-void LoadLogos(std::vector<LogoRequest> requests, const HttpOptions& options,
-               std::filesystem::path cacheFolder = LogoCacheFolder());
-// True while a batch is queued or runs, or its avatars wait to be set.
-bool LogosLoading();
-// Drops what is queued, ends what runs and waits for the worker.
-void StopLoadingLogos();
+struct LogoBatch {
+  std::vector<LogoRequest> requests;
+  HttpOptions options;
+  std::filesystem::path folder;
+};
+
+// Sets the logos of a list's items as avatars. Everything but the jobs'
+// fetching runs on the window's thread.
+class LogoLoader {
+ public:
+  LogoLoader(Jobs& jobs, QQListBox& list) : jobs_(jobs), list_(list) {}
+  // Queues the logos of these items; batches are fetched one after another.
+  void Load(std::vector<LogoRequest> requests, const HttpOptions& options,
+            std::filesystem::path cacheFolder = LogoCacheFolder());
+  // True while a batch is queued or runs, or its avatars wait to be set.
+  bool loading() const { return running_; }
+  // Drops what is queued; what runs ends unheard.
+  void Stop();
+
+ private:
+  void FetchNext();
+
+  Jobs& jobs_;
+  QQListBox& list_;
+  CancelToken token_;
+  std::deque<LogoBatch> queue_;
+  bool running_ = false;
+};
 
 // The logo at `address` as this computer keeps it (its file, or the
 // cached copy); empty when it has none. Reads the disk only.

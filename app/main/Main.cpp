@@ -6,22 +6,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/channels/Channels.h"
-#include "app/check/CheckResults.h"
-#include "app/commands/Commands.h"
 #include "app/demo/DemoServer.h"
 #include "app/directory/ChannelDirectory.h"
-#include "app/favourites/Favourites.h"
-#include "app/settings/Settings.h"
 #include "app/sources/Listing.h"
 #include "app/sources/Sources.h"
-#include "app/update/Update.h"
+#include "app/store/Store.h"
+#include "app/viewer/Viewer.h"
 #include "app/window/MainWindow.h"
 
 namespace {
@@ -71,6 +68,15 @@ constexpr char kHelp[] =
     "                     may be given more than once\n"
     "  --at TIME          with --now: the time to look at instead of now, in\n"
     "                     ISO 8601 with its offset: 2026-12-13T20:30:00+08:00\n";
+
+// The saved sources, read without touching the store: a database that is
+// not there yet is not made, and the files of earlier versions are read
+// as they are.
+std::vector<Source> SavedSourcesUntouched() {
+  if (std::filesystem::exists(Store::DefaultPath()))
+    if (std::optional<std::vector<Source>> saved = Store(Store::DefaultPath()).Sources()) return *saved;
+  return ReadSources(SourcesFilePath());
+}
 
 }  // namespace
 
@@ -151,18 +157,20 @@ int main(int argc, char** argv) {
     std::fputs("znv: no display: set DISPLAY, or run it under xvfb-run\n", stderr);
     return 1;
   }
-  // The program-wide objects, released at the end whatever happened.
-  StartViewer();
+  // A picture of the window is taken with the state of a first start, and
+  // what it plays and shows is not kept: its state stays in memory.
+  const bool keepState = options.screenshot.empty();
+  Viewer viewer(GtkDesktop(), keepState ? Store::DefaultPath() : std::filesystem::path(), DefaultStateFiles());
   std::unique_ptr<DemoServer> demoServer;
   if (demo) {
     demoServer = std::make_unique<DemoServer>();
     SetDirectorySiteRoot(demoServer->Root());
-    SetUpdateNoticeUrl(demoServer->NoticeUrl());
+    viewer.updater().SetNoticeUrl(demoServer->NoticeUrl());
   }
   if (!directory.empty()) SetDirectorySiteRoot(directory);
   // This run's sources: the playlists named on the command line alone, the
   // demo's two kinds (its playing channels first), or the saved ones; the
-  // saved file is left as it is.
+  // saved ones are left as they are.
   std::vector<Source> sources;
   for (const std::string& playlist : playlists) sources.push_back(PlaylistSource(playlist));
   if (sources.empty() && demo) {
@@ -171,19 +179,13 @@ int main(int argc, char** argv) {
     sources.push_back(playlist);
     for (Source& directory : DefaultSources()) sources.push_back(std::move(directory));
   }
-  if (sources.empty())
-    LoadSavedChannelSources(SourcesFilePath());
+  if (!sources.empty())
+    viewer.SetChannelSources(std::move(sources));
+  else if (keepState)
+    viewer.UseSavedSources();
   else
-    SetChannelSources(std::move(sources));
-  // A picture of the window is taken with the state of a first start, and
-  // what it plays and shows is not kept.
-  if (options.screenshot.empty()) {
-    SetSettingsFile(SettingsFilePath());
-    SetFavouritesFile(FavouritesFilePath());
-    SetCheckResultsFile(CheckResultsPath());
-  }
-  if (!notice.empty()) SetUpdateNoticeUrl(notice);
-  const int status = RunMainWindow(options);
-  ExitViewer();
+    viewer.SetChannelSources(SavedSourcesUntouched());
+  if (!notice.empty()) viewer.updater().SetNoticeUrl(notice);
+  const int status = RunMainWindow(viewer, options);
   return status;
 }

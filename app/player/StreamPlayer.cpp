@@ -177,9 +177,15 @@ struct StreamPlayer::Impl {
   }
 
   void Halt() {
+    StopPipeline();
+    gtk_widget_set_visible(curtain, TRUE);
+  }
+
+  // The stream stopped and nothing of it to come; the widgets are left as
+  // they are (at the end they may be gone with their window).
+  void StopPipeline() {
     gst_element_set_state(playbin, GST_STATE_NULL);
     ++generation;
-    gtk_widget_set_visible(curtain, TRUE);
     if (ticker) g_source_remove(ticker);
     ticker = 0;
     if (missingGrace) g_source_remove(missingGrace);
@@ -563,7 +569,7 @@ StreamPlayer::StreamPlayer(PlayerLimits limits) : impl_(std::make_unique<Impl>()
 
 StreamPlayer::~StreamPlayer() {
   Impl& p = *impl_;
-  p.Halt();
+  p.StopPipeline();
   if (p.barHider) g_source_remove(p.barHider);
   if (p.levelHider) g_source_remove(p.levelHider);
   g_source_remove(p.busWatch);

@@ -25,12 +25,9 @@ std::optional<double> VolumeOf(std::string_view value) {
   return std::clamp(volume, 0.0, 1.0);
 }
 
-// Takes one "key=value" line into `settings`; false when it is not one of
-// ours.
-bool ReadSetting(std::string_view line, Settings& settings) {
-  const std::size_t equals = line.find('=');
-  if (equals == std::string_view::npos) return false;
-  const std::string_view key = line.substr(0, equals), value = line.substr(equals + 1);
+}  // namespace
+
+bool TakeSetting(std::string_view key, std::string_view value, Settings& settings) {
   if (key == "last-source")
     settings.lastSource = value;
   else if (key == "last-channel")
@@ -52,8 +49,7 @@ bool ReadSetting(std::string_view line, Settings& settings) {
   return true;
 }
 
-// The "key=value" lines that hold one setting.
-std::vector<std::pair<std::string, std::string>> LinesOf(const Settings& settings, Setting setting) {
+std::vector<std::pair<std::string, std::string>> SettingValues(const Settings& settings, Setting setting) {
   switch (setting) {
     case Setting::kLastChannel:
       return {{"last-source", OneLineField(settings.lastSource)}, {"last-channel", OneLineField(settings.lastChannel)}};
@@ -73,6 +69,15 @@ std::vector<std::pair<std::string, std::string>> LinesOf(const Settings& setting
       return {{"hide-dead-channels", settings.hideDeadChannels ? "1" : "0"}};
   }
   return {};
+}
+
+namespace {
+
+// Takes one "key=value" line into `settings`; false when it is not one of
+// ours.
+bool ReadSetting(std::string_view line, Settings& settings) {
+  const std::size_t equals = line.find('=');
+  return equals != std::string_view::npos && TakeSetting(line.substr(0, equals), line.substr(equals + 1), settings);
 }
 
 // The key's line takes the place of the first one of that key, and any
@@ -106,7 +111,7 @@ bool WriteSetting(const std::filesystem::path& file, const Settings& settings, S
   return ChangeLines(
       file,
       [&settings, changed](std::vector<std::string>& lines) {
-        for (const auto& [key, value] : LinesOf(settings, changed)) SetKeyLine(lines, key, value);
+        for (const auto& [key, value] : SettingValues(settings, changed)) SetKeyLine(lines, key, value);
       },
       {kHeader});
 }

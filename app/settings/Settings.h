@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 inline constexpr int kDefaultListWidth = 280;
 inline constexpr int kNarrowestList = 128;
@@ -37,3 +40,9 @@ Settings ReadSettings(const std::filesystem::path& file, std::size_t* unreadable
 enum class Setting { kLastChannel, kPlayLastChannelAtStart, kVolume, kListView, kListWidth, kHideDeadChannels };
 // False when the file could not be written.
 bool WriteSetting(const std::filesystem::path& file, const Settings& settings, Setting changed);
+
+// The keys and values that hold one setting, as the file writes them.
+std::vector<std::pair<std::string, std::string>> SettingValues(const Settings& settings, Setting setting);
+// Takes one key's value into `settings`; false when it is not one of ours
+// or its value does not read.
+bool TakeSetting(std::string_view key, std::string_view value, Settings& settings);

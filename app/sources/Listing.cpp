@@ -2,102 +2,61 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <unordered_map>
 
+#include "app/check/StreamCheck.h"
 #include "app/guide/GuideFetch.h"
+#include "app/model/ChannelModel.h"
 #include "app/sources/Sources.h"
-#include "listbox/QQListBox.h"
-#include "platform/host/Headless.h"
 #include "platform/text/Utf8.h"
 
 namespace {
 
-// A window of no desktop to hold the list.
-HWND MakeHolder() {
-  static const bool registered = [] {
-    WNDCLASSA wc{};
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "ZnvListingHolder";
-    return RegisterClassA(&wc) != 0;
-  }();
-  (void)registered;
-  return CreateWindowExA(0, "ZnvListingHolder", "", 0, 0, 0, 300, 400, nullptr, nullptr, nullptr, nullptr);
-}
-
-// The rows of the list, every group opened first.
-std::vector<std::int32_t> AllRows(QQListBox& list) {
-  list.ExpandAllGroups();
-  std::vector<std::int32_t> rows;
-  for (std::int32_t row = 0;; ++row) {
-    const std::int32_t handle = list.GetRowHandle(row);
-    if (handle <= 0) return rows;
-    rows.push_back(handle);
-  }
-}
-
-// A playlist read, with where it came from (after redirects).
+// A playlist read, with where it came from (after redirects); none when
+// it could not be read.
 struct ReadSource {
   std::string address;
-  Playlist playlist;
+  std::shared_ptr<const Playlist> playlist;
 };
 
-// Where an item of the list comes from: a channel of a source read.
-struct ItemOrigin {
-  std::size_t source = 0;
-  std::uint32_t channel = 0;
-};
-
-// A list filled from the sources as the window fills it, with what the
-// playlists ask to be sent with their streams, and the playlists
-// themselves; unreadable sources are named on `errors`.
-class SourcesList {
+// The playlists read into a model as the window reads them; unreadable
+// sources are named on `errors`.
+class SourcesRead {
  public:
-  SourcesList(const std::vector<std::string>& addresses, const HttpOptions& options, std::ostream& errors) {
-    StartWindowSystem();
-    holder_ = MakeHolder();
-    list_.CreateList(holder_, {}, kSmallView, {}, {}, TextEncoding::kUtf8);
-    for (const std::string& address : addresses) {
-      const Source source = PlaylistSource(address);
+  SourcesRead(const std::vector<std::string>& addresses, const HttpOptions& options, std::ostream& errors) {
+    // Every source named, read or not: a group's name carries its source's
+    // name when more than one was named.
+    std::vector<Source> sources;
+    for (const std::string& address : addresses) sources.push_back(PlaylistSource(address));
+    model_.SetSources(std::move(sources));
+    for (std::uint32_t source = 0; source < addresses.size(); ++source) {
+      const std::string& address = addresses[source];
       const PlaylistBytes bytes = ReadPlaylistBytes(address, options);
       if (!bytes.read) {
         errors << "znv: " << EscapedField(address) << ": " << bytes.failure << '\n';
         allRead_ = false;
+        read_.push_back({address, nullptr});
         continue;
       }
-      ReadSource& read = read_.emplace_back(ReadSource{bytes.address, ReadPlaylist(bytes.bytes, bytes.address)});
-      if (read.playlist.localAddressesRefused > 0)
-        errors << "znv: " << EscapedField(address) << ": " << LocalAddressesRefused(read.playlist) << '\n';
-      AddedPlaylist added = AddPlaylist(list_, read.playlist, GroupLabel(source, addresses.size()));
-      streamHeaders_.merge(added.streamHeaders);
-      for (std::size_t i = 0; i < added.items.size(); ++i)
-        origins_[added.items[i]] = {read_.size() - 1, added.itemChannels[i]};
+      auto playlist = std::make_shared<const Playlist>(ReadPlaylist(bytes.bytes, bytes.address));
+      if (playlist->localAddressesRefused > 0)
+        errors << "znv: " << EscapedField(address) << ": " << LocalAddressesRefused(*playlist) << '\n';
+      read_.push_back({bytes.address, playlist});
+      model_.AddPlaylist(source, std::move(playlist));
     }
   }
-  ~SourcesList() {
-    list_.DeleteGroup();
-    DestroyWindow(holder_);
-    RunUntilIdle();
-  }
 
-  QQListBox& list() { return list_; }
+  const ChannelModel& model() const { return model_; }
   bool allRead() const { return allRead_; }
-  const StreamHeadersByAddress& streamHeaders() const { return streamHeaders_; }
   const std::vector<ReadSource>& read() const { return read_; }
-  ItemOrigin OriginOf(std::int32_t item) const { return origins_.at(item); }
-  const PlaylistChannel& ChannelOf(std::int32_t item) const {
-    const ItemOrigin origin = OriginOf(item);
-    return read_[origin.source].playlist.channels[origin.channel];
-  }
 
  private:
-  HWND holder_;
-  QQListBox list_;
-  bool allRead_ = true;
-  StreamHeadersByAddress streamHeaders_;
+  ChannelModel model_;
   std::vector<ReadSource> read_;
-  std::unordered_map<std::int32_t, ItemOrigin> origins_;
+  bool allRead_ = true;
 };
 
 // The guides of the sources read, each read once for the channels of
@@ -109,10 +68,11 @@ class SourceGuides {
     std::vector<std::string> addresses;
     std::vector<GuideRequest> requests;
     for (const ReadSource& source : sources) {
-      const std::vector<std::string> named =
-          given.empty() ? PlaylistGuideAddresses(source.playlist, source.address) : given;
-      if (named.empty()) errors << "znv: " << EscapedField(source.address) << ": 播放列表没有节目单\n";
       std::vector<std::size_t>& guides = guidesOf_.emplace_back();
+      if (!source.playlist) continue;
+      const std::vector<std::string> named =
+          given.empty() ? PlaylistGuideAddresses(*source.playlist, source.address) : given;
+      if (named.empty()) errors << "znv: " << EscapedField(source.address) << ": 播放列表没有节目单\n";
       for (const std::string& address : named) {
         const auto known = std::find(addresses.begin(), addresses.end(), address);
         guides.push_back(static_cast<std::size_t>(known - addresses.begin()));
@@ -120,7 +80,7 @@ class SourceGuides {
         addresses.push_back(address);
         requests.emplace_back().from = from;
       }
-      for (const PlaylistChannel& channel : source.playlist.channels)
+      for (const PlaylistChannel& channel : source.playlist->channels)
         for (std::size_t guide : guides) requests[guide].Want(channel.tvgId, channel.tvgName, channel.name);
     }
     const HttpOptions fetching = GuideFetchOptions(options);
@@ -139,7 +99,7 @@ class SourceGuides {
 
   // What `channel` of source `source` shows at `time`, from the first of
   // the source's guides that has something on for it.
-  std::optional<GuideProgramme> ProgrammeAt(std::size_t source, const PlaylistChannel& channel, GuideTime time) const {
+  std::optional<GuideProgramme> ProgrammeAt(std::size_t source, const Channel& channel, GuideTime time) const {
     for (std::size_t index : guidesOf_[source]) {
       const Guide& guide = guides_[index];
       const std::optional<Guide::Channel> found = guide.FindChannel(channel.tvgId, channel.tvgName, channel.name);
@@ -190,30 +150,30 @@ std::string EscapedField(std::string_view value) {
 
 int ListSources(const std::vector<std::string>& addresses, const HttpOptions& options, std::ostream& out,
                 std::ostream& errors) {
-  SourcesList sources(addresses, options, errors);
-  ItemInfo info;
-  for (std::int32_t handle : AllRows(sources.list())) {
-    if (!sources.list().GetItemInfo(handle, info)) continue;
-    if (info.groupHandle == 0)
-      out << "G\t" << EscapedField(info.name) << '\n';
-    else
-      out << "I\t" << EscapedField(sources.ChannelOf(handle).address) << '\t' << EscapedField(info.name) << '\t'
-          << EscapedField(sources.ChannelOf(handle).logo) << '\n';
+  const SourcesRead sources(addresses, options, errors);
+  const ChannelModel& model = sources.model();
+  for (const Category& category : model.categories()) {
+    out << "G\t" << EscapedField(category.name) << '\n';
+    for (ChannelId id : category.channels) {
+      const Channel& channel = *model.Find(id);
+      out << "I\t" << EscapedField(channel.address) << '\t' << EscapedField(channel.name) << '\t'
+          << EscapedField(channel.logo) << '\n';
+    }
   }
   return sources.allRead() ? 0 : 1;
 }
 
 int CheckSources(const std::vector<std::string>& addresses, const HttpOptions& options, std::ostream& out,
                  std::ostream& errors) {
-  SourcesList sources(addresses, options, errors);
+  const SourcesRead sources(addresses, options, errors);
+  const ChannelModel& model = sources.model();
   std::vector<StreamRequest> requests;
-  std::vector<std::string> names;
-  ItemInfo info;
-  for (std::int32_t handle : AllRows(sources.list()))
-    if (sources.list().GetItemInfo(handle, info) && info.groupHandle != 0) {
-      const std::string address(sources.ChannelOf(handle).address);
-      requests.push_back({address, HeadersOf(sources.streamHeaders(), address)});
-      names.push_back(info.name);
+  std::vector<std::string_view> names;
+  for (const Category& category : model.categories())
+    for (ChannelId id : category.channels) {
+      const Channel& channel = *model.Find(id);
+      requests.push_back({std::string(channel.address), {std::string(channel.userAgent), std::string(channel.referrer)}});
+      names.push_back(channel.name);
     }
   std::vector<StreamVerdict> verdicts(requests.size());
   const std::atomic<bool> never{false};
@@ -230,16 +190,17 @@ int CheckSources(const std::vector<std::string>& addresses, const HttpOptions& o
 
 int ListProgrammes(const std::vector<std::string>& addresses, const std::vector<std::string>& guides, GuideTime at,
                    const HttpOptions& options, std::ostream& out, std::ostream& errors) {
-  SourcesList sources(addresses, options, errors);
+  const SourcesRead sources(addresses, options, errors);
   const SourceGuides sourceGuides(sources.read(), guides, at, options, errors);
-  ItemInfo info;
-  for (std::int32_t handle : AllRows(sources.list())) {
-    if (!sources.list().GetItemInfo(handle, info) || info.groupHandle == 0) continue;
-    const PlaylistChannel& channel = sources.ChannelOf(handle);
-    const std::optional<GuideProgramme> programme = sourceGuides.ProgrammeAt(sources.OriginOf(handle).source, channel, at);
-    if (!programme) continue;
-    out << EscapedField(channel.address) << '\t' << EscapedField(info.name) << '\t' << EscapedField(programme->title)
-        << '\t' << IsoTimeText(programme->start) << '\t' << IsoTimeText(programme->stop) << '\n';
-  }
+  const ChannelModel& model = sources.model();
+  for (const Category& category : model.categories())
+    for (ChannelId id : category.channels) {
+      const Channel& channel = *model.Find(id);
+      const std::optional<GuideProgramme> programme = sourceGuides.ProgrammeAt(channel.source, channel, at);
+      if (!programme) continue;
+      out << EscapedField(channel.address) << '\t' << EscapedField(channel.name) << '\t'
+          << EscapedField(programme->title) << '\t' << IsoTimeText(programme->start) << '\t'
+          << IsoTimeText(programme->stop) << '\n';
+    }
   return sources.allRead() && sourceGuides.allRead() ? 0 : 1;
 }

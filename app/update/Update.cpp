@@ -12,9 +12,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <thread>
 
-#include "app/desktop/Desktop.h"
 #include "app/net/FetchFailure.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/net/Http.h"
@@ -23,22 +21,6 @@
 #include "platform/win/WinUser.h"
 
 namespace {
-
-// The download thread reads the address and the folders; the window's
-// thread writes them.
-std::mutex stateMutex;
-std::string noticeUrl = "http://blog.vardo.example/vardo/blog/item/6cc96ddfe665f03d11df9b82.html";
-std::string downloadAddress;
-std::string userDownloadDirectory;
-std::string updatesDirectory;
-
-// One check and one download at a time.
-std::atomic<bool> checking{false};
-std::atomic<bool> downloading{false};
-std::atomic<bool> downloadCancelled{false};
-// Workers still running, waited for at exit.
-std::atomic<int> workers{0};
-std::atomic<bool> exiting{false};
 
 std::string RemoveAll(std::string text, std::string_view what) {
   for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at)) text.erase(at, what.size());
@@ -62,28 +44,6 @@ bool SafeName(const std::string& name) {
   return true;
 }
 
-// The download thread's news reach the window on its own thread. Its
-// result is a message that does not hold up the window.
-void OnWindowThread(std::function<void()> task) {
-  if (TheDesktop().runOnWindowThread) TheDesktop().runOnWindowThread(std::move(task));
-}
-
-void Tell(const std::string& title, const std::string& text, UINT flags) {
-  OnWindowThread([title, text, flags] {
-    if (TheDesktop().notify) TheDesktop().notify(title, text, flags);
-  });
-}
-
-void Say(const std::string& title, const std::string& text, UINT flags) {
-  if (TheDesktop().messageBox) TheDesktop().messageBox(title, text, flags);
-}
-
-void Progress(const std::string& name, std::uint64_t received, std::uint64_t total, bool finished) {
-  OnWindowThread([name, received, total, finished] {
-    if (TheDesktop().downloadProgress) TheDesktop().downloadProgress(name, received, total, finished);
-  });
-}
-
 // A folder a file can be created in, tried by creating one.
 bool Writable(const std::string& folder) {
   if (folder.empty()) return false;
@@ -98,57 +58,59 @@ bool Writable(const std::string& folder) {
   return true;
 }
 
-struct Worker {
-  Worker() { ++workers; }
-  ~Worker() { --workers; }
-};
-
 }  // namespace
 
-const std::string& UpdateNoticeUrl() { return noticeUrl; }
-void SetUpdateNoticeUrl(std::string url) { noticeUrl = std::move(url); }
+Updater::Updater(DesktopServices& desktop, Jobs& jobs) : desktop_(desktop), jobs_(jobs) {
+  const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  userDownloadDirectory_ = downloads ? downloads : "";
+  updatesDirectory_ = (std::filesystem::path(g_get_user_cache_dir()) / "znv" / "updates").string();
+}
+
+Updater::~Updater() { CancelDownload(); }
+
+std::string Updater::NoticeUrl() const {
+  std::lock_guard lock(mutex_);
+  return noticeUrl_;
+}
+
+void Updater::SetNoticeUrl(std::string url) {
+  std::lock_guard lock(mutex_);
+  noticeUrl_ = std::move(url);
+}
 
 const std::string& CurrentVersion() {
   static const std::string version = "1.0.0.1";
   return version;
 }
 
-std::string DownloadAddress() {
-  std::lock_guard lock(stateMutex);
-  return downloadAddress;
+std::string Updater::DownloadAddress() const {
+  std::lock_guard lock(mutex_);
+  return downloadAddress_;
 }
 
-void StartUpdateWork() {
-  exiting = false;
-  const char* downloads = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
-  std::lock_guard lock(stateMutex);
-  userDownloadDirectory = downloads ? downloads : "";
-  updatesDirectory = (std::filesystem::path(g_get_user_cache_dir()) / "znv" / "updates").string();
+void Updater::SetUserDownloadDirectory(std::string directory) {
+  std::lock_guard lock(mutex_);
+  userDownloadDirectory_ = std::move(directory);
 }
 
-void SetUserDownloadDirectory(std::string directory) {
-  std::lock_guard lock(stateMutex);
-  userDownloadDirectory = std::move(directory);
+void Updater::SetUpdatesDirectory(std::string directory) {
+  std::lock_guard lock(mutex_);
+  updatesDirectory_ = std::move(directory);
 }
 
-void SetUpdatesDirectory(std::string directory) {
-  std::lock_guard lock(stateMutex);
-  updatesDirectory = std::move(directory);
-}
-
-std::string DownloadDirectory() {
+std::string Updater::DownloadDirectory() const {
   std::string user, updates;
   {
-    std::lock_guard lock(stateMutex);
-    user = userDownloadDirectory;
-    updates = updatesDirectory;
+    std::lock_guard lock(mutex_);
+    user = userDownloadDirectory_;
+    updates = updatesDirectory_;
   }
   if (Writable(user)) return user;
   if (Writable(updates)) return updates;
   return {};
 }
 
-std::filesystem::path DownloadTarget(const std::string& address) {
+std::filesystem::path Updater::DownloadTarget(const std::string& address) const {
   const std::string name = FileName(address);
   const std::string folder = DownloadDirectory();
   if (!SafeName(name) || folder.empty()) return {};
@@ -221,8 +183,8 @@ UpdateNotice ReadUpdateNotice(std::string_view page) {
   return notice;
 }
 
-NoticePage FetchNotice(const HttpOptions& options) {
-  const HttpResult result = HttpFetch(UpdateNoticeUrl(), options);
+NoticePage Updater::FetchNotice(const HttpOptions& options) const {
+  const HttpResult result = HttpFetch(NoticeUrl(), options);
   NoticePage notice;
   notice.fetched = static_cast<bool>(result);
   if (notice.fetched)
@@ -232,7 +194,23 @@ NoticePage FetchNotice(const HttpOptions& options) {
   return notice;
 }
 
-void OfferUpdate(const NoticePage& page, const HttpOptions& options) {
+void Updater::Say(const std::string& title, const std::string& text, UINT flags) {
+  if (desktop_.messageBox) desktop_.messageBox(title, text, flags);
+}
+
+void Updater::Tell(const std::string& title, const std::string& text, UINT flags) {
+  jobs_.ToWindow(token_, [this, title, text, flags] {
+    if (desktop_.notify) desktop_.notify(title, text, flags);
+  });
+}
+
+void Updater::Progress(const std::string& name, std::uint64_t received, std::uint64_t total, bool finished) {
+  jobs_.ToWindow(token_, [this, name, received, total, finished] {
+    if (desktop_.downloadProgress) desktop_.downloadProgress(name, received, total, finished);
+  });
+}
+
+void Updater::OfferUpdate(const NoticePage& page, const HttpOptions& options) {
   if (!page.fetched) {
     Say("检查更新"_gbk, "无法读取更新公告："_gbk + Utf8ToGbk(page.failure), MB_ICONHAND);
     return;
@@ -249,11 +227,11 @@ void OfferUpdate(const NoticePage& page, const HttpOptions& options) {
   }
   const std::string& address = notice.address;
   {
-    std::lock_guard lock(stateMutex);
-    downloadAddress = address;
+    std::lock_guard lock(mutex_);
+    downloadAddress_ = address;
   }
   const std::string& method = notice.method;
-  DesktopServices& desktop = TheDesktop();
+  DesktopServices& desktop = desktop_;
   if (!desktop.messageBox) return;
   std::string question = "当前版本："_gbk + CurrentVersion() + "\r\n" + "最新版本："_gbk + latest + "\r\n" +
                          "详细信息："_gbk + "\r\n" + notice.notes;
@@ -273,43 +251,34 @@ void OfferUpdate(const NoticePage& page, const HttpOptions& options) {
   if (method == "下载文件"_gbk) StartDownload(address, options, notice.sha256);
 }
 
-void CheckForUpdate(const HttpOptions& options) {
+void Updater::CheckForUpdate(const HttpOptions& options) {
   // The menu closes and the window repaints before the wait.
   ProcessPendingMessages();
   OfferUpdate(FetchNotice(options), options);
 }
 
-void StartUpdateCheck(const HttpOptions& options) {
-  if (checking.exchange(true)) return;
-  std::thread([options] {
-    const Worker worker;
+void Updater::StartUpdateCheck(const HttpOptions& options) {
+  if (checking_) return;
+  checking_ = true;
+  jobs_.RunBlocking(token_, [this, options](const CancelToken& token) {
     HttpOptions fetching = options;
-    fetching.progress = [](std::uint64_t, std::uint64_t) { return !exiting; };
+    fetching.progress = [&token](std::uint64_t, std::uint64_t) { return !token.cancelled(); };
     NoticePage notice = FetchNotice(fetching);
-    if (exiting) return;
-    TheDesktop().runOnWindowThread([notice = std::move(notice), options] {
-      checking = false;
+    jobs_.ToWindow(token, [this, notice = std::move(notice), options] {
+      checking_ = false;
       OfferUpdate(notice, options);
     });
-  }).detach();
+  });
 }
 
-void StartDownload(const std::string& address, const HttpOptions& options, std::string sha256) {
-  if (downloading.exchange(true)) return;
-  std::thread([address, options, sha256 = std::move(sha256)] {
-    const Worker worker;
+void Updater::StartDownload(const std::string& address, const HttpOptions& options, std::string sha256) {
+  if (downloading_.exchange(true)) return;
+  jobs_.RunBlocking(token_, [this, address, options, sha256 = std::move(sha256)](const CancelToken&) {
     DownloadNewVersion(address, options, sha256);
-  }).detach();
+  });
 }
 
-void CancelDownload() { downloadCancelled = true; }
-
-void StopUpdateWork() {
-  exiting = true;
-  downloadCancelled = true;
-  // Each worker notices within a second or so (the fetch's progress).
-  for (int i = 0; i < 50 && workers > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-}
+void Updater::CancelDownload() { downloadCancelled_ = true; }
 
 HttpOptions DownloadOptions(HttpOptions options) {
   options.maxBytes = std::uint64_t{2} << 30;
@@ -318,9 +287,9 @@ HttpOptions DownloadOptions(HttpOptions options) {
   return options;
 }
 
-void DownloadNewVersion(std::string address, const HttpOptions& options, std::string sha256) {
-  downloading = true;
-  downloadCancelled = false;
+void Updater::DownloadNewVersion(std::string address, const HttpOptions& options, std::string sha256) {
+  downloading_ = true;
+  downloadCancelled_ = false;
   const std::string name = FileName(address);
   const std::filesystem::path target = DownloadTarget(address);
   bool written = false, mismatch = false;
@@ -335,7 +304,7 @@ void DownloadNewVersion(std::string address, const HttpOptions& options, std::st
         lastShown = now;
         Progress(name, received, total, false);
       }
-      return !downloadCancelled;
+      return !downloadCancelled_ && !token_.cancelled();
     };
     std::uint64_t received = 0;
     const std::unique_ptr<GChecksum, void (*)(GChecksum*)> checksum(g_checksum_new(G_CHECKSUM_SHA256), g_checksum_free);
@@ -354,8 +323,8 @@ void DownloadNewVersion(std::string address, const HttpOptions& options, std::st
     written = result && received > 0 && !mismatch && file.CommitNew();
   }
   Progress(name, 0, 0, true);
-  const bool cancelled = downloadCancelled;
-  downloading = false;
+  const bool cancelled = downloadCancelled_ || token_.cancelled();
+  downloading_ = false;
   if (cancelled) return;
   if (written)
     Tell("下载成功"_gbk, "新版本已下载到："_gbk + "\r\n" + Utf8ToGbk(target.string()), MB_OK);

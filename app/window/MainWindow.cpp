@@ -7,12 +7,10 @@
 #include <functional>
 #include <string>
 
-#include "app/channels/Channels.h"
 #include "app/commands/Commands.h"
-#include "app/desktop/Desktop.h"
 #include "app/player/StreamPlayer.h"
 #include "app/settings/Settings.h"
-#include "app/update/Update.h"
+#include "app/viewer/Viewer.h"
 #include "platform/host/GtkHost.h"
 #include "platform/text/Gbk.h"
 
@@ -31,6 +29,8 @@ constexpr int kSearchHeight = 26;
 constexpr int kStatusHeight = 20;
 constexpr double kVolumeStep = 0.05;
 
+// The viewer the window shows, while it shows it.
+Viewer* viewer = nullptr;
 GtkWidget* mainWindow = nullptr;
 WebKitWebView* browser = nullptr;
 StreamPlayer* player = nullptr;
@@ -132,7 +132,7 @@ void ShowDownloadProgress(const std::string& name, std::uint64_t received, std::
     gtk_progress_bar_set_show_text(GTK_PROGRESS_BAR(p.bar), TRUE);
     gtk_box_pack_start(GTK_BOX(column), p.bar, FALSE, FALSE, 0);
     GtkWidget* cancel = gtk_button_new_with_label("取消");
-    g_signal_connect(cancel, "clicked", G_CALLBACK(+[] { CancelDownload(); }), nullptr);
+    g_signal_connect(cancel, "clicked", G_CALLBACK(+[] { viewer->updater().CancelDownload(); }), nullptr);
     gtk_widget_set_halign(cancel, GTK_ALIGN_END);
     gtk_box_pack_start(GTK_BOX(column), cancel, FALSE, FALSE, 0);
     gtk_container_add(GTK_CONTAINER(p.window), column);
@@ -155,6 +155,7 @@ void ShowDownloadProgress(const std::string& name, std::uint64_t received, std::
 // as it comes up: the menu waits for the buttons, then opens on a press
 // made where the pointer is, as GTK wants one to open on.
 gboolean OpenMenuOnceButtonsAreUp(gpointer menu) {
+  if (!mainWindow) return G_SOURCE_REMOVE;
   GdkWindow* window = gtk_widget_get_window(mainWindow);
   GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_window_get_display(window)));
   GdkEvent* press = gdk_event_new(GDK_BUTTON_PRESS);
@@ -183,7 +184,7 @@ void PopupMenu(std::vector<MenuEntry> entries) {
     gtk_widget_set_sensitive(item, entry.enabled);
     using Command = std::function<void()>;
     g_signal_connect_data(item, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer command) {
-      TheDesktop().runOnWindowThread(*static_cast<Command*>(command));
+      viewer->desktop().runOnWindowThread(*static_cast<Command*>(command));
     }), new Command(std::move(entry.command)), +[](gpointer command, GClosure*) {
       delete static_cast<Command*>(command);
     }, GConnectFlags(0));
@@ -200,8 +201,10 @@ void PopupMenu(std::vector<MenuEntry> entries) {
   g_timeout_add(20, OpenMenuOnceButtonsAreUp, menu);
 }
 
-void InstallDesktop() {
-  DesktopServices& desktop = TheDesktop();
+}  // namespace
+
+DesktopServices GtkDesktop() {
+  DesktopServices desktop;
   desktop.messageBox = MessageBoxGtk;
   desktop.openUrl = [](const std::string& url) {
     // Fails at once when no browser is set up; it never hangs.
@@ -233,15 +236,17 @@ void InstallDesktop() {
   };
   desktop.downloadProgress = ShowDownloadProgress;
   desktop.runOnWindowThread = [](std::function<void()> task) {
-    auto* heap = new std::function<void()>(std::move(task));
+    using Task = std::function<void()>;
+    // A task the loop never reaches goes with its source.
     g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer data) {
-      auto* f = static_cast<std::function<void()>*>(data);
-      (*f)();
-      delete f;
+      (*static_cast<Task*>(data))();
       return G_SOURCE_REMOVE;
-    }, heap, nullptr);
+    }, new Task(std::move(task)), [](gpointer data) { delete static_cast<Task*>(data); });
   };
+  return desktop;
 }
+
+namespace {
 
 GtkWidget* AddItem(GtkWidget* menu, const char* label, void (*command)()) {
   GtkWidget* item = gtk_menu_item_new_with_mnemonic(label);
@@ -275,7 +280,7 @@ void OpenPlaylistFile() {
   gtk_file_chooser_add_filter(GTK_FILE_CHOOSER(chooser), playlists);
   if (gtk_dialog_run(GTK_DIALOG(chooser)) == GTK_RESPONSE_ACCEPT) {
     if (gchar* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(chooser))) {
-      AddChannelSource(PlaylistSource(file));
+      viewer->AddChannelSource(PlaylistSource(file));
       g_free(file);
     }
   }
@@ -306,9 +311,9 @@ void AddPlaylistAddress() {
     if (IsWebAddress(address)) {
       Source source = PlaylistSource(address);
       source.guide = gtk_entry_get_text(GTK_ENTRY(guideEntry));
-      AddChannelSource(source);
+      viewer->AddChannelSource(source);
     } else if (!address.empty()) {
-      TheDesktop().messageBox("添加播放列表地址"_gbk, Utf8ToGbk("地址不是网址：" + address), MB_OK);
+      viewer->desktop().messageBox("添加播放列表地址"_gbk, Utf8ToGbk("地址不是网址：" + address), MB_OK);
     }
   }
   gtk_widget_destroy(dialog);
@@ -317,12 +322,12 @@ void AddPlaylistAddress() {
 // The remove submenu lists the sources as they are when it opens.
 void FillRemoveMenu(GtkMenuItem* item, gpointer) {
   GtkWidget* menu = gtk_menu_new();
-  const std::vector<Source>& sources = ChannelSources();
+  const std::vector<Source>& sources = viewer->ChannelSources();
   for (std::size_t i = 0; i < sources.size(); ++i) {
     const std::string label = sources[i].name + (sources[i].address.empty() ? "" : "  (" + sources[i].address + ")");
     GtkWidget* entry = gtk_menu_item_new_with_label(label.c_str());
     g_signal_connect(entry, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer index) {
-      RemoveChannelSource(GPOINTER_TO_SIZE(index));
+      viewer->RemoveChannelSource(GPOINTER_TO_SIZE(index));
     }), GSIZE_TO_POINTER(i));
     gtk_menu_shell_append(GTK_MENU_SHELL(menu), entry);
   }
@@ -342,9 +347,9 @@ GtkWidget* ViewMenu() {
   for (const auto& choice : choices) {
     GtkWidget* item = gtk_radio_menu_item_new_with_label(group, choice.label);
     group = gtk_radio_menu_item_get_group(GTK_RADIO_MENU_ITEM(item));
-    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), ChannelListView() == choice.view);
+    gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(item), viewer->ChannelListView() == choice.view);
     g_signal_connect(item, "toggled", G_CALLBACK(+[](GtkCheckMenuItem* item, gpointer view) {
-      if (gtk_check_menu_item_get_active(item)) SetChannelListView(GPOINTER_TO_INT(view));
+      if (gtk_check_menu_item_get_active(item)) viewer->SetChannelListView(GPOINTER_TO_INT(view));
     }), GINT_TO_POINTER(choice.view));
     gtk_menu_shell_append(GTK_MENU_SHELL(views), item);
   }
@@ -356,19 +361,20 @@ GtkWidget* ViewMenu() {
 GtkWidget* MenuBar(GtkAccelGroup* keys) {
   GtkWidget* bar = gtk_menu_bar_new();
   GtkWidget* links = gtk_menu_new();
-  AddItem(links, "Vardo.主页", OpenHomeSite);
+  AddItem(links, "Vardo.主页", +[] { OpenHomeSite(viewer->desktop()); });
   gtk_menu_shell_append(GTK_MENU_SHELL(links), gtk_separator_menu_item_new());
-  AddItem(links, "Vardo.论坛", OpenForumSite);
+  AddItem(links, "Vardo.论坛", +[] { OpenForumSite(viewer->desktop()); });
   gtk_menu_shell_append(GTK_MENU_SHELL(links), gtk_separator_menu_item_new());
-  AddItem(links, "Vardo.下载", OpenDownloadSite);
+  AddItem(links, "Vardo.下载", +[] { OpenDownloadSite(viewer->desktop()); });
   GtkWidget* options = gtk_menu_new();
-  AddItem(options, "检查更新", +[] { StartUpdateCheck(pageOptions); });
-  AddItem(options, "关于", ShowAbout);
+  AddItem(options, "检查更新", +[] { viewer->updater().StartUpdateCheck(pageOptions); });
+  AddItem(options, "关于", +[] { ShowAbout(viewer->desktop()); });
   gtk_menu_shell_append(GTK_MENU_SHELL(options), gtk_separator_menu_item_new());
-  GtkWidget* refresh = AddItem(options, "刷新频道列表", RefreshChannels);
+  GtkWidget* refresh = AddItem(options, "刷新频道列表", +[] { viewer->RefreshChannels(); });
   gtk_widget_add_accelerator(refresh, "activate", keys, GDK_KEY_F5, GdkModifierType(0), GTK_ACCEL_VISIBLE);
-  AddOption(options, "启动时播放上次的频道", PlayLastChannelAtStart(), SetPlayLastChannelAtStart);
-  AddOption(options, "隐藏无法播放的频道", HideDeadChannels(), SetHideDeadChannels);
+  AddOption(options, "启动时播放上次的频道", viewer->PlayLastChannelAtStart(),
+            +[](bool on) { viewer->SetPlayLastChannelAtStart(on); });
+  AddOption(options, "隐藏无法播放的频道", viewer->HideDeadChannels(), +[](bool on) { viewer->SetHideDeadChannels(on); });
   gtk_menu_shell_append(GTK_MENU_SHELL(options), ViewMenu());
   // "&" marks a mnemonic on Windows, "_" in GTK.
   GtkWidget* linksItem = gtk_menu_item_new_with_mnemonic("链接(_M)");
@@ -380,7 +386,7 @@ GtkWidget* MenuBar(GtkAccelGroup* keys) {
   AddItem(sources, "添加播放列表地址…", AddPlaylistAddress);
   gtk_menu_shell_append(GTK_MENU_SHELL(sources), gtk_separator_menu_item_new());
   GtkWidget* check = AddItem(sources, "检查频道", +[] {
-    if (!ChannelCheckRunning()) StartChannelCheck(); else StopChannelCheck();
+    if (!viewer->ChannelCheckRunning()) viewer->StartChannelCheck(); else viewer->StopChannelCheck();
   });
   gtk_menu_shell_append(GTK_MENU_SHELL(sources), gtk_separator_menu_item_new());
   GtkWidget* remove = gtk_menu_item_new_with_label("移除频道源");
@@ -393,7 +399,7 @@ GtkWidget* MenuBar(GtkAccelGroup* keys) {
   }), remove);
   // The check's command stops a check that runs.
   g_signal_connect(sourcesItem, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
-    gtk_menu_item_set_label(GTK_MENU_ITEM(data), ChannelCheckRunning() ? "停止检查频道" : "检查频道");
+    gtk_menu_item_set_label(GTK_MENU_ITEM(data), viewer->ChannelCheckRunning() ? "停止检查频道" : "检查频道");
   }), check);
   gtk_menu_shell_append(GTK_MENU_SHELL(bar), linksItem);
   gtk_menu_shell_append(GTK_MENU_SHELL(bar), optionsItem);
@@ -411,7 +417,7 @@ HWND CreatePictureBox() {
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   wc.lpszClassName = "PictureBox";
   RegisterClassA(&wc);
-  return CreateWindowExA(0, "PictureBox", "图片框1"_gbk.c_str(), WS_VISIBLE, 0, 0, ChannelListWidth(),
+  return CreateWindowExA(0, "PictureBox", "图片框1"_gbk.c_str(), WS_VISIBLE, 0, 0, viewer->ChannelListWidth(),
                          kClientHeight - kLabelHeight - kSearchHeight, nullptr, nullptr,
                          GetModuleHandleA(nullptr), nullptr);
 }
@@ -433,7 +439,7 @@ constexpr guint kPlayingShownMs = 2000;
 constexpr guint kPageShownMs = 2500;
 
 gboolean WriteScreenshot(gpointer) {
-  if (screenshot.written) return G_SOURCE_REMOVE;
+  if (screenshot.written || !mainWindow) return G_SOURCE_REMOVE;
   screenshot.written = true;
   GdkWindow* window = gtk_widget_get_window(mainWindow);
   GdkPixbuf* shot = gdk_pixbuf_get_from_window(window, 0, 0, gdk_window_get_width(window), gdk_window_get_height(window));
@@ -452,8 +458,8 @@ void ClickPictureBox(int y) {
 }
 
 void PlayForScreenshot() {
-  SetChannelListView(kLargeView);
-  if (const std::int32_t channel = ShowFirstPlaylistChannel()) {
+  viewer->SetChannelListView(kLargeView);
+  if (const std::int32_t channel = viewer->ShowFirstPlaylistChannel()) {
     // Once pictures come, two seconds of them playing, not buffering.
     player->onFirstPicture = [] {
       g_timeout_add(kPlayingShownMs, [](gpointer) -> gboolean {
@@ -461,7 +467,7 @@ void PlayForScreenshot() {
         return WriteScreenshot(nullptr);
       }, nullptr);
     };
-    PlayChannel(channel, 0, 0);
+    viewer->PlayChannel(channel);
     g_timeout_add(kStartLimitMs + kPlayingShownMs, WriteScreenshot, nullptr);
     return;
   }
@@ -477,7 +483,7 @@ void PlayForScreenshot() {
 void ScheduleScreenshot(HWND pictureBox, const std::string& path) {
   screenshot = {path, pictureBox};
   g_timeout_add(300, [](gpointer) -> gboolean {
-    if (ChannelsLoading()) return G_SOURCE_CONTINUE;
+    if (viewer->ChannelsLoading()) return G_SOURCE_CONTINUE;
     PlayForScreenshot();
     return G_SOURCE_REMOVE;
   }, nullptr);
@@ -549,7 +555,7 @@ void KeepListWidth(GtkWidget* column, GdkRectangle*, gpointer) {
   if (widthKeeper) g_source_remove(widthKeeper);
   widthKeeper = g_timeout_add(500, [](gpointer) {
     widthKeeper = 0;
-    if (listColumn) SetChannelListWidth(gtk_widget_get_allocated_width(listColumn));
+    if (listColumn) viewer->SetChannelListWidth(gtk_widget_get_allocated_width(listColumn));
     return G_SOURCE_REMOVE;
   }, nullptr);
 }
@@ -563,12 +569,12 @@ gboolean PictureButton(GtkWidget*, GdkEventButton* e, gpointer) {
 
 // The volume the user sets is kept once it rests, not at every step of a drag.
 void KeepVolume(StreamPlayer& p) {
-  p.SetVolume(PlayerVolume());
+  p.SetVolume(viewer->PlayerVolume());
   p.onVolumeChanged = [](double) {
     if (volumeKeeper) g_source_remove(volumeKeeper);
     volumeKeeper = g_timeout_add(500, [](gpointer) {
       volumeKeeper = 0;
-      if (player) SetPlayerVolume(player->volume());
+      if (player) viewer->SetPlayerVolume(player->volume());
       return G_SOURCE_REMOVE;
     }, nullptr);
   };
@@ -576,7 +582,7 @@ void KeepVolume(StreamPlayer& p) {
 
 // ---- the search box ----
 
-void SearchChanged(GtkEditable* editable, gpointer) { FilterChannels(gtk_entry_get_text(GTK_ENTRY(editable))); }
+void SearchChanged(GtkEditable* editable, gpointer) { viewer->FilterChannels(gtk_entry_get_text(GTK_ENTRY(editable))); }
 
 // The keyboard goes to the list, once GTK has given its widget the focus
 // (which hands the platform's focus to the list's top window).
@@ -590,16 +596,16 @@ void FocusList() {
 
 // Enter plays the first channel found.
 void SearchActivated(GtkEntry*, gpointer) {
-  if (const std::int32_t first = FirstChannelShown()) {
-    TheChannelList().SelectItem(first);
-    PlayChannel(first, 0, 0);
+  if (const std::int32_t first = viewer->FirstChannelShown()) {
+    viewer->list().SelectItem(first);
+    viewer->PlayChannel(first);
   }
 }
 
 // Down moves into the list, on the first channel found; Esc clears.
 gboolean SearchKey(GtkWidget*, GdkEventKey* e, gpointer) {
   if (e->keyval == GDK_KEY_Down) {
-    if (const std::int32_t first = FirstChannelShown()) TheChannelList().SelectItem(first);
+    if (const std::int32_t first = viewer->FirstChannelShown()) viewer->list().SelectItem(first);
     FocusList();
     return TRUE;
   }
@@ -665,15 +671,21 @@ GtkWidget* ListColumn(HWND pictureBox) {
 
 }  // namespace
 
-int RunMainWindow(const MainWindowOptions& options) {
+int RunMainWindow(Viewer& shown, const MainWindowOptions& options) {
   StartGtkHost();
-  InstallDesktop();
+  viewer = &shown;
   pageOptions = options.pageOptions;
 
   mainWindow = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(mainWindow), "Vardo.网络电视(ZNV)");
   gtk_window_move(GTK_WINDOW(mainWindow), 50, 50);
-  g_signal_connect(mainWindow, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  // What the viewer's jobs still bring has no window to show in.
+  g_signal_connect(mainWindow, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) {
+    viewer->jobs().Stop();
+    statusLine = listHint = listHost = nullptr;
+    mainWindow = nullptr;
+    gtk_main_quit();
+  }), nullptr);
   g_signal_connect(mainWindow, "key-press-event", G_CALLBACK(WindowKey), nullptr);
   // The status follows the selection as keys move it in the list (a click
   // tells the list's own handler). The window sees each key before the
@@ -681,7 +693,7 @@ int RunMainWindow(const MainWindowOptions& options) {
   g_signal_connect(mainWindow, "key-release-event", G_CALLBACK(+[](GtkWidget*, GdkEventKey*, gpointer) {
     if (listHost && gtk_widget_has_focus(listHost))
       g_idle_add([](gpointer) {
-        ShowWhatIsOnSelected();
+        if (viewer) viewer->ShowWhatIsOnSelected();
         return G_SOURCE_REMOVE;
       }, nullptr);
     return FALSE;
@@ -739,17 +751,18 @@ int RunMainWindow(const MainWindowOptions& options) {
   int menuHeight = 0;
   gtk_widget_show_all(menuBar);  // a hidden item has no height
   gtk_widget_get_preferred_height(menuBar, nullptr, &menuHeight);
-  gtk_window_set_default_size(GTK_WINDOW(mainWindow), kDefaultPictureWidth + handle + ChannelListWidth(),
+  gtk_window_set_default_size(GTK_WINDOW(mainWindow), kDefaultPictureWidth + handle + viewer->ChannelListWidth(),
                               menuHeight + kClientHeight + kStatusHeight);
   gtk_paned_set_position(GTK_PANED(client), kDefaultPictureWidth);
 
   // The window's creation event: the channel list is made and starts loading.
-  OnMainWindowCreated(pictureBox, pageOptions);
-  listBox = TheChannelList().listWindow();
+  viewer->OnMainWindowCreated(pictureBox, pageOptions);
+  listBox = viewer->list().listWindow();
   gtk_widget_show_all(mainWindow);
   if (!options.screenshot.empty()) ScheduleScreenshot(pictureBox, options.screenshot);
   gtk_main();
-  StopLoadingChannels();
+  // Nothing of the viewer's runs once the window's parts are gone.
+  viewer->jobs().Stop();
   delete player;
   player = nullptr;
   if (volumeKeeper) g_source_remove(volumeKeeper);
@@ -760,5 +773,6 @@ int RunMainWindow(const MainWindowOptions& options) {
   statusLine = nullptr;
   listBox = nullptr;
   DestroyWindow(pictureBox);
+  viewer = nullptr;
   return 0;
 }

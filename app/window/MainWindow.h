@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "app/desktop/Desktop.h"
+#include "app/viewer/Viewer.h"
 #include "platform/net/Http.h"
 
 struct MainWindowOptions {
@@ -16,6 +18,12 @@ struct MainWindowOptions {
   std::string screenshot;
 };
 
-// Builds the window, installs the desktop services, raises the creation
-// event and runs until the window closes. Returns the exit status.
-int RunMainWindow(const MainWindowOptions& options);
+// The desktop's services as the window gives them: GTK's dialogs, the
+// window's browser, player, labels and menus, GLib's loop for the window's
+// thread. For the viewer the window shows.
+DesktopServices GtkDesktop();
+
+// Builds the window, raises the creation event on the viewer and runs
+// until the window closes; the viewer's jobs are stopped then. Returns the
+// exit status.
+int RunMainWindow(Viewer& viewer, const MainWindowOptions& options);

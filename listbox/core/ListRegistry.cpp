@@ -1,5 +1,7 @@
 #include "listbox/core/ListRegistry.h"
 
+#include "listbox/QQListBox.h"
+
 void ListRegistry::Add(std::unique_ptr<ListState> state) {
   // try_emplace keeps an earlier record: the first match wins.
   byList_.try_emplace(state->listWindow, state.get());

@@ -63,8 +63,3 @@ HBITMAP& ArrowStrip();
 // share it rather than each keeping one that nothing ever deletes.
 HFONT& ListFont();
 
-// Program start: an empty registry and flash list, the counter at 0.
-void StartListControl();
-// Program exit: the records with their documents and the flash list go;
-// windows, procedures and bitmaps are left as they are.
-void ExitListControl();

@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/channels/Channels.h"
-#include "app/channels/Programmes.h"
+#include "app/viewer/ProgrammeLines.h"
 #include "app/check/StreamCheck.h"
 #include "app/commands/Commands.h"
 #include "app/demo/DemoChannels.h"
@@ -27,6 +26,7 @@
 #include "tests/support/Desktop.h"
 #include "tests/support/ListTest.h"
 #include "tests/support/RecordingDesktop.h"
+#include "tests/support/ViewerTest.h"
 
 namespace {
 
@@ -216,24 +216,16 @@ TEST_F(Demo, the_radio_sends_titles_that_change) {
 // The channel list filled from the demo: what is on shows under every
 // channel and, for the one played, in the status area, from the guide the
 // demo made; the channel check greys out the dead channel alone.
-class DemoList : public ListTest {
+class DemoList : public ViewerTest {
  protected:
-  void TearDown() override {
-    StopLoadingChannels();
-    SetChannelSources(DefaultSources());
-    if (IsWindow(TheChannelList().listWindow())) FreeAvatars(*State(TheChannelList()).itemDocument);
-    ExitViewer();
-    ListTest::TearDown();
-  }
-  RecordingDesktop desktop{true};
   DemoServer demo{1s};
 };
 
 TEST_F(DemoList, shows_what_is_on_and_the_check_greys_the_dead_channel) {
-  SetChannelSources({PlaylistSource(demo.PlaylistUrl())});
-  OnMainWindowCreated(parent);
-  ASSERT_TRUE(desktop.RunTasksUntil([] { return !ChannelsLoading(); }));
-  QQListBox& list = TheChannelList();
+  V().SetChannelSources({PlaylistSource(demo.PlaylistUrl())});
+  V().OnMainWindowCreated(parent);
+  ASSERT_TRUE(Loaded());
+  QQListBox& list = List();
   const auto line = [&](const char* name) {
     ItemInfo info;
     return list.GetItemInfo(list.FindItemByName(name), info) ? info.signature : "<none>";
@@ -251,14 +243,14 @@ TEST_F(DemoList, shows_what_is_on_and_the_check_greys_the_dead_channel) {
   const Guide guide = ReadGuideBytes(Fetched(demo.GuideUrl()), request);
   const auto on = guide.ProgrammeAt(*guide.FindChannel(DemoGuideId(first), "", first.name), Now());
   ASSERT_TRUE(on);
-  PlayChannel(list.FindItemByName(first.name), 0, 0);
+  V().PlayChannel(list.FindItemByName(first.name));
   EXPECT_EQ(desktop.Played().back().address, demo.Root() + DemoStreamPath(first));
   EXPECT_TRUE(desktop.Statuses().back().starts_with("正在播出：" + std::string(on->title) + "（"))
       << desktop.Statuses().back();
   EXPECT_EQ(line(first.name), ProgrammeLine(*on));
 
-  ASSERT_TRUE(StartChannelCheck());
-  ASSERT_TRUE(desktop.RunTasksUntil([] { return !ChannelCheckRunning(); }, 60s));
+  ASSERT_TRUE(V().StartChannelCheck());
+  ASSERT_TRUE(desktop.RunTasksUntil([this] { return !V().ChannelCheckRunning(); }, 60s));
   for (const DemoChannel& channel : DemoChannels()) {
     RowRecord record;
     ASSERT_TRUE(ReadRowRecord(State(list), list.FindItemByName(channel.name), record));

@@ -60,8 +60,8 @@ class Update : public ::testing::Test {
                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(folder);
     fs::create_directories(folder);
-    SetUserDownloadDirectory(folder.string());
-    SetUpdatesDirectory((folder / "updates").string());
+    updater.SetUserDownloadDirectory(folder.string());
+    updater.SetUpdatesDirectory((folder / "updates").string());
     server.server().Get("/notice", [this](const httplib::Request&, httplib::Response& r) {
       r.set_content(notice, "text/html; charset=gbk");
     });
@@ -70,7 +70,7 @@ class Update : public ::testing::Test {
     });
     server.server().Get("/tv/empty.exe", [](const httplib::Request&, httplib::Response& r) { r.set_content("", "x"); });
     server.server().Get("/tv/missing.exe", [](const httplib::Request&, httplib::Response& r) { r.status = 404; });
-    SetUpdateNoticeUrl(server.Url("/notice"));
+    updater.SetNoticeUrl(server.Url("/notice"));
     quick.totalTimeoutMs = 2000;
   }
   void TearDown() override { fs::remove_all(folder); }
@@ -97,6 +97,9 @@ class Update : public ::testing::Test {
   std::string notice;
   RecordingDesktop desktop;
   HttpOptions quick;
+  DesktopServices services = desktop.services();
+  Jobs jobs{services.runOnWindowThread};
+  Updater updater{services, jobs};
 };
 
 TEST_F(Update, a_check_that_offers_nothing_still_says_why) {
@@ -118,17 +121,17 @@ TEST_F(Update, a_check_that_offers_nothing_still_says_why) {
     else
       Notice(c.notice);
     const std::size_t before = desktop.Messages().size();
-    CheckForUpdate(quick);
+    updater.CheckForUpdate(quick);
     ASSERT_EQ(desktop.Messages().size(), before + 1);
     EXPECT_EQ(desktop.Messages().back().title, "检查更新"_gbk);
     EXPECT_EQ(desktop.Messages().back().text, Utf8ToGbk(c.words));
     EXPECT_EQ(desktop.Messages().back().flags, c.flags);
   }
-  SetUpdateNoticeUrl("http://127.0.0.1:1/");  // no server at all
-  CheckForUpdate(quick);
+  updater.SetNoticeUrl("http://127.0.0.1:1/");  // no server at all
+  updater.CheckForUpdate(quick);
   EXPECT_EQ(desktop.Messages().back().text, "无法读取更新公告：连接被拒绝"_gbk);
-  SetUpdateNoticeUrl(server.Url("/missing"));
-  CheckForUpdate(quick);
+  updater.SetNoticeUrl(server.Url("/missing"));
+  updater.CheckForUpdate(quick);
   EXPECT_EQ(desktop.Messages().back().text, "无法读取更新公告：HTTP 404"_gbk);
   EXPECT_TRUE(fs::is_empty(folder));
 }
@@ -136,7 +139,7 @@ TEST_F(Update, a_check_that_offers_nothing_still_says_why) {
 TEST_F(Update, a_newer_version_is_offered_and_downloaded_into_the_download_folder) {
   Notice(Offer("下载文件", server.Url("/tv/setup.exe")));
   desktop.Answer(IDYES);
-  CheckForUpdate(quick);
+  updater.CheckForUpdate(quick);
   ASSERT_TRUE(WaitForMessages(2));
   const auto messages = desktop.Messages();
   EXPECT_EQ(messages[0].title, "是否要下载最新版本？"_gbk);
@@ -147,7 +150,7 @@ TEST_F(Update, a_newer_version_is_offered_and_downloaded_into_the_download_folde
   EXPECT_EQ(messages[1].text, "新版本已下载到：\r\n"_gbk + Utf8ToGbk(folder.string()) + "/setup.exe");
   EXPECT_EQ(messages[1].flags, MB_OK);
   EXPECT_EQ(Read(folder / "setup.exe"), "new version");
-  EXPECT_EQ(DownloadAddress(), server.Url("/tv/setup.exe"));
+  EXPECT_EQ(updater.DownloadAddress(), server.Url("/tv/setup.exe"));
   // Nothing left over beside it, and nothing that runs.
   EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
   EXPECT_EQ(fs::status(folder / "setup.exe").permissions() & fs::perms::owner_exec, fs::perms::none);
@@ -164,7 +167,7 @@ TEST_F(Update, a_download_never_replaces_a_file_not_even_the_program) {
   std::ofstream(folder / "znv (1)") << "an older download";
   Notice(Offer("下载文件", server.Url("/tv/znv")));
   desktop.Answer(IDYES);
-  CheckForUpdate(quick);
+  updater.CheckForUpdate(quick);
   ASSERT_TRUE(WaitForMessages(2));
   EXPECT_NE(desktop.Messages()[0].text.find(Utf8ToGbk("文件：znv (2)")), std::string::npos);
   EXPECT_EQ(desktop.Messages()[1].title, "下载成功"_gbk);
@@ -191,7 +194,7 @@ TEST_F(Update, a_download_whose_sha256_does_not_match_the_notice_is_discarded) {
     Notice(Offer("下载文件", server.Url("/tv/setup.exe")) + "<p>SHA256=" + c.given + "</p>");
     const std::size_t before = desktop.Messages().size();
     desktop.Answer(IDYES);
-    CheckForUpdate(quick);
+    updater.CheckForUpdate(quick);
     ASSERT_TRUE(WaitForMessages(before + 2));
     EXPECT_EQ(desktop.Messages().back().title, Utf8ToGbk(c.title));
     EXPECT_EQ(fs::exists(folder / "setup.exe"), c.kept);
@@ -203,21 +206,21 @@ TEST_F(Update, a_download_whose_sha256_does_not_match_the_notice_is_discarded) {
 TEST_F(Update, open_web_page_opens_the_address_and_starts_no_download) {
   Notice(Offer("打开网页", server.Url("/tv/setup.exe")));
   desktop.Answer(IDYES);
-  CheckForUpdate(quick);
+  updater.CheckForUpdate(quick);
   EXPECT_EQ(desktop.Opened(), std::vector<std::string>{server.Url("/tv/setup.exe")});
   EXPECT_EQ(desktop.Messages().size(), 1u);
   EXPECT_TRUE(fs::is_empty(folder));
   // An address of another kind is not opened.
   Notice(Offer("打开网页", "file:///etc/passwd"));
   desktop.Answer(IDYES);
-  CheckForUpdate(quick);
+  updater.CheckForUpdate(quick);
   EXPECT_EQ(desktop.Opened().size(), 1u);
 }
 
 TEST_F(Update, no_does_nothing) {
   Notice(Offer("下载文件", server.Url("/tv/setup.exe")));
   desktop.Answer(IDNO);
-  CheckForUpdate(quick);
+  updater.CheckForUpdate(quick);
   EXPECT_EQ(desktop.Messages().size(), 1u);
   EXPECT_TRUE(fs::is_empty(folder));
 }
@@ -239,7 +242,7 @@ TEST_F(Update, failed_downloads_write_nothing_and_say_so) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::size_t before = desktop.Messages().size();
-    DownloadNewVersion(c.address, quick);
+    updater.DownloadNewVersion(c.address, quick);
     ASSERT_EQ(desktop.Messages().size(), before + 1);
     EXPECT_EQ(desktop.Messages().back().title, "下载失败"_gbk);
     EXPECT_EQ(desktop.Messages().back().text, "很抱歉，下载失败。请稍候下载！"_gbk);
@@ -254,21 +257,21 @@ TEST_F(Update, an_unwritable_download_folder_sends_the_file_to_the_updates_folde
   // Root ignores permission bits: a "folder" that is a regular file cannot
   // hold anything whoever asks.
   std::ofstream(folder / "plain-file") << "x";
-  SetUserDownloadDirectory((folder / "plain-file").string());
+  updater.SetUserDownloadDirectory((folder / "plain-file").string());
   const fs::path updates = folder / "cache" / "updates";
-  SetUpdatesDirectory(updates.string());
-  DownloadNewVersion(server.Url("/tv/setup.exe"), quick);
+  updater.SetUpdatesDirectory(updates.string());
+  updater.DownloadNewVersion(server.Url("/tv/setup.exe"), quick);
   ASSERT_EQ(desktop.Messages().size(), 1u);
   EXPECT_EQ(desktop.Messages()[0].title, "下载成功"_gbk);
   EXPECT_EQ(desktop.Messages()[0].text, "新版本已下载到：\r\n"_gbk + Utf8ToGbk(updates.string()) + "/setup.exe");
   EXPECT_EQ(Read(updates / "setup.exe"), "new version");
   // With neither folder writable, nothing is written and the user is told.
-  SetUpdatesDirectory((folder / "plain-file").string());
-  DownloadNewVersion(server.Url("/tv/setup.exe"), quick);
+  updater.SetUpdatesDirectory((folder / "plain-file").string());
+  updater.DownloadNewVersion(server.Url("/tv/setup.exe"), quick);
   ASSERT_EQ(desktop.Messages().size(), 2u);
   EXPECT_EQ(desktop.Messages()[1].title, "下载失败"_gbk);
-  SetUserDownloadDirectory("");
-  SetUpdatesDirectory("");
+  updater.SetUserDownloadDirectory("");
+  updater.SetUpdatesDirectory("");
 }
 
 TEST_F(Update, a_large_file_arrives_whole_and_a_stalled_one_can_be_cancelled_leaving_nothing) {
@@ -299,7 +302,7 @@ TEST_F(Update, a_large_file_arrives_whole_and_a_stalled_one_can_be_cancelled_lea
       return false;
     });
   });
-  DownloadNewVersion(server.Url("/tv/big.exe"), quick);
+  updater.DownloadNewVersion(server.Url("/tv/big.exe"), quick);
   ASSERT_EQ(desktop.Messages().size(), 1u);
   EXPECT_EQ(desktop.Messages()[0].title, "下载成功"_gbk);
   const std::string big = Read(folder / "big.exe");
@@ -310,14 +313,14 @@ TEST_F(Update, a_large_file_arrives_whole_and_a_stalled_one_can_be_cancelled_lea
   EXPECT_FALSE(desktop.Progress().empty());
 
   // The stalled download waits for the user, who cancels it mid-way.
-  std::thread download([this] { DownloadNewVersion(server.Url("/tv/stalled.exe"), quick); });
+  std::thread download([this] { updater.DownloadNewVersion(server.Url("/tv/stalled.exe"), quick); });
   const bool started = Desktop::WaitFor([&] { return stall->started.load(); }, std::chrono::seconds(10));
   const bool partly = Desktop::WaitFor([&] {
     for (const auto& entry : fs::directory_iterator(folder))
       if (entry.path().filename().string().rfind("stalled.exe.part-", 0) == 0) return true;
     return false;
   }, std::chrono::seconds(10));
-  CancelDownload();
+  updater.CancelDownload();
   download.join();
   stall->release = true;
   EXPECT_TRUE(started);

@@ -15,9 +15,10 @@
 #include <iomanip>
 #include <sstream>
 
-#include "app/channels/Channels.h"
 #include "app/check/CheckResults.h"
 #include "app/commands/Commands.h"
+#include "app/store/Store.h"
+#include "app/viewer/Viewer.h"
 #include "app/directory/ChannelDirectory.h"
 #include "app/favourites/Favourites.h"
 #include "app/logos/LetterTile.h"
@@ -31,12 +32,13 @@
 #include "tests/support/ListTest.h"
 #include "tests/support/LocalServer.h"
 #include "tests/support/RecordingDesktop.h"
+#include "tests/support/ViewerTest.h"
 
 namespace {
 
 TEST(Viewer, the_about_box_says_exactly_this) {
   RecordingDesktop desktop;
-  ShowAbout();
+  ShowAbout(desktop.services());
   ASSERT_EQ(desktop.Messages().size(), 1u);
   EXPECT_EQ(desktop.Messages()[0].title, "关于Vardo.网络电视(ZNV)"_gbk);
   EXPECT_EQ(desktop.Messages()[0].text,
@@ -56,79 +58,29 @@ TEST(Viewer, a_letter_tile_shows_the_first_letter_of_a_name) {
 
 TEST(Viewer, the_link_commands_open_the_makers_sites) {
   RecordingDesktop desktop;
-  OpenHomeSite();
-  OpenForumSite();
-  OpenDownloadSite();
+  OpenHomeSite(desktop.services());
+  OpenForumSite(desktop.services());
+  OpenDownloadSite(desktop.services());
   EXPECT_EQ(desktop.Opened(), (std::vector<std::string>{HomeSite(), "http://" + ForumHost(), DownloadSite()}));
   EXPECT_TRUE(desktop.Messages().empty());
 }
 
 TEST(Viewer, start_and_exit_also_without_a_list) {
-  StartViewer();
-  EXPECT_FALSE(IsWindow(TheChannelList().listWindow()));
-  ExitViewer();
-  EXPECT_TRUE(TheListRegistry().empty());
-}
-
-class Channels : public ListTest {};
-
-TEST_F(Channels, the_window_gets_a_small_list_and_a_double_click_plays_the_channel) {
-  RecordingDesktop desktop;
-  SetDirectorySiteRoot("http://127.0.0.1:1/");  // nothing there: the list stays empty
-  OnMainWindowCreated(parent);
-  QQListBox& list = TheChannelList();
-  ASSERT_TRUE(IsWindow(list.listWindow()));
-  EXPECT_EQ(State(list).viewMode, 2);
-  EXPECT_EQ(State(list).itemRowHeight, 20);
-  EXPECT_TRUE(State(list).handlers.onItemClick);  // the status follows a click
-  EXPECT_TRUE(State(list).handlers.onItemDoubleClick);
-
-  HandleCounter() = 10000;
-  SetDirectorySiteRoot("http://tv.example/");
-  const std::int32_t group = list.AddGroup("A", 1);
-  const struct {
-    const char* link;
-    std::string expected;
-  } cases[] = {
-      {"play.asp?id=12", "http://tv.example/play.asp?id=12"},
-      {"/live/3", "http://tv.example//live/3"},                       // two slashes, left as they are
-      {"http://other.example/x", "http://tv.example/http://other.example/x"},  // appended all the same
-  };
-  for (const auto& c : cases) {
-    ItemInfo info = Channel(group, "ch");
-    info.signature = c.link;
-    ASSERT_TRUE(list.AddItem(info));
-    PlayChannel(info.itemHandle, 0, 0);
-    EXPECT_EQ(desktop.Browsed().back(), c.expected);
+  {
+    RecordingDesktop desktop;
+    Viewer viewer(desktop.services());
+    EXPECT_FALSE(IsWindow(viewer.list().listWindow()));
   }
-  // A removed item (or none) sends the browser to the root itself.
-  PlayChannel(999999, 0, 0);
-  EXPECT_EQ(desktop.Browsed().back(), "http://tv.example/");
-  // Through the list: a double click on the first channel (row 1, 20 pixels high).
-  AdvanceClock(1000);
-  Click(MouseButton::Left, 10, 24 + 5);
-  AdvanceClock(100);
-  Click(MouseButton::Left, 10, 24 + 5);
-  EXPECT_EQ(desktop.Browsed().back(), "http://tv.example/play.asp?id=12");
-  // A double click on a group reaches nobody.
-  const std::size_t before = desktop.Browsed().size();
-  AdvanceClock(1000);
-  Click(MouseButton::Left, 10, 5);
-  AdvanceClock(100);
-  Click(MouseButton::Left, 10, 5);
-  EXPECT_EQ(desktop.Browsed().size(), before);
-  // The exit routine frees no bitmaps (the program ends); a test must.
-  FreeAvatars(*State(list).itemDocument);
-  ExitViewer();
+  EXPECT_TRUE(TheListRegistry().empty());
 }
 
 // Loading the directory while the window goes on: the fetch on a worker,
 // the channels added on the window's thread (here, the test's, when it
 // runs the desktop's queued tasks), the hint saying what happens.
-class Loading : public ListTest {
+class Loading : public ViewerTest {
  protected:
   void SetUp() override {
-    ListTest::SetUp();
+    ViewerTest::SetUp();
     server.server().Get("/index.asp", [this](const httplib::Request&, httplib::Response& r) {
       if (stall) {
         while (stall && !stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -144,20 +96,14 @@ class Loading : public ListTest {
   }
   void TearDown() override {
     stop = true;
-    StopLoadingChannels();
-    SetChannelSources(DefaultSources());
-    SetFavouritesFile({});
-    if (IsWindow(TheChannelList().listWindow())) FreeAvatars(*State(TheChannelList()).itemDocument);
-    ExitViewer();
-    ListTest::TearDown();
+    ViewerTest::TearDown();
   }
-  bool Loaded() { return desktop.RunTasksUntil([] { return !ChannelsLoading(); }); }
   std::string LastHint() { return desktop.Hints().empty() ? "<none>" : desktop.Hints().back(); }
 
   // The menu a right click on a row shows, an item's group opened first;
   // none when the row is not shown.
   std::vector<MenuEntry> RightClick(std::int32_t handle) {
-    QQListBox& list = TheChannelList();
+    QQListBox& list = List();
     ItemInfo info;
     if (list.GetItemInfo(handle, info) && info.groupHandle != 0) list.ExpandGroup(info.groupHandle);
     for (std::int32_t row = 0, shown; (shown = list.GetRowHandle(row)) != -1; ++row) {
@@ -181,7 +127,7 @@ class Loading : public ListTest {
   // there or cannot be chosen.
   // A left click on the channel's row, its group opened.
   bool Click(std::int32_t handle) {
-    QQListBox& list = TheChannelList();
+    QQListBox& list = List();
     list.ExpandGroup(list.GetItemGroup(handle));
     for (std::int32_t row = 0, shown; (shown = list.GetRowHandle(row)) != -1; ++row) {
       if (shown != handle) continue;
@@ -202,8 +148,8 @@ class Loading : public ListTest {
     return false;
   }
   // The names of a group's channels, in row order, the group opened.
-  static std::vector<std::string> ChannelNames(std::int32_t group) {
-    QQListBox& list = TheChannelList();
+  std::vector<std::string> ChannelNames(std::int32_t group) {
+    QQListBox& list = List();
     list.ExpandGroup(group);
     std::vector<std::string> names;
     for (std::int32_t row = 0, shown; (shown = list.GetRowHandle(row)) != -1; ++row)
@@ -211,9 +157,14 @@ class Loading : public ListTest {
         names.push_back(info.name);
     return names;
   }
+  // The favourites in the store once the writes asked for are done.
+  std::vector<Favourite> KeptFavourites() {
+    V().jobs().WaitInOrder();
+    return V().store().Favourites();
+  }
   bool Online(std::int32_t item) {
     RowRecord record;
-    return ReadRowRecord(State(TheChannelList()), item, record) && record.online;
+    return ReadRowRecord(State(List()), item, record) && record.online;
   }
   // A playlist at /tv.m3u, and a stream that plays at /live.ts.
   void ServeTv(std::string playlist) {
@@ -227,8 +178,8 @@ class Loading : public ListTest {
     });
   }
   // The handle of the channel named so in the group.
-  static std::int32_t ChannelIn(std::int32_t group, const std::string& name) {
-    QQListBox& list = TheChannelList();
+  std::int32_t ChannelIn(std::int32_t group, const std::string& name) {
+    QQListBox& list = List();
     list.ExpandGroup(group);
     for (std::int32_t row = 0, shown; (shown = list.GetRowHandle(row)) != -1; ++row)
       if (ItemInfo info; list.GetItemInfo(shown, info) && info.groupHandle == group && info.name == name) return shown;
@@ -242,19 +193,18 @@ class Loading : public ListTest {
   std::string page = kPage;
   std::atomic<int> status{200};
   std::atomic<bool> stall{false}, stop{false};
-  RecordingDesktop desktop{true};
   HttpOptions quick;
   LocalServer server;
 };
 
 TEST_F(Loading, the_list_fills_as_the_blocking_load_fills_it_and_the_hint_goes) {
-  OnMainWindowCreated(parent, quick);
+  V().OnMainWindowCreated(parent, quick);
   HandleCounter() = 10000;
-  EXPECT_TRUE(ChannelsLoading());
+  EXPECT_TRUE(V().ChannelsLoading());
   EXPECT_EQ(LastHint(), "正在加载频道列表…");
   ASSERT_TRUE(Loaded());
   EXPECT_EQ(LastHint(), "");
-  const std::string loaded = Xml(TheChannelList());
+  const std::string loaded = Xml(List());
 
   // The same page through the blocking path, into a list of its own, with
   // handles counted from the same start.
@@ -271,22 +221,68 @@ TEST_F(Loading, the_list_fills_as_the_blocking_load_fills_it_and_the_hint_goes) 
   FreeAvatars(*State(other).itemDocument);
 }
 
+// The window gets a small list; a double click on a directory channel (or
+// Enter) opens the site's root followed by its link as it stands.
+TEST_F(Loading, the_window_gets_a_small_list_and_a_double_click_plays_the_channel) {
+  page = "<div class='box'><div class='boxtop'>A</div><a id=1 href='play.asp?id=12'>ch1</a>"
+         "<a id=2 href='/live/3'>ch2</a><a id=3 href='http://other.example/x'>ch3</a></div>\r\n</div>";
+  V().OnMainWindowCreated(parent, quick);
+  QQListBox& list = List();
+  ASSERT_TRUE(IsWindow(list.listWindow()));
+  EXPECT_EQ(State(list).viewMode, 2);
+  EXPECT_EQ(State(list).itemRowHeight, 20);
+  EXPECT_TRUE(State(list).handlers.onItemClick);  // the status follows a click
+  EXPECT_TRUE(State(list).handlers.onItemDoubleClick);
+  ASSERT_TRUE(Loaded());
+  const std::string root = server.Url("/");
+  const struct {
+    const char* name;
+    std::string expected;
+  } cases[] = {
+      {"ch1", root + "play.asp?id=12"},
+      {"ch2", root + "/live/3"},                       // two slashes, left as they are
+      {"ch3", root + "http://other.example/x"},  // appended all the same
+  };
+  for (const auto& c : cases) {
+    V().PlayChannel(list.FindItemByName(c.name));
+    EXPECT_EQ(desktop.Browsed().back(), c.expected);
+  }
+  // A removed item (or none) sends the browser to the root itself.
+  V().PlayChannel(999999);
+  EXPECT_EQ(desktop.Browsed().back(), root);
+  // Through the list: a double click on the first channel (row 1, under a
+  // 24-pixel header).
+  list.ExpandGroup(list.FindGroupByName("A"));
+  AdvanceClock(1000);
+  ::Click(MouseButton::Left, 10, 24 + 5);
+  AdvanceClock(100);
+  ::Click(MouseButton::Left, 10, 24 + 5);
+  EXPECT_EQ(desktop.Browsed().back(), root + "play.asp?id=12");
+  // A double click on a group reaches nobody.
+  const std::size_t before = desktop.Browsed().size();
+  AdvanceClock(1000);
+  ::Click(MouseButton::Left, 10, 5);
+  AdvanceClock(100);
+  ::Click(MouseButton::Left, 10, 5);
+  EXPECT_EQ(desktop.Browsed().size(), before);
+}
+
 // The search filters by name; finding nothing says so over the list, and
 // a load that brings a match while it is on takes that back.
 TEST_F(Loading, the_search_says_when_it_finds_nothing_until_a_load_brings_a_match) {
   page = "<div class='box'><div class='boxtop'>央视</div><a id=1 href='p?1'>CCTV-1</a></div>\r\n</div>";
-  OnMainWindowCreated(parent, quick);
+  V().OnMainWindowCreated(parent, quick);
   ASSERT_TRUE(Loaded());
-  FilterChannels("cctv-2");
+  V().FilterChannels("cctv-2");
   EXPECT_EQ(LastHint(), "没有名称含“cctv-2”的频道");
-  EXPECT_EQ(FirstChannelShown(), 0);
+  EXPECT_EQ(V().FirstChannelShown(), 0);
   page = kPage;
-  RefreshChannels();
+  V().RefreshChannels();
   ASSERT_TRUE(Loaded());
   EXPECT_EQ(LastHint(), "");
-  EXPECT_EQ(FirstChannelShown(), TheChannelList().FindItemByName("CCTV-2"));
-  FilterChannels("");
-  EXPECT_EQ(TheChannelList().GetFilter(), "");
+  EXPECT_EQ(V().FirstChannelShown(), List().FindItemByName("CCTV-2"));
+  V().FilterChannels("");
+  EXPECT_EQ(List().GetFilter(), "");
 }
 
 // An 8 MB listing page is read off the window's thread: the window's loop
@@ -301,16 +297,16 @@ TEST_F(Loading, a_huge_listing_page_is_read_off_the_windows_thread) {
   ASSERT_EQ(read.categories.size(), 2u);
   ASSERT_GT(readTime, std::chrono::milliseconds(50)) << "the page is too easy to show anything";
 
-  OnMainWindowCreated(parent, quick);
+  V().OnMainWindowCreated(parent, quick);
   auto last = std::chrono::steady_clock::now();
   std::chrono::steady_clock::duration longestGap{};
   ASSERT_TRUE(desktop.RunTasksUntil([&] {
     const auto now = std::chrono::steady_clock::now();
     longestGap = std::max(longestGap, now - last);
     last = now;
-    return !ChannelsLoading();
+    return !V().ChannelsLoading();
   }, std::chrono::seconds(60)));
-  EXPECT_NE(Xml(TheChannelList()).find("湖南卫视"), std::string::npos);
+  EXPECT_NE(Xml(List()).find("湖南卫视"), std::string::npos);
   EXPECT_LT(longestGap, readTime / 2) << "the window waited while the page was read";
 }
 
@@ -322,15 +318,15 @@ TEST_F(Loading, f5_gives_up_a_load_that_never_finishes) {
     r.set_content("#EXTM3U\n", "audio/x-mpegurl");
   });
   ServeTv("#EXTM3U\n#EXTINF:-1 group-title=\"G\",Arrived\nlive.ts\n");
-  SetChannelSources({PlaylistSource(server.Url("/never.m3u"))});
+  V().SetChannelSources({PlaylistSource(server.Url("/never.m3u"))});
   HttpOptions patient = quick;
   patient.totalTimeoutMs = 600000;
-  OnMainWindowCreated(parent, patient);
-  EXPECT_FALSE(desktop.RunTasksUntil([] { return !ChannelsLoading(); }, std::chrono::milliseconds(500)));
-  SetChannelSources({PlaylistSource(server.Url("/tv.m3u"))});
-  RefreshChannels();
+  V().OnMainWindowCreated(parent, patient);
+  EXPECT_FALSE(desktop.RunTasksUntil([this] { return !V().ChannelsLoading(); }, std::chrono::milliseconds(500)));
+  V().SetChannelSources({PlaylistSource(server.Url("/tv.m3u"))});
+  V().RefreshChannels();
   ASSERT_TRUE(Loaded());
-  EXPECT_NE(TheChannelList().FindItemByName("Arrived"), 0);
+  EXPECT_NE(List().FindItemByName("Arrived"), 0);
 }
 
 TEST_F(Loading, every_failure_says_what_failed_and_f5_after_the_server_mends_fills_the_list) {
@@ -344,36 +340,36 @@ TEST_F(Loading, every_failure_says_what_failed_and_f5_after_the_server_mends_fil
       {"no box", [this] { page = "<html>维护中</html>"; }, "没有频道"},
       {"stalled", [this] { stall = true; }, "1 秒内没有应答"},
   };
-  OnMainWindowCreated(parent, quick);
+  V().OnMainWindowCreated(parent, quick);
   ASSERT_TRUE(Loaded());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     c.arrange();
-    RefreshChannels();
+    V().RefreshChannels();
     EXPECT_EQ(LastHint(), "正在加载频道列表…");
     ASSERT_TRUE(Loaded());
     EXPECT_NE(LastHint().find(c.words), std::string::npos) << LastHint();
     EXPECT_NE(LastHint().find("F5"), std::string::npos);
-    EXPECT_EQ(SendMessageA(TheChannelList().listWindow(), LB_GETCOUNT, 0, 0), 0);
+    EXPECT_EQ(SendMessageA(List().listWindow(), LB_GETCOUNT, 0, 0), 0);
     // The server mends; a refresh fills the list again.
     SetDirectorySiteRoot(server.Url("/"));
     status = 200;
     page = kPage;
     stall = false;
-    RefreshChannels();
+    V().RefreshChannels();
     ASSERT_TRUE(Loaded());
     EXPECT_EQ(LastHint(), "");
-    EXPECT_EQ(SendMessageA(TheChannelList().listWindow(), LB_GETCOUNT, 0, 0), 2);  // two closed groups
+    EXPECT_EQ(SendMessageA(List().listWindow(), LB_GETCOUNT, 0, 0), 2);  // two closed groups
   }
 }
 
 TEST_F(Loading, playing_names_the_channel_in_the_title) {
-  OnMainWindowCreated(parent, quick);
+  V().OnMainWindowCreated(parent, quick);
   ASSERT_TRUE(Loaded());
-  QQListBox& list = TheChannelList();
+  QQListBox& list = List();
   const std::int32_t cctv2 = list.FindItemByName("CCTV-2");
   ASSERT_NE(cctv2, 0);
-  PlayChannel(cctv2, 0, 0);
+  V().PlayChannel(cctv2);
   EXPECT_EQ(desktop.Titles(), std::vector<std::string>{"CCTV-2 - Vardo.网络电视(ZNV)"});
   EXPECT_EQ(desktop.Browsed().back(), server.Url("/") + "p?2");
 }
@@ -388,25 +384,25 @@ TEST_F(Loading, every_source_adds_its_groups_and_a_failing_one_spoils_none) {
                   "#EXTVLCOPT:http-user-agent=Box/1\nlive/aj.m3u8\n",
                   "audio/x-mpegurl");
   });
-  SetChannelSources({DefaultSources()[0], PlaylistSource(server.Url("/lists/news.m3u")),
+  V().SetChannelSources({DefaultSources()[0], PlaylistSource(server.Url("/lists/news.m3u")),
                      {Source::Kind::kPlaylist, "坏列表", server.Url("/lists/gone.m3u"), ""}});
-  OnMainWindowCreated(parent, quick);
+  V().OnMainWindowCreated(parent, quick);
   EXPECT_EQ(LastHint(), "正在加载频道列表…");
   ASSERT_TRUE(Loaded());
   EXPECT_EQ(LastHint(), "无法读取坏列表：HTTP 404\n按 F5 或选择“选项 → 刷新频道列表”重试");
   EXPECT_EQ(desktop.Statuses().back(), "频道目录：已载入；news：1 个频道，跳过 1 行无法读取的内容；坏列表：无法读取");
-  QQListBox& list = TheChannelList();
+  QQListBox& list = List();
   EXPECT_NE(list.FindGroupByName("央视 · 频道目录"), 0);
   EXPECT_NE(list.FindGroupByName("卫视 · 频道目录"), 0);
   EXPECT_NE(list.FindGroupByName("新闻 · news"), 0);
   const std::int32_t aj = list.FindItemByName("Al Jazeera الجزيرة");
   ASSERT_NE(aj, 0);
-  PlayChannel(aj, 0, 0);
+  V().PlayChannel(aj);
   ASSERT_EQ(desktop.Played().size(), 1u);
   EXPECT_EQ(desktop.Played().back().address, server.Url("/lists/live/aj.m3u8"));
   EXPECT_EQ(desktop.Played().back().headers.userAgent, "Box/1");
   EXPECT_EQ(desktop.Titles().back(), "Al Jazeera الجزيرة - Vardo.网络电视(ZNV)");
-  PlayChannel(list.FindItemByName("CCTV-2"), 0, 0);
+  V().PlayChannel(list.FindItemByName("CCTV-2"));
   EXPECT_EQ(desktop.Browsed().back(), server.Url("/") + "p?2");
 }
 
@@ -444,10 +440,10 @@ TEST_F(Loading, what_is_on_shows_under_each_channel_from_its_guide) {
   });
   ServeTv("#EXTM3U url-tvg=\"guide.xml.gz\"\n#EXTINF:-1 tvg-id=\"news.cn\" group-title=\"G\",CCTV 新闻\nlive.ts\n"
           "#EXTINF:-1 group-title=\"G\",music\nlive.ts\n#EXTINF:-1 group-title=\"G\",Other\nlive.ts\n");
-  SetChannelSources({PlaylistSource(server.Url("/tv.m3u"))});
-  OnMainWindowCreated(parent, quick);
+  V().SetChannelSources({PlaylistSource(server.Url("/tv.m3u"))});
+  V().OnMainWindowCreated(parent, quick);
   ASSERT_TRUE(Loaded());
-  QQListBox& list = TheChannelList();
+  QQListBox& list = List();
   const auto line = [&](const char* name) {
     ItemInfo info;
     return list.GetItemInfo(list.FindItemByName(name), info) ? info.signature : "<none>";
@@ -458,7 +454,7 @@ TEST_F(Loading, what_is_on_shows_under_each_channel_from_its_guide) {
   EXPECT_EQ(line("Other"), "");
   EXPECT_EQ(desktop.Statuses().back(), "tv：3 个频道；节目单：2 个频道有节目");
   // The address stays the channel's own, whatever the line shows.
-  PlayChannel(list.FindItemByName("CCTV 新闻"), 0, 0);
+  V().PlayChannel(list.FindItemByName("CCTV 新闻"));
   EXPECT_EQ(desktop.Played().back().address, server.Url("/live.ts"));
   EXPECT_EQ(desktop.Statuses().back(), "正在播出：新闻联播（" + clock(now - 3600) + "–" + clock(now + 1800) +
                                            "）；下一个：天气预报（" + clock(now + 1800) + "）");
@@ -485,7 +481,7 @@ TEST_F(Loading, what_is_on_shows_under_each_channel_from_its_guide) {
   // A medium row has no room for the line: the selected one grows to show it.
   const std::int32_t news = list.FindItemByName("CCTV 新闻");
   list.ExpandGroup(list.GetItemGroup(news));
-  SetChannelListView(kMediumView);
+  V().SetChannelListView(kMediumView);
   list.SelectItem(news);
   for (std::int32_t row = 0; row < list.GetRowCount(); ++row)
     EXPECT_EQ(SendMessageA(list.listWindow(), LB_GETITEMHEIGHT, row, 0),
@@ -493,10 +489,10 @@ TEST_F(Loading, what_is_on_shows_under_each_channel_from_its_guide) {
               : list.GetHandleKind(list.GetRowHandle(row)) == HandleKind::kGroup ? kGroupRowHeight
                                                                                  : kMediumRowHeight)
         << row;
-  SetChannelListView(kSmallView);
+  V().SetChannelListView(kSmallView);
 
-  SetChannelSources({{Source::Kind::kPlaylist, "tv", server.Url("/tv.m3u"), server.Url("/other.xml")}});
-  RefreshChannels();
+  V().SetChannelSources({{Source::Kind::kPlaylist, "tv", server.Url("/tv.m3u"), server.Url("/other.xml")}});
+  V().RefreshChannels();
   ASSERT_TRUE(Loaded());
   ASSERT_TRUE(desktop.RunTasksUntil([&] { return !line("CCTV 新闻").empty(); })) << "no programme shows";
   EXPECT_EQ(line("CCTV 新闻"), "另一个节目单（至 " + clock(now + 60) + "）");
@@ -519,48 +515,47 @@ TEST_F(Loading, the_channel_check_marks_dead_channels_offline_and_sorts_the_live
                   "#EXTINF:-1 group-title=\"G\",Page\nindex.html\n#EXTINF:-1 group-title=\"H\",Elsewhere\nnone.ts\n",
                   "audio/x-mpegurl");
   });
-  const std::filesystem::path results =
-      std::filesystem::temp_directory_path() / ("znv-checks-" + std::to_string(getpid()));
-  std::filesystem::remove(results);
-  SetCheckResultsFile(results);
+  const std::filesystem::path db =
+      std::filesystem::temp_directory_path() / ("znv-checks-" + std::to_string(getpid()) + ".db");
+  std::filesystem::remove(db);
+  Start(db);
   server.server().Get("/index.html", [](const httplib::Request&, httplib::Response& r) {
     r.set_content("<html></html>", "text/html");
   });
-  SetChannelSources({PlaylistSource(server.Url("/tv.m3u"))});
-  OnMainWindowCreated(parent, quick);
+  V().SetChannelSources({PlaylistSource(server.Url("/tv.m3u"))});
+  V().OnMainWindowCreated(parent, quick);
   ASSERT_TRUE(Loaded());
-  QQListBox& list = TheChannelList();
-  ASSERT_TRUE(Choose(list.FindGroupByName("G"), "检查本组频道"));
-  ASSERT_TRUE(ChannelCheckRunning());
-  EXPECT_FALSE(StartChannelCheck()) << "one check at a time";
+  ASSERT_TRUE(Choose(List().FindGroupByName("G"), "检查本组频道"));
+  ASSERT_TRUE(V().ChannelCheckRunning());
+  EXPECT_FALSE(V().StartChannelCheck()) << "one check at a time";
   EXPECT_EQ(desktop.Statuses().back(), "已检查 0 / 3，0 个无法播放");
-  ASSERT_TRUE(desktop.RunTasksUntil([] { return !ChannelCheckRunning(); }));
+  ASSERT_TRUE(desktop.RunTasksUntil([this] { return !V().ChannelCheckRunning(); }));
   EXPECT_EQ(desktop.Statuses().back(), "检查完成：已检查 3 / 3，2 个无法播放");
   const auto online = [&](const char* name) {
     RowRecord record;
-    ReadRowRecord(State(list), list.FindItemByName(name), record);
+    ReadRowRecord(State(List()), List().FindItemByName(name), record);
     return record.online;
   };
   EXPECT_TRUE(online("Live"));
   EXPECT_FALSE(online("Gone"));
   EXPECT_FALSE(online("Page"));
-  list.ExpandAllGroups();
-  EXPECT_EQ(list.GetRowHandle(1), list.FindItemByName("Live"));
-  EXPECT_EQ(list.GetRowHandle(2), list.FindItemByName("Gone"));
+  List().ExpandAllGroups();
+  EXPECT_EQ(List().GetRowHandle(1), List().FindItemByName("Live"));
+  EXPECT_EQ(List().GetRowHandle(2), List().FindItemByName("Gone"));
   EXPECT_TRUE(online("Elsewhere")) << "another group's channel was checked";
   // A dead channel selected says why, and when that was found.
-  ASSERT_TRUE(Click(list.FindItemByName("Gone")));
+  ASSERT_TRUE(Click(List().FindItemByName("Gone")));
   const std::string gone = desktop.Statuses().back();
   EXPECT_TRUE(gone.starts_with("无法播放：HTTP 404（检查于 ")) << gone;
   // In the small view a dead channel's name is grey, a live one's black.
   const auto darkestInk = [&](const char* name) {
     RunUntilIdle();
     RECT listRect{}, parentRect{}, row{};
-    GetWindowRect(list.listWindow(), &listRect);
+    GetWindowRect(List().listWindow(), &listRect);
     GetWindowRect(parent, &parentRect);
-    for (std::int32_t r = 0; list.GetRowHandle(r) != -1; ++r)
-      if (list.GetRowHandle(r) == list.FindItemByName(name))
-        SendMessageA(list.listWindow(), LB_GETITEMRECT, static_cast<WPARAM>(r), reinterpret_cast<LPARAM>(&row));
+    for (std::int32_t r = 0; List().GetRowHandle(r) != -1; ++r)
+      if (List().GetRowHandle(r) == List().FindItemByName(name))
+        SendMessageA(List().listWindow(), LB_GETITEMRECT, static_cast<WPARAM>(r), reinterpret_cast<LPARAM>(&row));
     int darkest = 255;
     for (int y = row.top + 2; y < row.bottom - 2; ++y)
       for (int x = 5; x < 60; ++x) {
@@ -572,16 +567,18 @@ TEST_F(Loading, the_channel_check_marks_dead_channels_offline_and_sorts_the_live
   EXPECT_GE(darkestInk("Gone"), 140);
   EXPECT_LT(darkestInk("Live"), 60);
 
-  // The next loads: the kept verdicts show at once, fresh and a day old.
-  EXPECT_EQ(ReadCheckResults(results).size(), 3u);
+  // The next starts: the kept verdicts show at once, fresh and a day old.
+  V().jobs().WaitInOrder();
+  EXPECT_EQ(V().store().Verdicts().size(), 3u);
   for (const bool old : {false, true}) {
     if (old) {
-      KeptVerdicts verdicts = ReadCheckResults(results);
+      KeptVerdicts verdicts = V().store().Verdicts();
       for (auto& [address, verdict] : verdicts) verdict.checkedAt -= 2 * kVerdictGoesOldAfterSeconds;
-      ASSERT_TRUE(WriteCheckResults(results, verdicts));
+      ASSERT_TRUE(V().store().WriteVerdicts(verdicts));
     }
-    SetCheckResultsFile(results);
-    RefreshChannels();
+    Start(db);
+    V().SetChannelSources({PlaylistSource(server.Url("/tv.m3u"))});
+    V().OnMainWindowCreated(parent, quick);
     ASSERT_TRUE(Loaded());
     EXPECT_FALSE(online("Gone"));
     EXPECT_FALSE(online("Page"));
@@ -592,17 +589,17 @@ TEST_F(Loading, the_channel_check_marks_dead_channels_offline_and_sorts_the_live
   }
   // The option hides the dead channels: they, and a group left with none,
   // are out of the list until it is off again.
-  SetHideDeadChannels(true);
+  V().SetHideDeadChannels(true);
   ASSERT_TRUE(Loaded());
-  EXPECT_EQ(list.FindItemByName("Gone"), 0);
-  EXPECT_EQ(list.FindItemByName("Page"), 0);
-  EXPECT_NE(list.FindItemByName("Live"), 0);
+  EXPECT_EQ(List().FindItemByName("Gone"), 0);
+  EXPECT_EQ(List().FindItemByName("Page"), 0);
+  EXPECT_NE(List().FindItemByName("Live"), 0);
   EXPECT_NE(desktop.Statuses().back().find("隐藏 2 个无法播放的频道"), std::string::npos) << desktop.Statuses().back();
-  SetHideDeadChannels(false);
+  V().SetHideDeadChannels(false);
   ASSERT_TRUE(Loaded());
-  EXPECT_NE(list.FindItemByName("Gone"), 0);
-  SetCheckResultsFile({});
-  std::filesystem::remove(results);
+  EXPECT_NE(List().FindItemByName("Gone"), 0);
+  End();
+  std::filesystem::remove(db);
 }
 
 // A channel's menu, for a directory channel and a playlist one: what it
@@ -610,10 +607,10 @@ TEST_F(Loading, the_channel_check_marks_dead_channels_offline_and_sorts_the_live
 TEST_F(Loading, a_channels_menu_plays_it_copies_its_address_and_checks_it_alone) {
   ServeTv("#EXTINF:-1 group-title=\"G\",Live\n#EXTVLCOPT:http-user-agent=Box/1\nlive.ts\n"
           "#EXTINF:-1 group-title=\"G\",Gone\nmissing.ts\n");
-  SetChannelSources({DefaultSources()[0], PlaylistSource(server.Url("/tv.m3u"))});
-  OnMainWindowCreated(parent, quick);
+  V().SetChannelSources({DefaultSources()[0], PlaylistSource(server.Url("/tv.m3u"))});
+  V().OnMainWindowCreated(parent, quick);
   ASSERT_TRUE(Loaded());
-  QQListBox& list = TheChannelList();
+  QQListBox& list = List();
   const struct {
     const char* name;
     bool playlist;
@@ -643,16 +640,16 @@ TEST_F(Loading, a_channels_menu_plays_it_copies_its_address_and_checks_it_alone)
   EXPECT_EQ(desktop.Statuses().back(), "已检查 0 / 1，0 个无法播放");
   EXPECT_EQ(Entries(RightClick(list.FindItemByName("Live"))).back(), Entry("检查此频道", false))
       << "one check at a time";
-  ASSERT_TRUE(desktop.RunTasksUntil([] { return !ChannelCheckRunning(); }));
+  ASSERT_TRUE(desktop.RunTasksUntil([this] { return !V().ChannelCheckRunning(); }));
   EXPECT_EQ(desktop.Statuses().back(), "检查完成：已检查 1 / 1，1 个无法播放");
   EXPECT_FALSE(Online(list.FindItemByName("Gone")));
 }
 
 // A group's menu opens and closes every group, before its check.
 TEST_F(Loading, a_groups_menu_opens_and_closes_every_group) {
-  OnMainWindowCreated(parent, quick);
+  V().OnMainWindowCreated(parent, quick);
   ASSERT_TRUE(Loaded());
-  const std::int32_t group = TheChannelList().FindGroupByName("央视");
+  const std::int32_t group = List().FindGroupByName("央视");
   EXPECT_EQ(Entries(RightClick(group)),
             (std::vector<Entry>{{"全部展开", true}, {"全部折叠", true}, {"检查本组频道", false}}));
   const struct {
@@ -661,38 +658,40 @@ TEST_F(Loading, a_groups_menu_opens_and_closes_every_group) {
   } cases[] = {{"全部展开", 2 + 3}, {"全部折叠", 2}, {"全部展开", 2 + 3}};
   for (const auto& c : cases) {
     ASSERT_TRUE(Choose(group, c.label));
-    EXPECT_EQ(SendMessageA(TheChannelList().listWindow(), LB_GETCOUNT, 0, 0), c.rows) << c.label;
+    EXPECT_EQ(SendMessageA(List().listWindow(), LB_GETCOUNT, 0, 0), c.rows) << c.label;
   }
 }
 
 // Favourites from a channel's menu: copies in the group 收藏 in the order
-// added, kept in the file. A copy plays and copies its address as its
+// added, kept in the store. A copy plays and copies its address as its
 // original does, and a check of either greys both; the group's check takes
 // its playlist channels. A favourite leaves from its copy or its original,
-// and the group with the last. A line of the file that names no favourite
-// is said once and stays.
+// and the group with the last. A line of an earlier version's file that
+// names no favourite is said once, as the file comes into the store, and
+// stays in the file.
 TEST_F(Loading, favourites_are_added_and_removed_from_a_channels_menu) {
   ServeTv("#EXTINF:-1 group-title=\"G\",Live\n#EXTVLCOPT:http-user-agent=Box/1\nlive.ts\n"
           "#EXTINF:-1 group-title=\"G\",Gone\nmissing.ts\n#EXTINF:-1 group-title=\"G\",Lost\nlost.ts\n");
   const std::filesystem::path file =
       std::filesystem::temp_directory_path() / ("znv-favourites-" + std::to_string(getpid()));
   std::ofstream(file) << "unknown\tthing\n";
-  SetFavouritesFile(file);
+  const std::filesystem::path db = file.string() + ".db";
+  std::filesystem::remove(db);
+  Start(db, {.favourites = file});
   const Source tv = PlaylistSource(server.Url("/tv.m3u"));
-  SetChannelSources({DefaultSources()[0], tv});
-  OnMainWindowCreated(parent, quick);
+  V().SetChannelSources({DefaultSources()[0], tv});
+  V().OnMainWindowCreated(parent, quick);
   ASSERT_TRUE(Loaded());
   const std::string unreadable = file.string() + " 中有 1 行无法读取，已原样保留";
   EXPECT_TRUE(desktop.Statuses().back().ends_with("；" + unreadable)) << desktop.Statuses().back();
-  QQListBox& list = TheChannelList();
-  const std::int32_t live = list.FindItemByName("Live"), gone = list.FindItemByName("Gone"),
-                     lost = list.FindItemByName("Lost"), cctv2 = list.FindItemByName("CCTV-2");
-  EXPECT_EQ(list.FindGroupByName("收藏"), 0);
+  const std::int32_t live = List().FindItemByName("Live"), gone = List().FindItemByName("Gone"),
+                     lost = List().FindItemByName("Lost"), cctv2 = List().FindItemByName("CCTV-2");
+  EXPECT_EQ(List().FindGroupByName("收藏"), 0);
   for (const std::int32_t item : {gone, live, cctv2, lost}) ASSERT_TRUE(Choose(item, "添加到收藏")) << item;
-  const std::int32_t favourites = list.FindGroupByName("收藏");
+  const std::int32_t favourites = List().FindGroupByName("收藏");
   ASSERT_NE(favourites, 0);
   EXPECT_EQ(ChannelNames(favourites), (std::vector<std::string>{"Gone", "Live", "CCTV-2", "Lost"}));
-  EXPECT_EQ(ReadFavourites(file), (std::vector<Favourite>{{tv.address, server.Url("/missing.ts")},
+  EXPECT_EQ(KeptFavourites(), (std::vector<Favourite>{{tv.address, server.Url("/missing.ts")},
                                                           {tv.address, server.Url("/live.ts")},
                                                           {"", "p?2"},
                                                           {tv.address, server.Url("/lost.ts")}}));
@@ -708,10 +707,10 @@ TEST_F(Loading, favourites_are_added_and_removed_from_a_channels_menu) {
 
   // The original checked greys the copy; the group's check greys an original.
   ASSERT_TRUE(Choose(gone, "检查此频道"));
-  ASSERT_TRUE(desktop.RunTasksUntil([] { return !ChannelCheckRunning(); }));
+  ASSERT_TRUE(desktop.RunTasksUntil([this] { return !V().ChannelCheckRunning(); }));
   EXPECT_FALSE(Online(ChannelIn(favourites, "Gone")));
   ASSERT_TRUE(Choose(favourites, "检查本组频道"));
-  ASSERT_TRUE(desktop.RunTasksUntil([] { return !ChannelCheckRunning(); }));
+  ASSERT_TRUE(desktop.RunTasksUntil([this] { return !V().ChannelCheckRunning(); }));
   EXPECT_EQ(desktop.Statuses().back(), "检查完成：已检查 3 / 3，2 个无法播放");
   EXPECT_FALSE(Online(lost));
   EXPECT_TRUE(Online(live));
@@ -721,19 +720,21 @@ TEST_F(Loading, favourites_are_added_and_removed_from_a_channels_menu) {
   ASSERT_TRUE(Choose(lost, "从收藏中移除"));
   EXPECT_EQ(ChannelNames(favourites), std::vector<std::string>{"CCTV-2"});
   EXPECT_EQ(Entries(RightClick(live)).at(1), Entry("添加到收藏", true));
-  EXPECT_EQ(ReadFavourites(file), (std::vector<Favourite>{{"", "p?2"}}));
+  EXPECT_EQ(KeptFavourites(), (std::vector<Favourite>{{"", "p?2"}}));
   ASSERT_TRUE(Choose(ChannelIn(favourites, "CCTV-2"), "从收藏中移除"));
-  EXPECT_EQ(list.FindGroupByName("收藏"), 0);
-  EXPECT_TRUE(ReadFavourites(file).empty());
+  EXPECT_EQ(List().FindGroupByName("收藏"), 0);
+  EXPECT_TRUE(KeptFavourites().empty());
   EXPECT_EQ(ReadLines(file).back(), "unknown\tthing");
-  RefreshChannels();
+  V().RefreshChannels();
   ASSERT_TRUE(Loaded());
   EXPECT_EQ(desktop.Statuses().back().find(unreadable), std::string::npos) << "said once";
+  End();
   std::filesystem::remove(file);
+  std::filesystem::remove(db);
 }
 
 // Favourites survive a restart: the list loaded again from a new start with
-// the same config folder, the playlist's channels in another order, the
+// the same store, the playlist's channels in another order, the
 // directory late and another playlist gone. The group comes first, its
 // copies in the order added, with their originals' logos, headers and
 // programme lines; the favourite whose source failed stays kept, and so do
@@ -742,7 +743,7 @@ TEST_F(Loading, favourites_survive_a_restart_with_the_channels_in_another_order)
   const std::filesystem::path home =
       std::filesystem::temp_directory_path() / ("znv-home-" + std::to_string(getpid()));
   std::filesystem::remove_all(home);
-  setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+  setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
   setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
   std::atomic<bool> restarted{false}, failing{false};
   const std::vector<std::uint8_t> red = test_images::Bmp(Image{4, 4, std::vector<std::uint32_t>(16, 0xFF0000)}, 24);
@@ -775,43 +776,43 @@ TEST_F(Loading, favourites_survive_a_restart_with_the_channels_in_another_order)
     r.set_content("#EXTINF:-1,Other\nother.ts\n", "audio/x-mpegurl");
   });
   const Source tv = PlaylistSource(server.Url("/tv.m3u")), other = PlaylistSource(server.Url("/other.m3u"));
-  SetChannelSources({DefaultSources()[0], tv, other});
-  SetFavouritesFile(FavouritesFilePath());
+  Start(Store::DefaultPath());
+  V().SetChannelSources({DefaultSources()[0], tv, other});
   quick.totalTimeoutMs = 10000;  // the late directory's page
-  OnMainWindowCreated(parent, quick);
+  V().OnMainWindowCreated(parent, quick);
   ASSERT_TRUE(Loaded());
   for (const char* name : {"Two", "CCTV-2", "Other", "One"})
-    ASSERT_TRUE(Choose(TheChannelList().FindItemByName(name), "添加到收藏")) << name;
+    ASSERT_TRUE(Choose(List().FindItemByName(name), "添加到收藏")) << name;
   const std::vector<Favourite> kept = {{tv.address, server.Url("/two.ts")},
                                        {"", "p?2"},
                                        {other.address, server.Url("/other.ts")},
                                        {tv.address, server.Url("/one.ts")}};
-  ASSERT_EQ(ReadFavourites(home / "config" / "znv" / "favourites"), kept);
-  ASSERT_TRUE(desktop.RunTasksUntil([] { return !LogosLoading(); }));
+  ASSERT_EQ(KeptFavourites(), kept);
+  EXPECT_TRUE(std::filesystem::exists(home / "data" / "znv" / "znv.db"));
+  ASSERT_TRUE(desktop.RunTasksUntil([this] { return !V().LogosLoading(); }));
 
-  FreeAvatars(*State(TheChannelList()).itemDocument);
-  ExitViewer();
+  End();
   restarted = true;
   stall = true;
-  SetFavouritesFile(FavouritesFilePath());
-  OnMainWindowCreated(parent, quick);
-  QQListBox& list = TheChannelList();
-  ASSERT_TRUE(desktop.RunTasksUntil([&] { return list.FindItemByName("Three") != 0; }));
+  Start(Store::DefaultPath());
+  V().SetChannelSources({DefaultSources()[0], tv, other});
+  V().OnMainWindowCreated(parent, quick);
+  ASSERT_TRUE(desktop.RunTasksUntil([&] { return List().FindItemByName("Three") != 0; }));
   stall = false;
   ASSERT_TRUE(Loaded());
-  const std::int32_t favourites = list.FindGroupByName("收藏");
-  EXPECT_EQ(list.GetRowHandle(0), favourites);
+  const std::int32_t favourites = List().FindGroupByName("收藏");
+  EXPECT_EQ(List().GetRowHandle(0), favourites);
   EXPECT_EQ(ChannelNames(favourites), (std::vector<std::string>{"Two", "CCTV-2", "One"}));
-  EXPECT_EQ(ReadFavourites(FavouritesFilePath()), kept);
-  ASSERT_TRUE(desktop.RunTasksUntil([] { return !LogosLoading(); }));
-  const auto line = [&list](std::int32_t item) {
+  EXPECT_EQ(KeptFavourites(), kept);
+  ASSERT_TRUE(desktop.RunTasksUntil([this] { return !V().LogosLoading(); }));
+  const auto line = [this](std::int32_t item) {
     ItemInfo info;
-    return list.GetItemInfo(item, info) ? info.signature : "<none>";
+    return List().GetItemInfo(item, info) ? info.signature : "<none>";
   };
-  list.ExpandAllGroups();
+  List().ExpandAllGroups();
   std::int32_t original = 0;
-  for (std::int32_t row = 0, shown; (shown = list.GetRowHandle(row)) != -1; ++row)
-    if (ItemInfo info; list.GetItemInfo(shown, info) && info.groupHandle != favourites && info.name == "One")
+  for (std::int32_t row = 0, shown; (shown = List().GetRowHandle(row)) != -1; ++row)
+    if (ItemInfo info; List().GetItemInfo(shown, info) && info.groupHandle != favourites && info.name == "One")
       original = shown;
   ASSERT_TRUE(desktop.RunTasksUntil([&] { return !line(original).empty(); })) << "no guide";
   EXPECT_TRUE(line(original).starts_with("Morning（至 ")) << line(original);
@@ -823,18 +824,19 @@ TEST_F(Loading, favourites_survive_a_restart_with_the_channels_in_another_order)
   // The logo the player shows is the picture kept, as the list shows it.
   EXPECT_EQ(DecodeImage(desktop.Played().back().logo)->pixels, DecodeImage(red)->pixels);
   RowRecord record;
-  ASSERT_TRUE(ReadRowRecord(State(list), ChannelIn(favourites, "One"), record));
+  ASSERT_TRUE(ReadRowRecord(State(List()), ChannelIn(favourites, "One"), record));
   std::uint32_t pixels[16] = {};
   GetBitmapPixels(record.avatarBitmap, pixels, 16);
   EXPECT_EQ(pixels[0], 0xFF0000u);
 
   failing = true;
   status = 404;
-  RefreshChannels();
+  V().RefreshChannels();
   ASSERT_TRUE(Loaded());
-  EXPECT_EQ(SendMessageA(list.listWindow(), LB_GETCOUNT, 0, 0), 0);
-  EXPECT_EQ(ReadFavourites(FavouritesFilePath()), kept);
-  unsetenv("XDG_CONFIG_HOME");
+  EXPECT_EQ(SendMessageA(List().listWindow(), LB_GETCOUNT, 0, 0), 0);
+  EXPECT_EQ(KeptFavourites(), kept);
+  End();
+  unsetenv("XDG_DATA_HOME");
   unsetenv("XDG_CACHE_HOME");
   std::filesystem::remove_all(home);
 }
@@ -842,39 +844,41 @@ TEST_F(Loading, favourites_survive_a_restart_with_the_channels_in_another_order)
 // The channel played last is kept in the settings and, after a restart,
 // selected once its source is in, and played too when the option is on.
 TEST_F(Loading, the_last_channel_comes_back_after_a_restart) {
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / ("znv-settings-" + std::to_string(getpid()));
-  std::filesystem::remove(file);
+  const std::filesystem::path db =
+      std::filesystem::temp_directory_path() / ("znv-settings-" + std::to_string(getpid()) + ".db");
+  std::filesystem::remove(db);
   server.server().Get("/tv.m3u", [](const httplib::Request&, httplib::Response& r) {
     r.set_content("#EXTINF:-1,One\none.ts\n#EXTINF:-1,Two\ntwo.ts\n", "audio/x-mpegurl");
   });
-  SetSettingsFile(file);
-  SetChannelSources({DefaultSources()[0], PlaylistSource(server.Url("/tv.m3u"))});
-  OnMainWindowCreated(parent, quick);
+  const std::vector<Source> sources = {DefaultSources()[0], PlaylistSource(server.Url("/tv.m3u"))};
+  Start(db);
+  V().SetChannelSources(sources);
+  V().OnMainWindowCreated(parent, quick);
   ASSERT_TRUE(Loaded());
-  QQListBox& list = TheChannelList();
-  PlayChannel(list.FindItemByName("Two"), 0, 0);
-  const Settings kept = ReadSettings(file);
+  V().PlayChannel(List().FindItemByName("Two"));
+  V().jobs().WaitInOrder();
+  const Settings kept = V().store().ReadSettings();
   EXPECT_EQ(kept.lastSource, server.Url("/tv.m3u"));
   EXPECT_EQ(kept.lastChannel, server.Url("/two.ts"));
 
   for (const bool play : {false, true}) {
-    SetSettingsFile(file);
-    SetPlayLastChannelAtStart(play);
+    V().SetPlayLastChannelAtStart(play);
     const std::size_t played = desktop.Played().size();
-    RefreshChannels();
+    Start(db);
+    V().SetChannelSources(sources);
+    V().OnMainWindowCreated(parent, quick);
     ASSERT_TRUE(Loaded());
     ItemInfo selected;
-    ASSERT_TRUE(list.GetSelectedItemInfo(selected)) << play;
+    ASSERT_TRUE(List().GetSelectedItemInfo(selected)) << play;
     EXPECT_EQ(selected.name, "Two");
     EXPECT_EQ(desktop.Played().size(), played + (play ? 1 : 0));
     if (play) {
       EXPECT_EQ(desktop.Played().back().address, server.Url("/two.ts"));
     }
   }
-  EXPECT_TRUE(ReadSettings(file).playLastChannelAtStart);
-  SetSettingsFile({});
-  std::filesystem::remove(file);
+  EXPECT_TRUE(V().store().ReadSettings().playLastChannelAtStart);
+  End();
+  std::filesystem::remove(db);
 }
 
 // A playlist on disk may name its logos as files beside it, or as file:
@@ -895,11 +899,11 @@ TEST_F(Loading, logos_of_a_playlist_on_disk_come_from_files) {
                                "#EXTINF:-1 tvg-logo=\"file://" + (folder / "logos").string() +
                                "/green%20one.bmp\",Green\nhttp://h/g\n";
   std::ofstream(folder / "tv.m3u") << playlist;
-  SetChannelSources({PlaylistSource((folder / "tv.m3u").string())});
-  OnMainWindowCreated(parent, quick);
+  V().SetChannelSources({PlaylistSource((folder / "tv.m3u").string())});
+  V().OnMainWindowCreated(parent, quick);
   ASSERT_TRUE(Loaded());
-  ASSERT_TRUE(desktop.RunTasksUntil([] { return !LogosLoading(); }));
-  QQListBox& list = TheChannelList();
+  ASSERT_TRUE(desktop.RunTasksUntil([this] { return !V().LogosLoading(); }));
+  QQListBox& list = List();
   for (const auto& [name, colour] : {std::pair{"Blue", 0x0000FFu}, std::pair{"Green", 0x00FF00u}}) {
     RowRecord record;
     ReadRowRecord(State(list), list.FindItemByName(name), record);
@@ -907,7 +911,7 @@ TEST_F(Loading, logos_of_a_playlist_on_disk_come_from_files) {
     GetBitmapPixels(record.avatarBitmap, pixels, 4);
     EXPECT_EQ(pixels[0], colour) << name;
   }
-  PlayChannel(list.FindItemByName("Green"), 0, 0);
+  V().PlayChannel(list.FindItemByName("Green"));
   ASSERT_EQ(desktop.Played().size(), 1u);
   EXPECT_EQ(desktop.Played().back().logo, green);
   std::filesystem::remove_all(folder);
@@ -930,13 +934,13 @@ TEST_F(Loading, a_playlist_from_a_server_opens_no_local_file) {
   ServeTv("#EXTM3U url-tvg=\"file://" + secret.string() + "\"\n"
           "#EXTINF:-1 tvg-logo=\"file://" + secret.string() + "\" group-title=\"G\",Logo\nlive.ts\n"
           "#EXTINF:-1 group-title=\"G\",Stream\nfile://" + secret.string() + "\n");
-  SetChannelSources({PlaylistSource(server.Url("/tv.m3u"))});
-  OnMainWindowCreated(parent, quick);
+  V().SetChannelSources({PlaylistSource(server.Url("/tv.m3u"))});
+  V().OnMainWindowCreated(parent, quick);
   ASSERT_TRUE(Loaded());
-  ASSERT_TRUE(desktop.RunTasksUntil([] { return !LogosLoading(); }));
+  ASSERT_TRUE(desktop.RunTasksUntil([this] { return !V().LogosLoading(); }));
   EXPECT_NE(desktop.Statuses().back().find("3 个本地地址已忽略"), std::string::npos) << desktop.Statuses().back();
-  QQListBox& list = TheChannelList();
-  PlayChannel(list.FindItemByName("Logo"), 0, 0);
+  QQListBox& list = List();
+  V().PlayChannel(list.FindItemByName("Logo"));
   EXPECT_EQ(list.FindItemByName("Stream"), 0);
   EXPECT_TRUE(desktop.Played().back().logo.empty());
   char events[4096];
@@ -951,35 +955,41 @@ TEST_F(Loading, adding_and_removing_a_source_saves_the_sources_and_reloads) {
   server.server().Get("/sport.m3u", [](const httplib::Request&, httplib::Response& r) {
     r.set_content("#EXTINF:-1 group-title=\"体育\",S1\nhttp://h/s1\n", "audio/x-mpegurl");
   });
-  const std::filesystem::path file =
-      std::filesystem::temp_directory_path() / ("znv-sources-" + std::to_string(getpid())) / "sources";
-  SetChannelSources(DefaultSources(), file);
-  OnMainWindowCreated(parent, quick);
+  const std::filesystem::path db =
+      std::filesystem::temp_directory_path() / ("znv-sources-" + std::to_string(getpid())) / "znv.db";
+  std::filesystem::remove_all(db.parent_path());
+  Start(db);
+  V().UseSavedSources();
+  const auto saved = [this] {
+    V().jobs().WaitInOrder();
+    return V().store().Sources();
+  };
+  V().OnMainWindowCreated(parent, quick);
   ASSERT_TRUE(Loaded());
-  QQListBox& list = TheChannelList();
-  EXPECT_NE(list.FindGroupByName("央视"), 0);
+  EXPECT_NE(List().FindGroupByName("央视"), 0);
 
   const Source sport = PlaylistSource(server.Url("/sport.m3u"));
-  ASSERT_TRUE(AddChannelSource(sport));
-  EXPECT_FALSE(AddChannelSource(sport));  // a load runs
+  ASSERT_TRUE(V().AddChannelSource(sport));
+  EXPECT_FALSE(V().AddChannelSource(sport));  // a load runs
   ASSERT_TRUE(Loaded());
-  EXPECT_FALSE(AddChannelSource(sport));  // there already
-  EXPECT_EQ(ReadSources(file), (std::vector<Source>{DefaultSources()[0], sport}));
-  EXPECT_NE(list.FindGroupByName("体育 · sport"), 0);
-  EXPECT_NE(list.FindGroupByName("央视 · 频道目录"), 0);
+  EXPECT_FALSE(V().AddChannelSource(sport));  // there already
+  EXPECT_EQ(saved(), (std::vector<Source>{DefaultSources()[0], sport}));
+  EXPECT_NE(List().FindGroupByName("体育 · sport"), 0);
+  EXPECT_NE(List().FindGroupByName("央视 · 频道目录"), 0);
 
-  ASSERT_TRUE(RemoveChannelSource(0));
+  ASSERT_TRUE(V().RemoveChannelSource(0));
   ASSERT_TRUE(Loaded());
-  EXPECT_EQ(ReadSources(file), std::vector<Source>{sport});
-  EXPECT_NE(list.FindGroupByName("体育"), 0);  // one source: no label
-  EXPECT_EQ(list.FindGroupByName("央视 · 频道目录"), 0);
-  EXPECT_FALSE(RemoveChannelSource(5));
+  EXPECT_EQ(saved(), std::vector<Source>{sport});
+  EXPECT_NE(List().FindGroupByName("体育"), 0);  // one source: no label
+  EXPECT_EQ(List().FindGroupByName("央视 · 频道目录"), 0);
+  EXPECT_FALSE(V().RemoveChannelSource(5));
 
-  SetChannelSources({sport});  // this run only
-  ASSERT_TRUE(AddChannelSource(DefaultSources()[0]));
+  V().SetChannelSources({sport});  // this run only
+  ASSERT_TRUE(V().AddChannelSource(DefaultSources()[0]));
   ASSERT_TRUE(Loaded());
-  EXPECT_EQ(ReadSources(file), std::vector<Source>{sport});
-  std::filesystem::remove_all(file.parent_path());
+  EXPECT_EQ(saved(), std::vector<Source>{sport});
+  End();
+  std::filesystem::remove_all(db.parent_path());
 }
 
 // Logos arrive as avatars from a real server, each fetch on the logo
@@ -1011,11 +1021,11 @@ TEST_F(Loading, the_logo_cache_keeps_pictures_as_shown_not_what_the_server_sent)
       playlist += "#EXTINF:-1 tvg-logo=\"/padded/" + std::to_string(i) + ".bmp\",P" + std::to_string(i) + "\nlive.ts\n";
     return playlist;
   }());
-  SetChannelSources({PlaylistSource(server.Url("/tv.m3u"))});
+  V().SetChannelSources({PlaylistSource(server.Url("/tv.m3u"))});
   quick.totalTimeoutMs = 10000;  // 41 MB of logos on a busy machine
-  OnMainWindowCreated(parent, quick);
+  V().OnMainWindowCreated(parent, quick);
   ASSERT_TRUE(Loaded());
-  ASSERT_TRUE(desktop.RunTasksUntil([] { return !LogosLoading(); }, std::chrono::seconds(30)));
+  ASSERT_TRUE(desktop.RunTasksUntil([this] { return !V().LogosLoading(); }, std::chrono::seconds(30)));
   std::size_t kept = 0;
   for (const auto& entry : std::filesystem::directory_iterator(LogoCacheFolder())) {
     if (entry.path().extension() != ".logo") continue;
@@ -1068,10 +1078,10 @@ TEST_F(Loading, logos_arrive_as_avatars_without_waiting_for_each_other_and_come_
     }
     r.set_content(playlist, "audio/x-mpegurl");
   });
-  SetChannelSources({PlaylistSource(server.Url("/logos.m3u"))});
-  OnMainWindowCreated(parent, quick);
+  V().SetChannelSources({PlaylistSource(server.Url("/logos.m3u"))});
+  V().OnMainWindowCreated(parent, quick);
   ASSERT_TRUE(Loaded());
-  QQListBox& list = TheChannelList();
+  QQListBox& list = List();
   auto avatar = [&](const char* name) {
     RowRecord record;
     ReadRowRecord(State(list), list.FindItemByName(name), record);
@@ -1104,9 +1114,9 @@ TEST_F(Loading, logos_arrive_as_avatars_without_waiting_for_each_other_and_come_
   ASSERT_TRUE(desktop.RunTasksUntil([&] { return firstPixel("r3") == 0xFF0000; }));
   EXPECT_EQ(firstPixel("r1"), 0xFF0000u);
   EXPECT_EQ(firstPixel("s1"), tilePixel("s1"));
-  EXPECT_TRUE(LogosLoading());
+  EXPECT_TRUE(V().LogosLoading());
   slowMayAnswer = true;
-  ASSERT_TRUE(desktop.RunTasksUntil([] { return !LogosLoading(); }));
+  ASSERT_TRUE(desktop.RunTasksUntil([this] { return !V().LogosLoading(); }));
   EXPECT_EQ(firstPixel("s1"), 0x0000FFu);
   EXPECT_EQ(firstPixel("m1"), tilePixel("m1"));
   EXPECT_EQ(firstPixel("c1"), tilePixel("c1"));
@@ -1116,9 +1126,9 @@ TEST_F(Loading, logos_arrive_as_avatars_without_waiting_for_each_other_and_come_
   EXPECT_TRUE(askedAgain.empty());
 
   // Loaded again: each cached logo is asked about once, and is current.
-  RefreshChannels();
+  V().RefreshChannels();
   ASSERT_TRUE(Loaded());
-  ASSERT_TRUE(desktop.RunTasksUntil([] { return !LogosLoading(); }));
+  ASSERT_TRUE(desktop.RunTasksUntil([this] { return !V().LogosLoading(); }));
   // What was no picture, or not there, is asked for as if new.
   EXPECT_EQ(askedAgain, (std::map<std::string, int>{{"red", 1}, {"slow", 1}}));
   EXPECT_EQ(asked, (std::map<std::string, int>{{"red", 1}, {"slow", 1}, {"missing", 2}, {"corrupt", 2}}));

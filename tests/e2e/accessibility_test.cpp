@@ -148,6 +148,7 @@ class Accessibility : public ::testing::Test {
     const std::string home = ::testing::TempDir() + "znv-a11y-" + std::to_string(getpid());
     setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
     setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
     ASSERT_TRUE(desktop.Start());
     // The pointer stays off the list: a hovered row has colours of its own.
     ASSERT_TRUE(Desktop::Xdotool({"mousemove", "0", "0"}));

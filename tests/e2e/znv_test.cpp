@@ -21,6 +21,7 @@
 #include "platform/gdi/Gdi.h"
 #include "platform/picture/Picture.h"
 #include "app/settings/Settings.h"
+#include "app/store/Store.h"
 #include "tests/support/Desktop.h"
 #include "tests/support/DirectorySite.h"
 #include "tests/support/LocalServer.h"
@@ -45,6 +46,7 @@ class Znv : public ::testing::Test {
                              ::testing::UnitTest::GetInstance()->current_test_info()->name();
     setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
     setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+    setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
     ASSERT_TRUE(desktop.Start());
   }
   void TearDown() override { stop = true; }
@@ -224,16 +226,14 @@ TEST_F(Znv, the_search_box_filters_plays_and_clears) {
 }
 
 // A right click on a channel opens its menu; 添加到收藏, the second entry,
-// chosen by keyboard, keeps the channel in the favourites' file.
+// chosen by keyboard, keeps the channel in the favourites.
 TEST_F(Znv, a_channels_right_click_menu_keeps_it_as_a_favourite) {
   Launch();
   ASSERT_TRUE(Desktop::WaitFor([&] { return CategoriesShow(); })) << "no categories";
   ASSERT_TRUE(Desktop::Xdotool({"mousemove", std::to_string(listX + 60), std::to_string(listY + 12), "click", "1"}));
-  const std::string file = std::string(getenv("XDG_CONFIG_HOME")) + "/znv/favourites";
   auto kept = [&] {
-    std::ifstream in(file);
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
-    return text.find("directory\tplay.asp?id=2\n") != std::string::npos;
+    const std::vector<Favourite> favourites = Store(Store::DefaultPath()).Favourites();
+    return std::find(favourites.begin(), favourites.end(), Favourite{"", "play.asp?id=2"}) != favourites.end();
   };
   // CCTV-2's row, the second under the opened header.
   EXPECT_TRUE(Desktop::WaitFor([&] {
@@ -255,12 +255,7 @@ TEST_F(Znv, the_splitter_widens_the_list_and_the_next_start_keeps_it) {
   ASSERT_TRUE(Desktop::Xdotool({"mouseup", "1"}));
   listX -= 100;
   EXPECT_TRUE(Desktop::WaitFor([&] { return CategoriesShow(); })) << "the list did not widen";
-  const std::string file = std::string(getenv("XDG_CONFIG_HOME")) + "/znv/settings";
-  const auto kept = [&] {
-    std::ifstream in(file);
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
-    return text.find("list-width=" + std::to_string(kDefaultListWidth + 100) + "\n") != std::string::npos;
-  };
+  const auto kept = [&] { return Store(Store::DefaultPath()).ReadSettings().listWidth == kDefaultListWidth + 100; };
   ASSERT_TRUE(Desktop::WaitFor(kept, std::chrono::seconds(5))) << "the width was not kept";
   const int first = desktop.LastLaunched();
   kill(first, SIGTERM);
@@ -319,7 +314,8 @@ TEST_F(Znv, a_stream_plays_in_the_window_gives_way_to_a_page_and_comes_back) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     r.set_content("#EXTM3U\n#EXTINF:-1 group-title=\"测试\",Pattern\n" + pattern + "\n", "audio/x-mpegurl");
   });
-  // The user's sources: the directory, then the playlist.
+  // The user's sources, as an earlier version kept them: the directory,
+  // then the playlist.
   const std::string folder = std::string(getenv("XDG_CONFIG_HOME")) + "/znv";
   std::filesystem::create_directories(folder);
   std::ofstream(folder + "/sources") << "directory\t频道目录\nplaylist\t测试\t" << server.Url("/tv.m3u") << "\n";
@@ -431,6 +427,7 @@ TEST(ZnvDemo, the_screenshot_shows_a_stream_playing) {
   const std::string home = ::testing::TempDir() + "znv-shot-" + std::to_string(getpid());
   setenv("XDG_CONFIG_HOME", (home + "/config").c_str(), 1);
   setenv("XDG_CACHE_HOME", (home + "/cache").c_str(), 1);
+  setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
   const std::string shot = home + "/shot.png";
   ASSERT_TRUE(Desktop::Run({ZNV_PATH, "--demo", "--screenshot", shot}));
   std::ifstream in(shot, std::ios::binary);

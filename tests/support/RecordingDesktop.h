@@ -1,4 +1,5 @@
-// A desktop that records instead of showing: message boxes with their
+// A desktop that records instead of showing, for a viewer made with its
+// services(): message boxes with their
 // answers given in advance, non-modal messages (recorded with the boxes),
 // addresses opened, the browser's address, the streams played, the menus shown, the list's hints, the status
 // line, the window's titles, the texts copied and download progress. Thread-safe, since the download thread
@@ -25,8 +26,7 @@ struct RecordedMessage {
 class RecordingDesktop {
  public:
   explicit RecordingDesktop(bool queued = false) {
-    DesktopServices& d = TheDesktop();
-    saved_ = d;
+    DesktopServices& d = services_;
     d.messageBox = [this](const std::string& title, const std::string& text, UINT flags) {
       std::lock_guard lock(mutex_);
       messages_.push_back({title, text, flags});
@@ -88,7 +88,7 @@ class RecordingDesktop {
       d.runOnWindowThread = [](std::function<void()> task) { task(); };
     }
   }
-  ~RecordingDesktop() { TheDesktop() = saved_; }
+  const DesktopServices& services() const { return services_; }
 
   void Answer(int answer) {
     std::lock_guard lock(mutex_);
@@ -129,7 +129,7 @@ class RecordingDesktop {
     return v;
   }
 
-  DesktopServices saved_;
+  DesktopServices services_;
   std::mutex mutex_;
   std::deque<int> answers_;
   std::deque<std::function<void()>> tasks_;

@@ -1,0 +1,290 @@
+#include "app/store/Store.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <system_error>
+
+#include "platform/files/UserFolders.h"
+
+namespace {
+
+// Each step takes the schema one version further; a database at version
+// n runs the steps from n on, each in the transaction that records it.
+constexpr const char* kMigrations[] = {
+    // 1: the state of the first versions' four files.
+    "CREATE TABLE sources(position INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, name TEXT NOT NULL,"
+    "                     address TEXT NOT NULL, guide TEXT NOT NULL);"
+    "CREATE TABLE favourites(position INTEGER PRIMARY KEY AUTOINCREMENT, source TEXT NOT NULL,"
+    "                        address TEXT NOT NULL, UNIQUE(source, address));"
+    "CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+    "CREATE TABLE verdicts(key TEXT PRIMARY KEY, live INTEGER NOT NULL, reason TEXT NOT NULL,"
+    "                      checked_at INTEGER NOT NULL);"
+    // What happened once: the old files read in, the sources saved.
+    "CREATE TABLE done(what TEXT PRIMARY KEY);",
+};
+static_assert(std::size(kMigrations) == Store::kSchemaVersion);
+
+// A prepared statement, finalised when it goes.
+class Statement {
+ public:
+  Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr); }
+  ~Statement() { sqlite3_finalize(statement_); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+
+  explicit operator bool() const { return statement_ != nullptr; }
+  Statement& Bind(int index, std::string_view text) {
+    sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Statement& Bind(int index, std::int64_t number) {
+    sqlite3_bind_int64(statement_, index, number);
+    return *this;
+  }
+  // True while a row comes.
+  bool Step() { return statement_ && sqlite3_step(statement_) == SQLITE_ROW; }
+  // True when a statement that returns no rows ran.
+  bool Run() { return statement_ && sqlite3_step(statement_) == SQLITE_DONE; }
+  std::string Text(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))) : std::string();
+  }
+  std::int64_t Number(int column) const { return sqlite3_column_int64(statement_, column); }
+
+ private:
+  sqlite3_stmt* statement_ = nullptr;
+};
+
+const char* KindName(Source::Kind kind) { return kind == Source::Kind::kDirectory ? "directory" : "playlist"; }
+
+bool InsertSource(sqlite3* db, const Source& source) {
+  return Statement(db, "INSERT INTO sources(kind, name, address, guide) VALUES(?, ?, ?, ?)")
+      .Bind(1, KindName(source.kind))
+      .Bind(2, source.name)
+      .Bind(3, source.address)
+      .Bind(4, source.guide)
+      .Run();
+}
+
+bool InsertFavourite(sqlite3* db, const Favourite& favourite) {
+  return Statement(db, "INSERT OR IGNORE INTO favourites(source, address) VALUES(?, ?)")
+      .Bind(1, favourite.source)
+      .Bind(2, favourite.address)
+      .Run();
+}
+
+bool InsertSetting(sqlite3* db, const std::string& key, const std::string& value) {
+  return Statement(db, "INSERT OR REPLACE INTO settings VALUES(?, ?)").Bind(1, key).Bind(2, value).Run();
+}
+
+bool InsertVerdict(sqlite3* db, const std::string& key, const KeptVerdict& verdict) {
+  return Statement(db, "INSERT OR REPLACE INTO verdicts VALUES(?, ?, ?, ?)")
+      .Bind(1, key)
+      .Bind(2, verdict.live ? 1 : 0)
+      .Bind(3, verdict.reason)
+      .Bind(4, verdict.checkedAt)
+      .Run();
+}
+
+bool Done(sqlite3* db, const char* what) {
+  return Statement(db, "SELECT 1 FROM done WHERE what=?").Bind(1, std::string_view(what)).Step();
+}
+
+// The saved sources; none when none were ever saved.
+std::optional<std::vector<Source>> SavedSources(sqlite3* db) {
+  if (!Done(db, "sources")) return std::nullopt;
+  std::vector<Source> sources;
+  Statement rows(db, "SELECT kind, name, address, guide FROM sources ORDER BY position");
+  while (rows.Step())
+    sources.push_back({rows.Text(0) == "directory" ? Source::Kind::kDirectory : Source::Kind::kPlaylist, rows.Text(1),
+                       rows.Text(2), rows.Text(3)});
+  return sources;
+}
+
+// From the first change on, the sources are saved: those shown until
+// then (the default ones) are kept first.
+bool SaveSourcesShown(sqlite3* db) {
+  if (Done(db, "sources")) return true;
+  bool written = true;
+  for (const Source& shown : DefaultSources()) written = written && InsertSource(db, shown);
+  return written && Statement(db, "INSERT INTO done VALUES('sources')").Run();
+}
+
+std::string InWords(const std::filesystem::path& file, const std::string& why) {
+  return "无法打开数据库 " + file.string() + "（" + why + "），本次的更改不会保存";
+}
+
+}  // namespace
+
+StateFiles DefaultStateFiles() {
+  return {SourcesFilePath(), FavouritesFilePath(), SettingsFilePath(), CheckResultsPath()};
+}
+
+std::filesystem::path Store::DefaultPath() { return UserFolder("XDG_DATA_HOME", ".local/share") / "znv" / "znv.db"; }
+
+Store::Store(const std::filesystem::path& file) {
+  const auto openAt = [this](const std::string& name) {
+    if (db_) sqlite3_close(db_);
+    db_ = nullptr;
+    return sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
+                           nullptr) == SQLITE_OK;
+  };
+  if (!file.empty()) {
+    std::error_code error;
+    std::filesystem::create_directories(file.parent_path(), error);
+    // A second viewer waits a little for the first's write, not forever.
+    if (openAt(file.string())) sqlite3_busy_timeout(db_, 2000);
+    if (db_ && Execute("PRAGMA journal_mode=WAL") && Execute("PRAGMA synchronous=NORMAL") && Migrate()) return;
+    failure_ = InWords(file, db_ ? sqlite3_errmsg(db_) : "out of memory");
+  }
+  openAt(":memory:");
+  Migrate();
+}
+
+Store::~Store() { sqlite3_close(db_); }
+
+bool Store::Execute(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+int Store::schemaVersion() {
+  std::lock_guard lock(mutex_);
+  Statement version(db_, "PRAGMA user_version");
+  return version.Step() ? static_cast<int>(version.Number(0)) : -1;
+}
+
+bool Store::InTransaction(const std::function<bool()>& change) {
+  if (!Execute("BEGIN IMMEDIATE")) return false;
+  if (change() && Execute("COMMIT")) return true;
+  Execute("ROLLBACK");
+  return false;
+}
+
+bool Store::Migrate() {
+  Statement read(db_, "PRAGMA user_version");
+  if (!read.Step()) return false;
+  const int version = static_cast<int>(read.Number(0));
+  // A later version's database is left as it is: this one cannot know it.
+  if (version > kSchemaVersion) return false;
+  for (int step = version; step < kSchemaVersion; ++step) {
+    const std::string record = "PRAGMA user_version=" + std::to_string(step + 1);
+    if (!InTransaction([&] { return Execute(kMigrations[step]) && Execute(record.c_str()); })) return false;
+  }
+  return true;
+}
+
+bool Store::ImportOnce(const StateFiles& files, std::vector<Unreadable>* unreadable) {
+  std::lock_guard lock(mutex_);
+  if (Done(db_, "imported")) return false;
+  std::vector<Unreadable> counted;
+  const auto count = [&counted](const std::filesystem::path& file, std::size_t lines) {
+    if (lines > 0) counted.push_back({file, lines});
+  };
+  std::size_t lines = 0;
+  const bool hadSources = std::filesystem::exists(files.sources);
+  const std::vector<Source> sources = ReadSources(files.sources, &lines);
+  count(files.sources, lines);
+  const std::vector<Favourite> favourites = ReadFavourites(files.favourites, &(lines = 0));
+  count(files.favourites, lines);
+  const Settings settings = ::ReadSettings(files.settings, &(lines = 0));
+  count(files.settings, lines);
+  const KeptVerdicts verdicts = ReadCheckResults(files.checks, &(lines = 0));
+  count(files.checks, lines);
+  const bool imported = InTransaction([&] {
+    bool written = true;
+    if (hadSources) {
+      for (const Source& source : sources) written = written && InsertSource(db_, source);
+      written = written && Execute("INSERT OR IGNORE INTO done VALUES('sources')");
+    }
+    for (const Favourite& favourite : favourites)
+      written = written && InsertFavourite(db_, favourite);
+    for (Setting setting : {Setting::kLastChannel, Setting::kPlayLastChannelAtStart, Setting::kVolume,
+                            Setting::kListView, Setting::kListWidth, Setting::kHideDeadChannels})
+      for (const auto& [key, value] : SettingValues(settings, setting))
+        written = written && InsertSetting(db_, key, value);
+    for (const auto& [key, verdict] : verdicts) written = written && InsertVerdict(db_, key, verdict);
+    return written && Execute("INSERT INTO done VALUES('imported')");
+  });
+  if (imported && unreadable) *unreadable = std::move(counted);
+  return imported;
+}
+
+std::optional<std::vector<Source>> Store::Sources() {
+  std::lock_guard lock(mutex_);
+  return SavedSources(db_);
+}
+
+bool Store::AddSource(const Source& source) {
+  std::lock_guard lock(mutex_);
+  return InTransaction([&] {
+    if (!SaveSourcesShown(db_)) return false;
+    const std::vector<Source> saved = SavedSources(db_).value_or(std::vector<Source>());
+    return std::find(saved.begin(), saved.end(), source) != saved.end() || InsertSource(db_, source);
+  });
+}
+
+bool Store::RemoveSource(const Source& source) {
+  std::lock_guard lock(mutex_);
+  return InTransaction([&] {
+    return SaveSourcesShown(db_) && Statement(db_, "DELETE FROM sources WHERE kind=? AND name=? AND address=? AND guide=?")
+                                        .Bind(1, KindName(source.kind))
+                                        .Bind(2, source.name)
+                                        .Bind(3, source.address)
+                                        .Bind(4, source.guide)
+                                        .Run();
+  });
+}
+
+std::vector<Favourite> Store::Favourites() {
+  std::lock_guard lock(mutex_);
+  std::vector<Favourite> favourites;
+  Statement rows(db_, "SELECT source, address FROM favourites ORDER BY position");
+  while (rows.Step()) favourites.push_back({rows.Text(0), rows.Text(1)});
+  return favourites;
+}
+
+bool Store::AddFavourite(const Favourite& favourite) {
+  std::lock_guard lock(mutex_);
+  return InsertFavourite(db_, favourite);
+}
+
+bool Store::RemoveFavourite(const Favourite& favourite) {
+  std::lock_guard lock(mutex_);
+  return Statement(db_, "DELETE FROM favourites WHERE source=? AND address=?")
+      .Bind(1, favourite.source)
+      .Bind(2, favourite.address)
+      .Run();
+}
+
+Settings Store::ReadSettings() {
+  std::lock_guard lock(mutex_);
+  Settings settings;
+  Statement rows(db_, "SELECT key, value FROM settings");
+  while (rows.Step()) TakeSetting(rows.Text(0), rows.Text(1), settings);
+  return settings;
+}
+
+bool Store::WriteSetting(const Settings& settings, Setting changed) {
+  std::lock_guard lock(mutex_);
+  return InTransaction([&] {
+    bool written = true;
+    for (const auto& [key, value] : SettingValues(settings, changed)) written = written && InsertSetting(db_, key, value);
+    return written;
+  });
+}
+
+KeptVerdicts Store::Verdicts() {
+  std::lock_guard lock(mutex_);
+  KeptVerdicts verdicts;
+  Statement rows(db_, "SELECT key, live, reason, checked_at FROM verdicts");
+  while (rows.Step()) verdicts[rows.Text(0)] = {rows.Number(1) != 0, rows.Text(2), rows.Number(3)};
+  return verdicts;
+}
+
+bool Store::WriteVerdicts(const KeptVerdicts& verdicts) {
+  std::lock_guard lock(mutex_);
+  return InTransaction([&] {
+    bool written = true;
+    for (const auto& [key, verdict] : verdicts) written = written && InsertVerdict(db_, key, verdict);
+    return written;
+  });
+}

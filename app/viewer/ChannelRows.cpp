@@ -1,0 +1,141 @@
+#include "app/viewer/ChannelRows.h"
+
+#include <algorithm>
+
+#include "resources/Resources.h"
+
+namespace {
+
+// A row as a channel shows: its name; a directory channel's link under it
+// (a playlist channel's line is left for what is on).
+void Describe(const Channel& channel, ItemInfo& info) {
+  info.name = channel.name;
+  info.signature = channel.fromPlaylist ? std::string_view() : channel.address;
+}
+
+}  // namespace
+
+ChannelRows::Added ChannelRows::AddCategories(std::span<const std::uint32_t> categories, const Shown& shown) {
+  Added added;
+  const std::vector<Category>& all = model_.categories();
+  // Which channels show, and so which categories hold any.
+  std::vector<std::uint32_t> withRows;
+  absl::flat_hash_map<ChannelId, bool> taken;
+  for (std::uint32_t category : categories) {
+    bool any = !shown;
+    if (shown)
+      for (ChannelId id : all[category].channels) {
+        const auto [verdict, first] = taken.try_emplace(id, false);
+        if (first) {
+          verdict->second = shown(*model_.Find(id));
+          if (!verdict->second) ++added.hidden;
+        }
+        any = any || verdict->second;
+      }
+    if (any) withRows.push_back(category);
+  }
+  std::vector<std::int32_t> groups;
+  firstRow_.resize(model_.channelCount(), 0);
+  ItemInfo info;
+  info.avatarPicture.assign(resources::DefaultAvatar().begin(), resources::DefaultAvatar().end());
+  info.online = 1;
+  for (std::uint32_t category : withRows) {
+    const std::int32_t group = list_.AddGroup(all[category].name);
+    groups.push_back(group);
+    if (group == 0) continue;
+    categoryOfGroup_[group] = category;
+    info.groupHandle = group;
+    for (ChannelId id : all[category].channels) {
+      if (shown && !taken[id]) continue;
+      Describe(*model_.Find(id), info);
+      if (!list_.AddItem(info)) continue;
+      if (firstRow_[id - 1] == 0) added.channels.push_back(id);
+      Map(info.itemHandle, id);
+    }
+  }
+  added.groups = std::move(groups);
+  return added;
+}
+
+void ChannelRows::Map(std::int32_t row, ChannelId channel) {
+  channelOfRow_[row] = channel;
+  if (firstRow_.size() < channel) firstRow_.resize(model_.channelCount(), 0);
+  if (firstRow_[channel - 1] == 0)
+    firstRow_[channel - 1] = row;
+  else
+    moreRows_[channel].push_back(row);
+}
+
+std::int32_t ChannelRows::AddRow(std::int32_t group, ChannelId channel) {
+  const Channel* shown = model_.Find(channel);
+  const std::vector<std::int32_t> rows = RowsOf(channel);
+  if (!shown || rows.empty()) return 0;
+  // As its first row shows it now: playable or not, what is on.
+  ItemInfo info;
+  if (!list_.GetItemInfo(rows.front(), info)) return 0;
+  info.groupHandle = group;
+  info.avatarPicture.assign(resources::DefaultAvatar().begin(), resources::DefaultAvatar().end());
+  if (!list_.AddItem(info)) return 0;
+  Map(info.itemHandle, channel);
+  return info.itemHandle;
+}
+
+void ChannelRows::RemoveRow(std::int32_t row) {
+  const auto found = channelOfRow_.find(row);
+  list_.RemoveItem(row);
+  if (found == channelOfRow_.end()) return;
+  const ChannelId channel = found->second;
+  channelOfRow_.erase(found);
+  std::vector<std::int32_t>& more = moreRows_[channel];
+  if (firstRow_[channel - 1] == row) {
+    firstRow_[channel - 1] = more.empty() ? 0 : more.front();
+    if (!more.empty()) more.erase(more.begin());
+  } else {
+    std::erase(more, row);
+  }
+  if (more.empty()) moreRows_.erase(channel);
+}
+
+void ChannelRows::Clear() {
+  channelOfRow_.clear();
+  firstRow_.clear();
+  moreRows_.clear();
+  categoryOfGroup_.clear();
+}
+
+ChannelId ChannelRows::ChannelOf(std::int32_t row) const {
+  const auto found = channelOfRow_.find(row);
+  return found == channelOfRow_.end() ? 0 : found->second;
+}
+
+std::vector<std::int32_t> ChannelRows::RowsOf(ChannelId channel) const {
+  std::vector<std::int32_t> rows;
+  if (channel == 0 || channel > firstRow_.size() || firstRow_[channel - 1] == 0) return rows;
+  rows.push_back(firstRow_[channel - 1]);
+  if (const auto more = moreRows_.find(channel); more != moreRows_.end())
+    rows.insert(rows.end(), more->second.begin(), more->second.end());
+  return rows;
+}
+
+std::optional<std::uint32_t> ChannelRows::CategoryOf(std::int32_t group) const {
+  const auto found = categoryOfGroup_.find(group);
+  if (found == categoryOfGroup_.end()) return std::nullopt;
+  return found->second;
+}
+
+void ChannelRows::SetPlayable(ChannelId channel, bool live) {
+  for (std::int32_t row : RowsOf(channel))
+    if (live)
+      list_.SetItemOnline(row);
+    else
+      list_.SetItemOffline(row);
+}
+
+void ChannelRows::SetLine(ChannelId channel, const std::string& line) {
+  ItemInfo info;
+  for (std::int32_t row : RowsOf(channel)) {
+    if (!list_.GetItemInfo(row, info) || info.signature == line) continue;
+    info.signature = line;
+    list_.SetItemInfo(info);
+  }
+}

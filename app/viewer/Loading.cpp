@@ -1,0 +1,195 @@
+// Loading the sources: each fetched and read by a job, added to the model
+// and the list on the window's thread as it arrives.
+#include <ctime>
+
+#include "app/directory/ChannelDirectory.h"
+#include "app/guide/GuideFetch.h"
+#include "app/logos/LetterTile.h"
+#include "app/viewer/LocalTime.h"
+#include "app/viewer/Viewer.h"
+
+namespace {
+
+constexpr char kLoadingHint[] = "正在加载频道列表…";
+constexpr char kRetryHint[] = "按 F5 或选择“选项 → 刷新频道列表”重试";
+
+std::string PlaylistOutcome(const Source& source, const Playlist& playlist) {
+  std::string outcome = source.name + "：" + std::to_string(playlist.channels.size()) + " 个频道";
+  if (playlist.skippedLines > 0) outcome += "，跳过 " + std::to_string(playlist.skippedLines) + " 行无法读取的内容";
+  if (playlist.localAddressesRefused > 0) outcome += "，" + LocalAddressesRefused(playlist);
+  return outcome;
+}
+
+}  // namespace
+
+void Viewer::ShowCurrentHint() {
+  const std::string searched = list_.GetFilter();
+  // A list with no rows shows no group and no channel.
+  const bool foundNone = !searched.empty() && list_.GetRowHandle(0) == -1;
+  if (desktop_.showListHint) desktop_.showListHint(foundNone ? "没有名称含“" + searched + "”的频道" : loading_.hint);
+}
+
+// The hint of the loading (or its failures); a search that finds nothing
+// says so over it, looked at again whenever the hint changes, as a load
+// may bring what was not there.
+void Viewer::ShowHint(const std::string& hint) {
+  loading_.hint = hint;
+  ShowCurrentHint();
+}
+
+void Viewer::StartLoadingChannels(const HttpOptions& options) {
+  if (loading_.pending > 0) return;
+  jobs_.JoinFinished();
+  const std::vector<Source>& sources = model_.sources();
+  loading_.options = options;
+  loading_.failures.clear();
+  loading_.outcomes.assign(sources.size(), {});
+  loading_.keptShown = loading_.keptDead = 0;
+  loading_.token = CancelToken();
+  loading_.pending = sources.size();
+  // The favourites' group comes first: a list only appends groups.
+  if (!favourites_.kept.empty() && favourites_.group == 0) favourites_.group = list_.AddGroup("收藏", 1);
+  ShowStatus("");
+  if (loading_.pending == 0) return ShowHint("");
+  ShowHint(kLoadingHint);
+  HttpOptions fetching = options;
+  const CancelToken token = loading_.token;
+  fetching.progress = [token](std::uint64_t, std::uint64_t) { return !token.cancelled(); };
+  for (std::uint32_t index = 0; index < sources.size(); ++index)
+    jobs_.RunBlocking(token, [this, index, source = sources[index], fetching](const CancelToken& token) {
+      Arrival arrival;
+      if (source.kind == Source::Kind::kDirectory) {
+        ListingPage listing = FetchListingPage(fetching);
+        arrival.fetched = listing.fetched;
+        arrival.failure = std::move(listing.failure);
+        if (listing.fetched) arrival.listing = std::make_shared<const DirectoryListing>(ReadListingPage(listing.page));
+      } else {
+        PlaylistBytes bytes = ReadPlaylistBytes(source.address, PlaylistFetchOptions(fetching));
+        arrival.fetched = bytes.read;
+        arrival.failure = std::move(bytes.failure);
+        if (bytes.read) arrival.playlist = std::make_shared<const Playlist>(ReadPlaylist(bytes.bytes, bytes.address));
+      }
+      jobs_.ToWindow(token, [this, index, arrival = std::move(arrival)] {
+        AddArrival(index, arrival);
+        --loading_.pending;
+        DropEmptyFavouritesGroup();
+        ShowOutcome();
+      });
+    });
+}
+
+void Viewer::RefreshChannels() {
+  // A load that runs is given up: its jobs end on their own.
+  if (ChannelsLoading()) {
+    loading_.token.Cancel();
+    loading_.pending = 0;
+  }
+  logos_.Stop();
+  list_.DeleteGroup();
+  list_.SetMarkedItem(0);
+  StopChannelCheck();
+  ForgetLoadedChannels();
+  StartLoadingChannels(loading_.options);
+}
+
+// What a load learnt of the list's rows, forgotten with them.
+void Viewer::ForgetLoadedChannels() {
+  programmes_.Forget();
+  rows_.Clear();
+  model_.Clear();
+  favourites_.group = 0;
+  favourites_.found.clear();
+  favourites_.copies.clear();
+}
+
+// A source's arrival: its channels added (a playlist's guides asked for),
+// or its failure noted; then what was kept of them found again.
+void Viewer::AddArrival(std::uint32_t index, const Arrival& arrival) {
+  const Source& source = model_.sources()[index];
+  std::string& outcome = loading_.outcomes[index];
+  if (source.kind == Source::Kind::kDirectory) {
+    const bool added = arrival.fetched && arrival.listing->hasBox;
+    if (added) {
+      rows_.AddCategories(model_.AddListing(index, arrival.listing));
+    } else {
+      loading_.failures.push_back(arrival.fetched ? "频道列表页面中没有频道" : arrival.failure);
+    }
+    outcome = source.name + (added ? "：已载入" : "：无法读取");
+  } else if (!arrival.fetched) {
+    loading_.failures.push_back("无法读取" + source.name + "：" + arrival.failure);
+    outcome = source.name + "：无法读取";
+  } else {
+    outcome = PlaylistOutcome(source, *arrival.playlist);
+    AddPlaylistArrival(index, arrival.playlist);
+  }
+  FindKeptChannels(index);
+}
+
+void Viewer::AddPlaylistArrival(std::uint32_t index, const std::shared_ptr<const Playlist>& playlist) {
+  const Source& source = model_.sources()[index];
+  ChannelRows::Shown shown;
+  if (settings_.hideDeadChannels)
+    shown = [this](const Channel& channel) {
+      const auto verdict = verdicts_.find(VerdictKey(channel.address, channel.userAgent, channel.referrer));
+      return verdict == verdicts_.end() || verdict->second.live;
+    };
+  const ChannelRows::Added added = rows_.AddCategories(model_.AddPlaylist(index, playlist), shown);
+  if (added.hidden > 0) loading_.outcomes[index] += "，隐藏 " + std::to_string(added.hidden) + " 个无法播放的频道";
+  // Each channel starts with the tile of its name's first letter, which
+  // its logo, when it has one that loads, takes the place of.
+  std::vector<LogoRequest> logos;
+  for (ChannelId id : added.channels) {
+    const Channel& channel = *model_.Find(id);
+    for (std::int32_t row : rows_.RowsOf(id)) {
+      if (HBITMAP tile = LetterTile(channel.name); tile && !list_.SetItemAvatar(row, tile)) DeleteObject(tile);
+      if (!channel.logo.empty()) logos.push_back({row, std::string(channel.logo)});
+    }
+  }
+  ShowKeptVerdicts(added.channels);
+  // The guides: the one the user gave for the source, else those the
+  // playlist names; how each went joins the source's outcome.
+  std::vector<std::string> guides =
+      source.guide.empty() ? PlaylistGuideAddresses(*playlist, source.address) : std::vector{source.guide};
+  programmes_.Load(std::move(guides), playlist, added.channels, loading_.options,
+                   [this, index](const std::string& outcome) {
+                     loading_.outcomes[index] += "；" + outcome;
+                     ShowOutcome();
+                   });
+  if (!logos.empty()) logos_.Load(std::move(logos), loading_.options);
+}
+
+// A playlist's channels as the last check found them: grey when dead.
+void Viewer::ShowKeptVerdicts(const std::vector<ChannelId>& channels) {
+  if (verdicts_.empty()) return;
+  for (ChannelId id : channels) {
+    const Channel& channel = *model_.Find(id);
+    const auto verdict = verdicts_.find(VerdictKey(channel.address, channel.userAgent, channel.referrer));
+    if (verdict == verdicts_.end()) continue;
+    if (!verdict->second.live) {
+      rows_.SetPlayable(id, false);
+      ++loading_.keptDead;
+    }
+    const std::int64_t at = verdict->second.checkedAt;
+    loading_.keptSince = loading_.keptShown++ == 0 ? at : std::min(loading_.keptSince, at);
+  }
+}
+
+// Once the last source is in: what each source gave in the status area,
+// and as the hint nothing, or every failure and how to try again.
+void Viewer::ShowOutcome() {
+  if (loading_.pending > 0) return;
+  std::string status;
+  for (const std::string& outcome : loading_.outcomes) status += (status.empty() ? "" : "；") + outcome;
+  if (loading_.keptShown > 0) {
+    status += "；上次检查（" + DayAndClock(loading_.keptSince) + "）：" + std::to_string(loading_.keptDead) + " 个无法播放";
+    if (std::time(nullptr) - loading_.keptSince > kVerdictGoesOldAfterSeconds) status += "，结果已超过一天";
+    list_.SortAllGroups();
+  }
+  for (const std::string& notice : notices_) status += "；" + notice;
+  notices_.clear();
+  ShowStatus(status);
+  if (loading_.failures.empty()) return ShowHint("");
+  std::string hint;
+  for (const std::string& failure : loading_.failures) hint += failure + "\n";
+  ShowHint(hint + kRetryHint);
+}

@@ -1,0 +1,116 @@
+#include "app/viewer/ProgrammeLines.h"
+
+#include <algorithm>
+#include <ctime>
+#include <optional>
+
+#include "app/guide/GuideFetch.h"
+#include "app/viewer/LocalTime.h"
+
+namespace {
+
+std::string GuideOutcome(const FetchedGuide& fetched, std::size_t matched) {
+  if (!fetched.failure.empty() && fetched.guide.programmeCount() == 0) return "节目单无法读取：" + fetched.failure;
+  std::string outcome = "节目单：" + std::to_string(matched) + " 个频道有节目";
+  if (!fetched.failure.empty()) outcome += "（读到一半：" + fetched.failure + "）";
+  return outcome;
+}
+
+}  // namespace
+
+std::string ProgrammeLine(const GuideProgramme& programme) {
+  return std::string(programme.title) + "（至 " + ClockText(programme.stop.time) + "）";
+}
+
+void ProgrammeLines::Load(std::vector<std::string> addresses, std::shared_ptr<const Playlist> playlist,
+                          std::vector<ChannelId> channels, const HttpOptions& options,
+                          std::function<void(const std::string& outcome)> told) {
+  if (addresses.empty() || channels.empty()) return;
+  // What the job needs of each channel, copied: the model may forget it meanwhile.
+  struct Wanted {
+    ChannelId id;
+    std::string tvgId, tvgName, name;
+  };
+  std::vector<Wanted> wanted;
+  wanted.reserve(channels.size());
+  for (ChannelId id : channels)
+    if (const Channel* channel = model_.Find(id))
+      wanted.push_back({id, std::string(channel->tvgId), std::string(channel->tvgName), std::string(channel->name)});
+  jobs_.RunBlocking(token_, [this, addresses = std::move(addresses), playlist = std::move(playlist),
+                             wanted = std::move(wanted), fetching = GuideFetchOptions(options),
+                             told = std::move(told)](const CancelToken& token) {
+    GuideRequest request;
+    request.from = std::time(nullptr);
+    for (const PlaylistChannel& channel : playlist->channels) request.Want(channel.tvgId, channel.tvgName, channel.name);
+    for (const std::string& address : addresses) {
+      if (token.cancelled()) return;
+      auto fetched = std::make_shared<FetchedGuide>(FetchGuide(address, fetching, request, token.flag()));
+      std::vector<std::pair<ChannelId, Guide::Channel>> shown;
+      for (const Wanted& channel : wanted)
+        if (const auto found = fetched->guide.FindChannel(channel.tvgId, channel.tvgName, channel.name))
+          shown.emplace_back(channel.id, *found);
+      jobs_.ToWindow(token, [this, fetched, shown = std::move(shown), told] {
+        told(GuideOutcome(*fetched, shown.size()));
+        ShowGuide(std::shared_ptr<const Guide>(fetched, &fetched->guide), shown);
+      });
+    }
+  });
+}
+
+void ProgrammeLines::ShowGuide(std::shared_ptr<const Guide> guide,
+                               const std::vector<std::pair<ChannelId, Guide::Channel>>& shown) {
+  const std::size_t index = guides_.size();
+  guides_.push_back(std::move(guide));
+  for (const auto& [channel, inGuide] : shown) byChannel_.try_emplace(channel, Shown{index, inGuide});
+  ShowLines();
+}
+
+void ProgrammeLines::ShowLines() {
+  const GuideTime now = std::time(nullptr);
+  for (const auto& [channel, shown] : byChannel_) {
+    const std::optional<GuideProgramme> on = guides_[shown.guide]->ProgrammeAt(shown.channel, now);
+    rows_.SetLine(channel, on ? ProgrammeLine(*on) : std::string());
+  }
+  std::optional<GuideTime> next;
+  for (const auto& guide : guides_)
+    if (const std::optional<GuideTime> change = guide->NextChange(now); change && (!next || *change < *next))
+      next = change;
+  if (!timerWindow_) return;
+  if (!next) {
+    KillTimer(timerWindow_, TimerId());
+    return;
+  }
+  // A little after the change, so that the programme starting is on; at
+  // least every hour, in case the clock was set meanwhile.
+  const GuideTime wait = std::clamp<GuideTime>((*next - now) * 1000 + 500, 1000, 3600 * 1000);
+  // The timer's id is this object, which its call finds again by it.
+  SetTimer(timerWindow_, TimerId(), static_cast<UINT>(wait), [](HWND, UINT, UINT_PTR id, DWORD) {
+    reinterpret_cast<ProgrammeLines*>(id)->ShowLines();
+  });
+}
+
+ProgrammeLines::~ProgrammeLines() {
+  if (timerWindow_ && IsWindow(timerWindow_)) KillTimer(timerWindow_, TimerId());
+}
+
+void ProgrammeLines::Forget() {
+  token_.Cancel();
+  token_ = CancelToken();
+  guides_.clear();
+  byChannel_.clear();
+  if (timerWindow_) KillTimer(timerWindow_, TimerId());
+}
+
+std::string ProgrammeLines::NowAndNext(ChannelId channel) const {
+  const auto found = byChannel_.find(channel);
+  if (found == byChannel_.end()) return {};
+  const Guide& guide = *guides_[found->second.guide];
+  const GuideTime now = std::time(nullptr);
+  std::string text;
+  if (const auto on = guide.ProgrammeAt(found->second.channel, now))
+    text = "正在播出：" + std::string(on->title) + "（" + ClockText(on->start.time) + "–" + ClockText(on->stop.time) + "）";
+  if (const auto next = guide.ProgrammeAfter(found->second.channel, now))
+    text += (text.empty() ? "" : "；") + std::string("下一个：") + std::string(next->title) + "（" +
+            ClockText(next->start.time) + "）";
+  return text;
+}
