@@ -31,7 +31,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/check/StreamCheck.h"
+#include "app/media/StreamCheck.h"
 
 namespace {
 

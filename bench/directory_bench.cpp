@@ -3,7 +3,7 @@
 // list. Time per page byte should not grow with the page.
 #include <benchmark/benchmark.h>
 
-#include "app/directory/ChannelDirectory.h"
+#include "app/viewer/DirectoryList.h"
 #include "bench/BenchSupport.h"
 #include "platform/text/Gbk.h"
 

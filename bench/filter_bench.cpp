@@ -27,10 +27,10 @@
 #include <string>
 #include <vector>
 
-#include "app/playlist/Playlist.h"
-#include "app/sources/Sources.h"
+#include "app/readers/Playlist.h"
 #include "bench/BenchSupport.h"
 #include "bench/GeneratedPlaylist.h"
+#include "bench/ShownPlaylist.h"
 
 namespace {
 
@@ -102,12 +102,16 @@ void TimeTyping(benchmark::State& state, const std::string& name, const std::str
 struct OurList {
   OurList() : holder(MakeHolder()) {
     list.CreateList(holder, 0, kSmallView, {}, {}, TextEncoding::kUtf8);
-    AddPlaylist(list, ThePlaylist(), "");
+    shown = std::make_unique<ShownPlaylist>(list, ThePlaylist());
     ProcessPendingMessages();
   }
-  ~OurList() { DiscardList(list, holder); }
+  ~OurList() {
+    shown.reset();
+    DiscardList(list, holder);
+  }
   HWND holder;
   QQListBox list;
+  std::unique_ptr<ShownPlaylist> shown;
 };
 
 // What the viewer's search box does with each change of its text.

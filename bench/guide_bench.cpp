@@ -17,7 +17,7 @@
 #include <fstream>
 #include <string>
 
-#include "app/guide/GuideFetch.h"
+#include "app/net/GuideFetch.h"
 #include "tests/support/Gzip.h"
 
 namespace {

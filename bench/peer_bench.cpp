@@ -35,10 +35,10 @@
 #include <string>
 #include <vector>
 
-#include "app/playlist/Playlist.h"
-#include "app/sources/Sources.h"
+#include "app/readers/Playlist.h"
 #include "bench/BenchSupport.h"
 #include "bench/GeneratedPlaylist.h"
+#include "bench/ShownPlaylist.h"
 #include "resources/Resources.h"
 
 namespace {
@@ -225,8 +225,9 @@ void OursPlaylistFill(benchmark::State& state, int channels) {
     QQListBox list;
     list.CreateList(holder, 0, kSmallView, {}, {}, TextEncoding::kUtf8);
     state.ResumeTiming();
-    AddPlaylist(list, playlist, "");
+    auto shown = std::make_unique<ShownPlaylist>(list, playlist);
     state.PauseTiming();
+    shown.reset();
     DiscardList(list, holder);
     state.ResumeTiming();
   }

@@ -12,7 +12,7 @@
 
 #include "app/demo/DemoChannels.h"
 #include "app/demo/DemoServer.h"
-#include "app/player/StreamPlayer.h"
+#include "app/media/StreamPlayer.h"
 #include "tests/support/GtkScreen.h"
 #include "tests/support/TestStreams.h"
 

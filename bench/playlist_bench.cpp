@@ -11,10 +11,10 @@
 #include <string>
 
 #include "app/logos/LetterTile.h"
-#include "app/playlist/Playlist.h"
-#include "app/sources/Sources.h"
+#include "app/readers/Playlist.h"
 #include "bench/BenchSupport.h"
 #include "bench/GeneratedPlaylist.h"
+#include "bench/ShownPlaylist.h"
 
 namespace {
 
@@ -54,10 +54,12 @@ void BM_ReadAndFill(benchmark::State& state) {
     list.CreateList(holder, 0, kSmallView, {}, {}, TextEncoding::kUtf8);
     const long residentBefore = ResidentBytes(), heapBefore = HeapBytesInUse();
     state.ResumeTiming();
-    AddPlaylist(list, ReadPlaylist(text, "http://lists.example/tv.m3u"), "");
+    auto shown = std::make_unique<ShownPlaylist>(
+        list, std::make_shared<const Playlist>(ReadPlaylist(text, "http://lists.example/tv.m3u")));
     state.PauseTiming();
     residentPerChannel = double(ResidentBytes() - residentBefore) / channels;
     heapPerChannel = double(HeapBytesInUse() - heapBefore) / channels;
+    shown.reset();
     DiscardList(list, holder);
     state.ResumeTiming();
   }
@@ -82,13 +84,13 @@ void BM_LetterTiles(benchmark::State& state) {
     HWND holder = MakeHolder();
     QQListBox list;
     list.CreateList(holder, 0, kSmallView, {}, {}, TextEncoding::kUtf8);
-    const AddedPlaylist added = AddPlaylist(list, playlist, "");
+    const ShownPlaylist shown(list, playlist);
     const long heapBefore = HeapBytesInUse();
     state.ResumeTiming();
-    for (std::size_t i = 0; i < added.items.size(); ++i)
-      if (HBITMAP tile = LetterTile(playlist.channels[added.itemChannels[i]].name);
-          tile && !list.SetItemAvatar(added.items[i], tile))
-        DeleteObject(tile);
+    for (ChannelId id : shown.added().channels)
+      for (std::int32_t row : shown.rows().RowsOf(id))
+        if (HBITMAP tile = LetterTile(shown.model().Find(id)->name); tile && !list.SetItemAvatar(row, tile))
+          DeleteObject(tile);
     state.PauseTiming();
     heapPerChannel = double(HeapBytesInUse() - heapBefore) / channels;
     DiscardList(list, holder);

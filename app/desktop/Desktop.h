@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/player/StreamToPlay.h"
+#include "app/desktop/StreamToPlay.h"
 #include "platform/win/WinDef.h"
 
 // Message box flags and answers.

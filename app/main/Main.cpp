@@ -13,10 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "app/cli/CommandLineModes.h"
 #include "app/demo/DemoServer.h"
-#include "app/directory/ChannelDirectory.h"
-#include "app/sources/Listing.h"
-#include "app/sources/Sources.h"
+#include "app/model/Source.h"
+#include "app/net/ListingFetch.h"
+#include "app/net/PlaylistFetch.h"
+#include "app/store/StateFiles.h"
 #include "app/store/Store.h"
 #include "app/viewer/Viewer.h"
 #include "app/window/MainWindow.h"

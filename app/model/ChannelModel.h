@@ -20,9 +20,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/directory/ChannelDirectory.h"
-#include "app/playlist/Playlist.h"
-#include "app/sources/Sources.h"
+#include "app/model/Source.h"
+#include "app/readers/ListingPage.h"
+#include "app/readers/Playlist.h"
 
 // 0 is no channel.
 using ChannelId = std::uint32_t;

@@ -117,10 +117,6 @@ std::string InWords(const std::filesystem::path& file, const std::string& why) {
 
 }  // namespace
 
-StateFiles DefaultStateFiles() {
-  return {SourcesFilePath(), FavouritesFilePath(), SettingsFilePath(), CheckResultsPath()};
-}
-
 std::filesystem::path Store::DefaultPath() { return UserFolder("XDG_DATA_HOME", ".local/share") / "znv" / "znv.db"; }
 
 Store::Store(const std::filesystem::path& file) {
@@ -197,8 +193,7 @@ bool Store::ImportOnce(const StateFiles& files, std::vector<Unreadable>* unreada
     }
     for (const Favourite& favourite : favourites)
       written = written && InsertFavourite(db_, favourite);
-    for (Setting setting : {Setting::kLastChannel, Setting::kPlayLastChannelAtStart, Setting::kVolume,
-                            Setting::kListView, Setting::kListWidth, Setting::kHideDeadChannels})
+    for (Setting setting : kEverySetting)
       for (const auto& [key, value] : SettingValues(settings, setting))
         written = written && InsertSetting(db_, key, value);
     for (const auto& [key, verdict] : verdicts) written = written && InsertVerdict(db_, key, verdict);

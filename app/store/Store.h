@@ -24,19 +24,13 @@
 #include <string>
 #include <vector>
 
-#include "app/check/CheckResults.h"
-#include "app/favourites/Favourites.h"
-#include "app/settings/Settings.h"
-#include "app/sources/Sources.h"
+#include "app/model/Favourite.h"
+#include "app/model/Settings.h"
+#include "app/model/Source.h"
+#include "app/model/Verdicts.h"
+#include "app/store/StateFiles.h"
 
 struct sqlite3;
-
-// The files the viewer kept its state in before the store: read into it
-// once, at its first start, and left in place.
-struct StateFiles {
-  std::filesystem::path sources, favourites, settings, checks;
-};
-StateFiles DefaultStateFiles();
 
 class Store {
  public:
@@ -58,8 +52,8 @@ class Store {
   const std::string& failure() const { return failure_; }
   int schemaVersion();
 
-  // Reads the old state files into a store that has never had them; true
-  // when it did so now. Lines of those files that do not read are counted
+  // Reads the files of earlier versions into a store that has never had
+  // them, and leaves them in place; true when it did so now. Lines of those files that do not read are counted
   // in `unreadable`, by file.
   struct Unreadable {
     std::filesystem::path file;

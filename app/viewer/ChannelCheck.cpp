@@ -3,7 +3,7 @@
 // when the check ends.
 #include <ctime>
 
-#include "app/check/StreamCheck.h"
+#include "app/media/StreamCheck.h"
 #include "app/viewer/LocalTime.h"
 #include "app/viewer/Viewer.h"
 

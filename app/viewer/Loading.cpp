@@ -2,9 +2,11 @@
 // and the list on the window's thread as it arrives.
 #include <ctime>
 
-#include "app/directory/ChannelDirectory.h"
-#include "app/guide/GuideFetch.h"
 #include "app/logos/LetterTile.h"
+#include "app/net/GuideFetch.h"
+#include "app/net/ListingFetch.h"
+#include "app/net/PlaylistFetch.h"
+#include "app/readers/ListingPage.h"
 #include "app/viewer/LocalTime.h"
 #include "app/viewer/Viewer.h"
 

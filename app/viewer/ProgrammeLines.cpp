@@ -4,7 +4,7 @@
 #include <ctime>
 #include <optional>
 
-#include "app/guide/GuideFetch.h"
+#include "app/net/GuideFetch.h"
 #include "app/viewer/LocalTime.h"
 
 namespace {

@@ -14,9 +14,9 @@
 
 #include <absl/container/flat_hash_map.h>
 
-#include "app/guide/Guide.h"
 #include "app/jobs/Jobs.h"
 #include "app/model/ChannelModel.h"
+#include "app/readers/Guide.h"
 #include "app/viewer/ChannelRows.h"
 #include "platform/net/Http.h"
 

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "app/directory/ChannelDirectory.h"
+#include "app/net/ListingFetch.h"
+#include "app/readers/ListingPage.h"
 #include "platform/controls/ListBox.h"
 #include "platform/text/Gbk.h"
 

@@ -25,16 +25,16 @@
 #include <string>
 #include <vector>
 
-#include "app/check/CheckResults.h"
 #include "app/desktop/Desktop.h"
-#include "app/favourites/Favourites.h"
 #include "app/jobs/Jobs.h"
 #include "app/logos/Logos.h"
 #include "app/model/ChannelModel.h"
-#include "app/settings/Settings.h"
-#include "app/sources/Sources.h"
+#include "app/model/Favourite.h"
+#include "app/model/Settings.h"
+#include "app/model/Source.h"
+#include "app/model/Verdicts.h"
 #include "app/store/Store.h"
-#include "app/update/Update.h"
+#include "app/update/Updater.h"
 #include "app/viewer/ChannelRows.h"
 #include "app/viewer/ProgrammeLines.h"
 #include "listbox/QQListBox.h"

@@ -7,9 +7,9 @@
 #include <functional>
 #include <string>
 
-#include "app/commands/Commands.h"
-#include "app/player/StreamPlayer.h"
-#include "app/settings/Settings.h"
+#include "app/media/StreamPlayer.h"
+#include "app/model/Settings.h"
+#include "app/viewer/Commands.h"
 #include "app/viewer/Viewer.h"
 #include "platform/host/GtkHost.h"
 #include "platform/text/Gbk.h"

@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "app/viewer/ProgrammeLines.h"
-#include "app/check/StreamCheck.h"
-#include "app/commands/Commands.h"
 #include "app/demo/DemoChannels.h"
 #include "app/demo/DemoGuide.h"
 #include "app/demo/DemoLogos.h"
 #include "app/demo/DemoServer.h"
-#include "app/guide/Guide.h"
-#include "app/playlist/Playlist.h"
+#include "app/media/StreamCheck.h"
+#include "app/readers/Guide.h"
+#include "app/readers/Playlist.h"
+#include "app/viewer/Commands.h"
+#include "app/viewer/ProgrammeLines.h"
 #include "listbox/core/Item.h"
 #include "platform/net/Http.h"
 #include "platform/picture/Picture.h"

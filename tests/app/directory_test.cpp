@@ -1,6 +1,6 @@
 // The channel directory against a real HTTP server on 127.0.0.1: listing
 // pages in, groups and items out.
-#include "app/directory/ChannelDirectory.h"
+#include "app/viewer/DirectoryList.h"
 #include "tests/support/ListTest.h"
 #include "tests/support/LocalServer.h"
 

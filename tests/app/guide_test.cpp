@@ -14,10 +14,12 @@
 #include <sstream>
 #include <thread>
 
-#include "app/guide/Guide.h"
-#include "app/guide/GuideFetch.h"
-#include "app/sources/Listing.h"
-#include "app/sources/Sources.h"
+#include "app/cli/CommandLineModes.h"
+#include "app/model/Source.h"
+#include "app/net/GuideFetch.h"
+#include "app/net/PlaylistFetch.h"
+#include "app/readers/Guide.h"
+#include "app/store/StateFiles.h"
 #include "platform/text/Gbk.h"
 #include "tests/support/Gzip.h"
 #include "tests/support/LocalServer.h"

@@ -3,7 +3,7 @@
 // arrive on screen, a radio shows its logo and title, every failure says
 // why within the player's start limit and 重试 plays once the server is
 // mended, a stream that breaks off is tried again once.
-#include "app/player/StreamPlayer.h"
+#include "app/media/StreamPlayer.h"
 
 #include <arpa/inet.h>
 #include <gtk/gtk.h>

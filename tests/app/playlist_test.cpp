@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "app/playlist/Playlist.h"
+#include "app/readers/Playlist.h"
 #include "platform/text/Utf8.h"
 
 namespace {

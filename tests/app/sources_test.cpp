@@ -7,11 +7,14 @@
 #include <sstream>
 #include <thread>
 
-#include "app/check/CheckResults.h"
-#include "app/favourites/Favourites.h"
-#include "app/settings/Settings.h"
-#include "app/sources/Listing.h"
-#include "app/sources/Sources.h"
+#include "app/cli/CommandLineModes.h"
+#include "app/logos/Logos.h"
+#include "app/model/Favourite.h"
+#include "app/model/Settings.h"
+#include "app/model/Source.h"
+#include "app/model/Verdicts.h"
+#include "app/net/PlaylistFetch.h"
+#include "app/store/StateFiles.h"
 #include "platform/files/LineFile.h"
 #include "tests/support/Gzip.h"
 #include "tests/support/ListTest.h"

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <thread>
 
-#include "app/check/StreamCheck.h"
-#include "app/sources/Listing.h"
+#include "app/cli/CommandLineModes.h"
+#include "app/media/StreamCheck.h"
 #include "tests/support/LocalServer.h"
 
 namespace {

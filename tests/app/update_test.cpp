@@ -10,7 +10,7 @@
 #include <fstream>
 #include <thread>
 
-#include "app/update/Update.h"
+#include "app/update/Updater.h"
 #include "platform/text/Gbk.h"
 #include "tests/support/Desktop.h"
 #include "tests/support/LocalServer.h"

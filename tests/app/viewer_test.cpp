@@ -15,15 +15,15 @@
 #include <iomanip>
 #include <sstream>
 
-#include "app/check/CheckResults.h"
-#include "app/commands/Commands.h"
-#include "app/store/Store.h"
-#include "app/viewer/Viewer.h"
-#include "app/directory/ChannelDirectory.h"
-#include "app/favourites/Favourites.h"
 #include "app/logos/LetterTile.h"
 #include "app/logos/Logos.h"
-#include "app/settings/Settings.h"
+#include "app/model/Favourite.h"
+#include "app/model/Settings.h"
+#include "app/model/Verdicts.h"
+#include "app/store/Store.h"
+#include "app/viewer/Commands.h"
+#include "app/viewer/DirectoryList.h"
+#include "app/viewer/Viewer.h"
 #include "listbox/core/Item.h"
 #include "platform/files/LineFile.h"
 #include "platform/host/Headless.h"

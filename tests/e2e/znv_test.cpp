@@ -18,10 +18,10 @@
 #include <sstream>
 
 #include "app/demo/DemoServer.h"
+#include "app/model/Settings.h"
+#include "app/store/Store.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/picture/Picture.h"
-#include "app/settings/Settings.h"
-#include "app/store/Store.h"
 #include "tests/support/Desktop.h"
 #include "tests/support/DirectorySite.h"
 #include "tests/support/LocalServer.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/directory/ChannelDirectory.h"
+#include "app/viewer/DirectoryList.h"
 #include "listbox/core/ListRegistry.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/playlist/Playlist.h"
+#include "app/readers/Playlist.h"
 #include "platform/text/Utf8.h"
 
 namespace {

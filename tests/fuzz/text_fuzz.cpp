@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <string>
 
-#include "app/update/Update.h"
+#include "app/readers/UpdateNotice.h"
 #include "platform/gdi/Gdi.h"
-#include "platform/win/WinUser.h"
 #include "platform/text/Gbk.h"
 #include "platform/text/Utf8.h"
+#include "platform/win/WinUser.h"
 
 namespace {
 

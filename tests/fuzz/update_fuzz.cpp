@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/update/Update.h"
+#include "app/readers/UpdateNotice.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view page(reinterpret_cast<const char*>(data), size);

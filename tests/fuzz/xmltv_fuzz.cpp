@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "app/guide/Guide.h"
+#include "app/readers/Guide.h"
 #include "platform/text/Utf8.h"
 
 namespace {

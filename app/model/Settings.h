@@ -1,0 +1,41 @@
+// The viewer's settings, each kept under a key as a text value.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+inline constexpr int kDefaultListWidth = 280;
+inline constexpr int kNarrowestList = 128;
+inline constexpr int kWidestList = 4096;
+
+struct Settings {
+  // The channel played last: its source's address (empty for the
+  // directory site) and its link as its item keeps it.
+  std::string lastSource;
+  std::string lastChannel;
+  bool playLastChannelAtStart = false;  // 选项 → 启动时播放上次的频道
+  double volume = 1.0;                  // the player's, 0 … 1
+  // The channel list's view: 0 large, 1 medium (both show what is on
+  // under each name), 2 small.
+  int listView = 2;
+  // The channel list's width in the window, in pixels, as the splitter
+  // left it.
+  int listWidth = kDefaultListWidth;
+  bool hideDeadChannels = false;  // 选项 → 隐藏无法播放的频道
+};
+
+// What one change of the settings sets: the other settings are kept as
+// they are, whoever set them.
+enum class Setting { kLastChannel, kPlayLastChannelAtStart, kVolume, kListView, kListWidth, kHideDeadChannels };
+inline constexpr Setting kEverySetting[] = {Setting::kLastChannel, Setting::kPlayLastChannelAtStart, Setting::kVolume,
+                                            Setting::kListView,    Setting::kListWidth,
+                                            Setting::kHideDeadChannels};
+
+// The keys and values that hold one setting.
+std::vector<std::pair<std::string, std::string>> SettingValues(const Settings& settings, Setting setting);
+// Takes one key's value into `settings`; false when it is not one of ours
+// or its value does not read.
+bool TakeSetting(std::string_view key, std::string_view value, Settings& settings);
