@@ -31,14 +31,17 @@ constexpr auto kAtMost = std::chrono::seconds(60);
 struct Run {
   Viewer* viewer = nullptr;
   Clock::time_point lastTick{}, started = Clock::now(), checkStarted{};
-  double maxGapMs = 0, loadMs = 0;
+  double maxGapMs = 0, maxGapAtMs = 0, loadMs = 0;
   bool checking = false, closed = false;
 };
 
 gboolean Tick(gpointer data) {
   Run& run = *static_cast<Run*>(data);
   const Clock::time_point now = Clock::now();
-  if (run.lastTick != Clock::time_point{}) run.maxGapMs = std::max(run.maxGapMs, Ms(now - run.lastTick).count());
+  if (run.lastTick != Clock::time_point{} && Ms(now - run.lastTick).count() > run.maxGapMs) {
+    run.maxGapMs = Ms(now - run.lastTick).count();
+    run.maxGapAtMs = Ms(now - run.started).count();
+  }
   run.lastTick = now;
   return G_SOURCE_CONTINUE;
 }
@@ -92,7 +95,7 @@ void BM_WindowLoopWhileLoading(benchmark::State& state) {
   });
   // Every stream is gone: each verdict comes back at once.
   server.server().Get(R"(/live/.*)", [](const httplib::Request&, httplib::Response& r) { r.status = 404; });
-  double maxGapMs = 0, loadMs = 0;
+  double maxGapMs = 0, maxGapAtMs = 0, loadMs = 0;
   for (auto _ : state) {
     std::filesystem::remove_all(cache);
     Viewer viewer(GtkDesktop());
@@ -104,12 +107,18 @@ void BM_WindowLoopWhileLoading(benchmark::State& state) {
     RunMainWindow(viewer, {});
     g_source_remove(tick);
     g_source_remove(drive);
-    maxGapMs = std::max(maxGapMs, run.maxGapMs);
+    if (run.maxGapMs > maxGapMs) {
+      maxGapMs = run.maxGapMs;
+      maxGapAtMs = run.maxGapAtMs;
+    }
     loadMs = std::max(loadMs, run.loadMs);
     state.SetIterationTime(Ms(Clock::now() - run.started).count() / 1000);
   }
   std::filesystem::remove_all(cache);
   state.counters["max_gap_ms"] = maxGapMs;
+  // When the longest gap ended, from the window's start: beside load_ms,
+  // whether it came while the list loaded or while the check ran.
+  state.counters["max_gap_at_ms"] = maxGapAtMs;
   state.counters["load_ms"] = loadMs;
 }
 BENCHMARK(BM_WindowLoopWhileLoading)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);

@@ -13,6 +13,7 @@
 #include "app/demo/DemoChannels.h"
 #include "app/demo/DemoServer.h"
 #include "app/media/StreamPlayer.h"
+#include "platform/host/GtkHost.h"
 #include "tests/support/GtkScreen.h"
 #include "tests/support/TestStreams.h"
 
@@ -36,12 +37,13 @@ void BM_FirstHlsPicture(benchmark::State& state) {
     state.SkipWithError("GStreamer could not make the test stream");
     return;
   }
+  Jobs jobs(RunOnGtkThread);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 453, 400);
   gtk_widget_show(window);
   double toFrame = 0;
   for (auto _ : state) {
-    auto player = std::make_unique<StreamPlayer>();
+    auto player = std::make_unique<StreamPlayer>(jobs);
     gtk_container_add(GTK_CONTAINER(window), player->widget());
     gtk_widget_show_all(window);
     PumpGtkUntil([&] { return gtk_widget_get_mapped(player->widget()); }, std::chrono::seconds(5));
@@ -80,7 +82,8 @@ void BM_LiveStartToMoving(benchmark::State& state, DemoChannel::Stream kind) {
   const std::string address = demo.Root() + DemoStreamPath(*channel);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 453, 400);
-  StreamPlayer player;
+  Jobs jobs(RunOnGtkThread);
+  StreamPlayer player(jobs);
   gtk_container_add(GTK_CONTAINER(window), player.widget());
   gtk_widget_show_all(window);
   PumpGtkUntil([&] { return gtk_widget_get_mapped(player.widget()); }, std::chrono::seconds(5));

@@ -74,7 +74,9 @@ std::string FailureWords(const GError* error, const std::string& debug, const st
 }  // namespace
 
 struct StreamPlayer::Impl {
+  explicit Impl(Jobs& jobs) : jobs(jobs) {}
   StreamPlayer* owner = nullptr;
+  Jobs& jobs;
   PlayerLimits limits;
   GstElement* playbin = nullptr;
   GtkWidget* root = nullptr;  // an event box over everything, for the pointer
@@ -112,8 +114,9 @@ struct StreamPlayer::Impl {
   std::int64_t lastPosition = -1;
   Clock::time_point startedAt, lastProgress;
   std::atomic<bool> pictureSeen{false};
-  // Gone with the player: what the window's thread is told later checks it.
-  const std::shared_ptr<const bool> alive = std::make_shared<const bool>(true);
+  // Cancelled with the player: what the window's thread is told later is
+  // dropped then.
+  CancelToken alive;
   std::atomic<unsigned> generation{0};
 
   void ShowWords(const std::string& text, const char* button = nullptr) {
@@ -397,22 +400,13 @@ struct StreamPlayer::Impl {
   static GstPadProbeReturn OnPicture(GstPad*, GstPadProbeInfo*, gpointer data) {
     auto* self = static_cast<Impl*>(data);
     if (self->pictureSeen.exchange(true)) return GST_PAD_PROBE_OK;
-    // The note may come after the player is gone: it holds the player
-    // only while the player lives.
-    struct Note {
-      Impl* self;
-      std::weak_ptr<const bool> alive;
-      unsigned generation;
-    };
-    g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer p) {
-      auto* note = static_cast<Note*>(p);
-      if (note->alive.expired()) return G_SOURCE_REMOVE;
-      Impl* self = note->self;
-      if (note->generation != self->generation) return G_SOURCE_REMOVE;
+    // The word may reach the window's thread after the player is gone, or
+    // after another start: it is dropped then.
+    self->jobs.ToWindow(self->alive, [self, generation = self->generation.load()] {
+      if (generation != self->generation) return;
       gtk_widget_set_visible(self->curtain, FALSE);
       if (self->owner->onFirstPicture) self->owner->onFirstPicture();
-      return G_SOURCE_REMOVE;
-    }, new Note{self, self->alive, self->generation}, [](gpointer p) { delete static_cast<Note*>(p); });
+    });
     return GST_PAD_PROBE_OK;
   }
 
@@ -547,7 +541,7 @@ struct StreamPlayer::Impl {
   }
 };
 
-StreamPlayer::StreamPlayer(PlayerLimits limits) : impl_(std::make_unique<Impl>()) {
+StreamPlayer::StreamPlayer(Jobs& jobs, PlayerLimits limits) : impl_(std::make_unique<Impl>(jobs)) {
   if (!gst_is_initialized()) gst_init(nullptr, nullptr);
   Impl& p = *impl_;
   p.owner = this;
@@ -569,6 +563,7 @@ StreamPlayer::StreamPlayer(PlayerLimits limits) : impl_(std::make_unique<Impl>()
 
 StreamPlayer::~StreamPlayer() {
   Impl& p = *impl_;
+  p.alive.Cancel();
   p.StopPipeline();
   if (p.barHider) g_source_remove(p.barHider);
   if (p.levelHider) g_source_remove(p.levelHider);

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "app/desktop/StreamToPlay.h"
+#include "app/jobs/Jobs.h"
 
 inline constexpr long kStartLimitMs = 10000;
 inline constexpr long kStallLimitMs = 6000;
@@ -34,7 +35,8 @@ class StreamPlayer {
  public:
   enum class Phase { kStopped, kConnecting, kBuffering, kPlaying, kFailed, kEnded };
 
-  explicit StreamPlayer(PlayerLimits limits = {});
+  // What it tells the window's thread goes through `jobs`.
+  explicit StreamPlayer(Jobs& jobs, PlayerLimits limits = {});
   ~StreamPlayer();
   StreamPlayer(const StreamPlayer&) = delete;
   StreamPlayer& operator=(const StreamPlayer&) = delete;

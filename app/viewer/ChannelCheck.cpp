@@ -1,6 +1,7 @@
 // The channel check: playlist channels' streams checked by a job
 // (StreamCheck.h), each verdict shown as it comes and kept in the store
 // when the check ends.
+#include <chrono>
 #include <ctime>
 
 #include "app/media/StreamCheck.h"
@@ -8,6 +9,8 @@
 #include "app/viewer/Viewer.h"
 
 namespace {
+
+constexpr auto kProgressEvery = std::chrono::milliseconds(100);
 
 std::string CheckProgress(std::size_t checked, std::size_t total, std::size_t dead) {
   return "已检查 " + std::to_string(checked) + " / " + std::to_string(total) + "，" + std::to_string(dead) + " 个无法播放";
@@ -24,13 +27,14 @@ bool Viewer::StartChannelCheck(std::int32_t group) {
   if (!CheckPossible()) return false;
   std::vector<ChannelId> channels;
   if (group == 0) {
-    // Every playlist channel shown, each once, in the list's order.
-    for (const std::int32_t shown : list_.GetGroups())
-      if (const std::optional<std::uint32_t> category = rows_.CategoryOf(shown))
-        for (const std::int32_t row : list_.GetGroupItems(shown))
-          if (const Channel* channel = model_.Find(rows_.ChannelOf(row));
-              channel && channel->fromPlaylist && rows_.RowsOf(channel->id).front() == row)
-            channels.push_back(channel->id);
+    // Every playlist channel the list shows, each once.
+    std::vector<bool> taken(model_.channelCount() + 1, false);
+    for (const Category& category : model_.categories())
+      for (ChannelId id : category.channels)
+        if (!taken[id] && model_.Find(id)->fromPlaylist && rows_.Shows(id)) {
+          taken[id] = true;
+          channels.push_back(id);
+        }
   } else {
     for (const std::int32_t row : list_.GetGroupItems(group))
       if (const Channel* channel = model_.Find(rows_.ChannelOf(row)); channel && channel->fromPlaylist)
@@ -53,35 +57,56 @@ bool Viewer::StartChannelCheckOf(std::span<const std::int32_t> rows) {
 void Viewer::StopChannelCheck() { check_.token.Cancel(); }
 
 void Viewer::CheckChannels(std::vector<ChannelId> channels) {
-  std::vector<StreamRequest> requests;
-  requests.reserve(channels.size());
+  // What the job asks for, read there: views into the playlists, which it
+  // keeps while it runs whatever the model forgets meanwhile.
+  struct Asked {
+    ChannelId id;
+    std::string_view address, userAgent, referrer;
+  };
+  std::vector<Asked> asked;
+  asked.reserve(channels.size());
   for (ChannelId id : channels) {
     const Channel& channel = *model_.Find(id);
-    requests.push_back({std::string(channel.address), {std::string(channel.userAgent), std::string(channel.referrer)}});
+    asked.push_back({id, channel.address, channel.userAgent, channel.referrer});
   }
+  std::vector<std::shared_ptr<const Playlist>> playlists;
+  for (std::uint32_t source = 0; source < model_.sources().size(); ++source)
+    if (auto playlist = model_.PlaylistOf(source)) playlists.push_back(std::move(playlist));
   check_ = {};
   check_.running = true;
-  check_.total = requests.size();
+  check_.total = asked.size();
   ShowStatus(CheckProgress(0, check_.total, 0));
-  jobs_.RunBlocking(check_.token, [this, requests = std::move(requests), channels = std::move(channels),
+  jobs_.RunBlocking(check_.token, [this, asked = std::move(asked), playlists = std::move(playlists),
                                    options = loading_.options](const CancelToken& token) {
+    std::vector<StreamRequest> requests;
+    requests.reserve(asked.size());
+    for (const Asked& channel : asked)
+      requests.push_back({std::string(channel.address), {std::string(channel.userAgent), std::string(channel.referrer)}});
     CheckStreams(requests, options, kStreamChecksAtOnce, token.flag(),
                  [&](std::size_t index, const StreamVerdict& verdict) {
-                   jobs_.ToWindow(token, [this, id = channels[index], request = requests[index], verdict] {
-                     const KeptVerdict kept = {verdict.live, verdict.reason, std::int64_t(std::time(nullptr))};
-                     const std::string key =
-                         VerdictKey(request.address, request.headers.userAgent, request.headers.referrer);
-                     verdicts_[key] = kept;
-                     check_.found[key] = kept;
-                     rows_.SetPlayable(id, verdict.live);
-                     ++check_.checked;
-                     if (!verdict.live) ++check_.dead;
-                     ShowStatus(CheckProgress(check_.checked, check_.total, check_.dead));
+                   jobs_.ToWindow(token, [this, id = asked[index].id, request = requests[index], verdict] {
+                     ShowVerdict(id, request, verdict);
                    });
                  });
     // The check's last word reaches the window even when it was stopped.
     jobs_.ToWindow(CancelToken(), [this, token] { EndChannelCheck(token); });
   });
+}
+
+// A verdict as it comes: kept, the channel's rows shown playable or not,
+// and the progress in the status area, a few times a second at most.
+void Viewer::ShowVerdict(ChannelId id, const StreamRequest& request, const StreamVerdict& verdict) {
+  const KeptVerdict kept = {verdict.live, verdict.reason, std::int64_t(std::time(nullptr))};
+  const std::string key = VerdictKey(request.address, request.headers.userAgent, request.headers.referrer);
+  verdicts_[key] = kept;
+  check_.found[key] = kept;
+  rows_.SetPlayable(id, verdict.live);
+  ++check_.checked;
+  if (!verdict.live) ++check_.dead;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - check_.progressShown < kProgressEvery && check_.checked < check_.total) return;
+  check_.progressShown = now;
+  ShowStatus(CheckProgress(check_.checked, check_.total, check_.dead));
 }
 
 // The check is over: what it found kept, and unless it was stopped the
@@ -101,8 +126,7 @@ void Viewer::EndChannelCheck(const CancelToken& token) {
 // found; empty when it plays or was never checked.
 std::string Viewer::WhyDead(ChannelId id) const {
   const Channel* channel = model_.Find(id);
-  if (!channel) return {};
-  const auto verdict = verdicts_.find(VerdictKey(channel->address, channel->userAgent, channel->referrer));
-  if (verdict == verdicts_.end() || verdict->second.live) return {};
-  return "无法播放：" + verdict->second.reason + "（检查于 " + DayAndClock(verdict->second.checkedAt) + "）";
+  const KeptVerdict* kept = channel ? KeptVerdictOf(*channel) : nullptr;
+  if (!kept || kept->live) return {};
+  return "无法播放：" + kept->reason + "（检查于 " + DayAndClock(kept->checkedAt) + "）";
 }

@@ -1,6 +1,7 @@
 #include "app/viewer/ChannelRows.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "resources/Resources.h"
 
@@ -15,46 +16,63 @@ void Describe(const Channel& channel, ItemInfo& info) {
 
 }  // namespace
 
-ChannelRows::Added ChannelRows::AddCategories(std::span<const std::uint32_t> categories, const Shown& shown) {
-  Added added;
+ChannelRows::Filling ChannelRows::StartFilling(std::span<const std::uint32_t> categories, const Shown& shown) {
+  Filling filling;
+  filling.shown = shown;
   const std::vector<Category>& all = model_.categories();
   // Which channels show, and so which categories hold any.
-  std::vector<std::uint32_t> withRows;
-  absl::flat_hash_map<ChannelId, bool> taken;
   for (std::uint32_t category : categories) {
     bool any = !shown;
     if (shown)
       for (ChannelId id : all[category].channels) {
-        const auto [verdict, first] = taken.try_emplace(id, false);
+        const auto [verdict, first] = filling.taken.try_emplace(id, false);
         if (first) {
           verdict->second = shown(*model_.Find(id));
-          if (!verdict->second) ++added.hidden;
+          if (!verdict->second) ++filling.added.hidden;
         }
         any = any || verdict->second;
       }
-    if (any) withRows.push_back(category);
+    if (any) filling.categories.push_back(category);
   }
-  std::vector<std::int32_t> groups;
+  return filling;
+}
+
+bool ChannelRows::FillSome(Filling& filling, std::size_t rows) {
+  const std::vector<Category>& all = model_.categories();
   firstRow_.resize(model_.channelCount(), 0);
   ItemInfo info;
   info.avatarPicture.assign(resources::DefaultAvatar().begin(), resources::DefaultAvatar().end());
   info.online = 1;
-  for (std::uint32_t category : withRows) {
-    const std::int32_t group = list_.AddGroup(all[category].name);
-    groups.push_back(group);
-    if (group == 0) continue;
-    categoryOfGroup_[group] = category;
-    info.groupHandle = group;
-    for (ChannelId id : all[category].channels) {
-      if (shown && !taken[id]) continue;
+  for (std::size_t added = 0; filling.category < filling.categories.size();) {
+    const Category& category = all[filling.categories[filling.category]];
+    // A category's group comes as its first slice starts.
+    if (filling.position == 0) {
+      filling.group = list_.AddGroup(category.name);
+      filling.added.groups.push_back(filling.group);
+      if (filling.group != 0) categoryOfGroup_[filling.group] = filling.categories[filling.category];
+    }
+    info.groupHandle = filling.group;
+    for (; filling.group != 0 && filling.position < category.channels.size(); ++filling.position) {
+      if (added == rows) return false;
+      const ChannelId id = category.channels[filling.position];
+      if (filling.shown && !filling.taken[id]) continue;
       Describe(*model_.Find(id), info);
       if (!list_.AddItem(info)) continue;
-      if (firstRow_[id - 1] == 0) added.channels.push_back(id);
+      ++added;
+      if (firstRow_[id - 1] == 0) filling.added.channels.push_back(id);
       Map(info.itemHandle, id);
+      filling.rows.emplace_back(info.itemHandle, id);
     }
+    ++filling.category;
+    filling.position = 0;
   }
-  added.groups = std::move(groups);
-  return added;
+  return true;
+}
+
+ChannelRows::Added ChannelRows::AddCategories(std::span<const std::uint32_t> categories, const Shown& shown) {
+  Filling filling = StartFilling(categories, shown);
+  FillSome(filling, SIZE_MAX);
+  return std::move(filling.added);
 }
 
 void ChannelRows::Map(std::int32_t row, ChannelId channel) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <absl/container/flat_hash_map.h>
@@ -33,6 +34,20 @@ class ChannelRows {
   // takes get rows, and a category none of whose channels shows gets no
   // group.
   Added AddCategories(std::span<const std::uint32_t> categories, const Shown& shown = {});
+  // The same a slice at a time, so that the window's loop never waits long
+  // for a large source: FillSome adds up to `rows` rows, and answers
+  // whether every row is in.
+  struct Filling {
+    std::vector<std::uint32_t> categories;  // those with rows
+    std::size_t category = 0, position = 0;
+    std::int32_t group = 0;
+    Shown shown;
+    absl::flat_hash_map<ChannelId, bool> taken;
+    Added added;
+    std::vector<std::pair<std::int32_t, ChannelId>> rows;  // every row added, with its channel
+  };
+  Filling StartFilling(std::span<const std::uint32_t> categories, const Shown& shown = {});
+  bool FillSome(Filling& filling, std::size_t rows);
   // A further row of `channel` at the end of `group` (a favourite's copy),
   // shown as its other rows are; 0 when it could not be added.
   std::int32_t AddRow(std::int32_t group, ChannelId channel);
@@ -43,6 +58,7 @@ class ChannelRows {
   // The channel a row shows; 0 for a group's header or no row.
   ChannelId ChannelOf(std::int32_t row) const;
   std::vector<std::int32_t> RowsOf(ChannelId channel) const;
+  bool Shows(ChannelId channel) const { return channel != 0 && channel <= firstRow_.size() && firstRow_[channel - 1] != 0; }
   // The category a group shows; none for a group of the viewer's own.
   std::optional<std::uint32_t> CategoryOf(std::int32_t group) const;
 

@@ -14,6 +14,8 @@ namespace {
 
 constexpr char kLoadingHint[] = "正在加载频道列表…";
 constexpr char kRetryHint[] = "按 F5 或选择“选项 → 刷新频道列表”重试";
+// Rows added in one turn of the window's loop: a few milliseconds' work.
+constexpr std::size_t kRowsPerSlice = 2000;
 
 std::string PlaylistOutcome(const Source& source, const Playlist& playlist) {
   std::string outcome = source.name + "：" + std::to_string(playlist.channels.size()) + " 个频道";
@@ -71,12 +73,7 @@ void Viewer::StartLoadingChannels(const HttpOptions& options) {
         arrival.failure = std::move(bytes.failure);
         if (bytes.read) arrival.playlist = std::make_shared<const Playlist>(ReadPlaylist(bytes.bytes, bytes.address));
       }
-      jobs_.ToWindow(token, [this, index, arrival = std::move(arrival)] {
-        AddArrival(index, arrival);
-        --loading_.pending;
-        DropEmptyFavouritesGroup();
-        ShowOutcome();
-      });
+      jobs_.ToWindow(token, [this, index, arrival = std::move(arrival)] { AddArrival(index, arrival); });
     });
 }
 
@@ -104,7 +101,7 @@ void Viewer::ForgetLoadedChannels() {
   favourites_.copies.clear();
 }
 
-// A source's arrival: its channels added (a playlist's guides asked for),
+// A source's arrival: its channels added (a playlist's a slice at a time),
 // or its failure noted; then what was kept of them found again.
 void Viewer::AddArrival(std::uint32_t index, const Arrival& arrival) {
   const Source& source = model_.sources()[index];
@@ -122,34 +119,57 @@ void Viewer::AddArrival(std::uint32_t index, const Arrival& arrival) {
     outcome = source.name + "：无法读取";
   } else {
     outcome = PlaylistOutcome(source, *arrival.playlist);
-    AddPlaylistArrival(index, arrival.playlist);
+    return AddPlaylistArrival(index, arrival.playlist);
   }
+  SourceIn(index);
+}
+
+// Every row of the source is in: the favourites and the last channel
+// among them found, and once the last source is in, the outcome said.
+void Viewer::SourceIn(std::uint32_t index) {
   FindKeptChannels(index);
+  --loading_.pending;
+  DropEmptyFavouritesGroup();
+  ShowOutcome();
 }
 
 void Viewer::AddPlaylistArrival(std::uint32_t index, const std::shared_ptr<const Playlist>& playlist) {
-  const Source& source = model_.sources()[index];
   ChannelRows::Shown shown;
   if (settings_.hideDeadChannels)
     shown = [this](const Channel& channel) {
-      const auto verdict = verdicts_.find(VerdictKey(channel.address, channel.userAgent, channel.referrer));
-      return verdict == verdicts_.end() || verdict->second.live;
+      const KeptVerdict* kept = KeptVerdictOf(channel);
+      return !kept || kept->live;
     };
-  const ChannelRows::Added added = rows_.AddCategories(model_.AddPlaylist(index, playlist), shown);
-  if (added.hidden > 0) loading_.outcomes[index] += "，隐藏 " + std::to_string(added.hidden) + " 个无法播放的频道";
-  // Each channel starts with the tile of its name's first letter, which
-  // its logo, when it has one that loads, takes the place of.
+  auto filling = std::make_shared<ChannelRows::Filling>(rows_.StartFilling(model_.AddPlaylist(index, playlist), shown));
+  FillPlaylistRows(index, playlist, filling);
+}
+
+// A slice of a playlist's rows, each with the tile of its name's first
+// letter (which its logo, when it has one that loads, takes the place of),
+// grey when the last check found its channel dead; then the next slice, on a
+// later turn of the window's loop. Once every row is in, the playlist's
+// guides are read.
+void Viewer::FillPlaylistRows(std::uint32_t index, const std::shared_ptr<const Playlist>& playlist,
+                              const std::shared_ptr<ChannelRows::Filling>& filling) {
+  const std::size_t rowsBefore = filling->rows.size(), channelsBefore = filling->added.channels.size();
+  const bool done = rows_.FillSome(*filling, kRowsPerSlice);
   std::vector<LogoRequest> logos;
-  for (ChannelId id : added.channels) {
+  for (std::size_t i = rowsBefore; i < filling->rows.size(); ++i) {
+    const auto [row, id] = filling->rows[i];
     const Channel& channel = *model_.Find(id);
-    for (std::int32_t row : rows_.RowsOf(id)) {
-      if (HBITMAP tile = LetterTile(channel.name); tile && !list_.SetItemAvatar(row, tile)) DeleteObject(tile);
-      if (!channel.logo.empty()) logos.push_back({row, std::string(channel.logo)});
-    }
+    if (HBITMAP tile = LetterTile(channel.name); tile && !list_.SetItemAvatar(row, tile)) DeleteObject(tile);
+    if (!channel.logo.empty()) logos.push_back({row, std::string(channel.logo)});
+    if (const KeptVerdict* kept = KeptVerdictOf(channel); kept && !kept->live) list_.SetItemOffline(row);
   }
-  ShowKeptVerdicts(added.channels);
+  CountKeptVerdicts(std::span(filling->added.channels).subspan(channelsBefore));
+  if (!logos.empty()) logos_.Load(std::move(logos), loading_.options);
+  if (!done)
+    return jobs_.ToWindow(loading_.token, [this, index, playlist, filling] { FillPlaylistRows(index, playlist, filling); });
+  const ChannelRows::Added& added = filling->added;
+  if (added.hidden > 0) loading_.outcomes[index] += "，隐藏 " + std::to_string(added.hidden) + " 个无法播放的频道";
   // The guides: the one the user gave for the source, else those the
   // playlist names; how each went joins the source's outcome.
+  const Source& source = model_.sources()[index];
   std::vector<std::string> guides =
       source.guide.empty() ? PlaylistGuideAddresses(*playlist, source.address) : std::vector{source.guide};
   programmes_.Load(std::move(guides), playlist, added.channels, loading_.options,
@@ -157,22 +177,24 @@ void Viewer::AddPlaylistArrival(std::uint32_t index, const std::shared_ptr<const
                      loading_.outcomes[index] += "；" + outcome;
                      ShowOutcome();
                    });
-  if (!logos.empty()) logos_.Load(std::move(logos), loading_.options);
+  SourceIn(index);
 }
 
-// A playlist's channels as the last check found them: grey when dead.
-void Viewer::ShowKeptVerdicts(const std::vector<ChannelId>& channels) {
-  if (verdicts_.empty()) return;
+// What the last check found of the channel; none when it was not checked.
+const KeptVerdict* Viewer::KeptVerdictOf(const Channel& channel) const {
+  if (verdicts_.empty()) return nullptr;
+  const auto verdict = verdicts_.find(VerdictKey(channel.address, channel.userAgent, channel.referrer));
+  return verdict == verdicts_.end() ? nullptr : &verdict->second;
+}
+
+// How many of these channels the last check found dead, and when the
+// oldest of those verdicts was found: for the status once the load is over.
+void Viewer::CountKeptVerdicts(std::span<const ChannelId> channels) {
   for (ChannelId id : channels) {
-    const Channel& channel = *model_.Find(id);
-    const auto verdict = verdicts_.find(VerdictKey(channel.address, channel.userAgent, channel.referrer));
-    if (verdict == verdicts_.end()) continue;
-    if (!verdict->second.live) {
-      rows_.SetPlayable(id, false);
-      ++loading_.keptDead;
-    }
-    const std::int64_t at = verdict->second.checkedAt;
-    loading_.keptSince = loading_.keptShown++ == 0 ? at : std::min(loading_.keptSince, at);
+    const KeptVerdict* kept = KeptVerdictOf(*model_.Find(id));
+    if (!kept) continue;
+    if (!kept->live) ++loading_.keptDead;
+    loading_.keptSince = loading_.keptShown++ == 0 ? kept->checkedAt : std::min(loading_.keptSince, kept->checkedAt);
   }
 }
 

@@ -26,18 +26,14 @@ void ProgrammeLines::Load(std::vector<std::string> addresses, std::shared_ptr<co
                           std::vector<ChannelId> channels, const HttpOptions& options,
                           std::function<void(const std::string& outcome)> told) {
   if (addresses.empty() || channels.empty()) return;
-  // What the job needs of each channel, copied: the model may forget it meanwhile.
-  struct Wanted {
-    ChannelId id;
-    std::string tvgId, tvgName, name;
-  };
-  std::vector<Wanted> wanted;
-  wanted.reserve(channels.size());
+  // Each channel with its entry in the playlist, which the job reads: the
+  // model may forget the channel meanwhile, the job keeps the playlist.
+  std::vector<std::pair<ChannelId, std::uint32_t>> entries;
+  entries.reserve(channels.size());
   for (ChannelId id : channels)
-    if (const Channel* channel = model_.Find(id))
-      wanted.push_back({id, std::string(channel->tvgId), std::string(channel->tvgName), std::string(channel->name)});
+    if (const Channel* channel = model_.Find(id)) entries.emplace_back(id, channel->entry);
   jobs_.RunBlocking(token_, [this, addresses = std::move(addresses), playlist = std::move(playlist),
-                             wanted = std::move(wanted), fetching = GuideFetchOptions(options),
+                             entries = std::move(entries), fetching = GuideFetchOptions(options),
                              told = std::move(told)](const CancelToken& token) {
     GuideRequest request;
     request.from = std::time(nullptr);
@@ -46,9 +42,11 @@ void ProgrammeLines::Load(std::vector<std::string> addresses, std::shared_ptr<co
       if (token.cancelled()) return;
       auto fetched = std::make_shared<FetchedGuide>(FetchGuide(address, fetching, request, token.flag()));
       std::vector<std::pair<ChannelId, Guide::Channel>> shown;
-      for (const Wanted& channel : wanted)
+      for (const auto& [id, entry] : entries) {
+        const PlaylistChannel& channel = playlist->channels[entry];
         if (const auto found = fetched->guide.FindChannel(channel.tvgId, channel.tvgName, channel.name))
-          shown.emplace_back(channel.id, *found);
+          shown.emplace_back(id, *found);
+      }
       jobs_.ToWindow(token, [this, fetched, shown = std::move(shown), told] {
         told(GuideOutcome(*fetched, shown.size()));
         ShowGuide(std::shared_ptr<const Guide>(fetched, &fetched->guide), shown);

@@ -15,6 +15,7 @@
 // favourites; the channel check; what is on under each name.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -28,6 +29,7 @@
 #include "app/desktop/Desktop.h"
 #include "app/jobs/Jobs.h"
 #include "app/logos/Logos.h"
+#include "app/media/StreamCheck.h"
 #include "app/model/ChannelModel.h"
 #include "app/model/Favourite.h"
 #include "app/model/Settings.h"
@@ -165,6 +167,7 @@ class Viewer {
     CancelToken token;
     bool running = false;
     std::size_t total = 0, checked = 0, dead = 0;
+    std::chrono::steady_clock::time_point progressShown{};
     KeptVerdicts found;  // by this check, written when it ends
   };
   // The favourites, and their group in the list.
@@ -184,8 +187,12 @@ class Viewer {
   // Loading.cpp
   void AddArrival(std::uint32_t source, const Arrival& arrival);
   void AddPlaylistArrival(std::uint32_t source, const std::shared_ptr<const Playlist>& playlist);
+  void FillPlaylistRows(std::uint32_t source, const std::shared_ptr<const Playlist>& playlist,
+                        const std::shared_ptr<ChannelRows::Filling>& filling);
+  void SourceIn(std::uint32_t source);
   void ShowOutcome();
-  void ShowKeptVerdicts(const std::vector<ChannelId>& channels);
+  const KeptVerdict* KeptVerdictOf(const Channel& channel) const;
+  void CountKeptVerdicts(std::span<const ChannelId> channels);
   void ForgetLoadedChannels();
   void ShowHint(const std::string& hint);
   void ShowCurrentHint();
@@ -200,6 +207,7 @@ class Viewer {
   void ComeBackToLastChannel(ChannelId channel);
   // Check.cpp
   void CheckChannels(std::vector<ChannelId> channels);
+  void ShowVerdict(ChannelId channel, const StreamRequest& request, const StreamVerdict& verdict);
   void EndChannelCheck(const CancelToken& token);
   std::string WhyDead(ChannelId channel) const;
   bool CheckPossible() const { return !ChannelCheckRunning() && !ChannelsLoading(); }

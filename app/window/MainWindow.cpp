@@ -235,14 +235,7 @@ DesktopServices GtkDesktop() {
     gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.c_str(), -1);
   };
   desktop.downloadProgress = ShowDownloadProgress;
-  desktop.runOnWindowThread = [](std::function<void()> task) {
-    using Task = std::function<void()>;
-    // A task the loop never reaches goes with its source.
-    g_idle_add_full(G_PRIORITY_DEFAULT, [](gpointer data) {
-      (*static_cast<Task*>(data))();
-      return G_SOURCE_REMOVE;
-    }, new Task(std::move(task)), [](gpointer data) { delete static_cast<Task*>(data); });
-  };
+  desktop.runOnWindowThread = RunOnGtkThread;
   return desktop;
 }
 
@@ -726,7 +719,7 @@ int RunMainWindow(Viewer& shown, const MainWindowOptions& options) {
   g_object_unref(settings);
   gtk_widget_set_size_request(GTK_WIDGET(browser), kSmallestPictureWidth, kSmallestPictureHeight);
   g_signal_connect(browser, "button-press-event", G_CALLBACK(PictureButton), nullptr);
-  player = new StreamPlayer;
+  player = new StreamPlayer(viewer->jobs());
   g_signal_connect(player->widget(), "button-press-event", G_CALLBACK(PictureButton), nullptr);
   gtk_widget_add_events(player->widget(), GDK_SCROLL_MASK);
   g_signal_connect(player->widget(), "scroll-event", G_CALLBACK(PictureScroll), nullptr);
@@ -763,6 +756,7 @@ int RunMainWindow(Viewer& shown, const MainWindowOptions& options) {
   gtk_main();
   // Nothing of the viewer's runs once the window's parts are gone.
   viewer->jobs().Stop();
+  DropGtkThreadTasks();
   delete player;
   player = nullptr;
   if (volumeKeeper) g_source_remove(volumeKeeper);

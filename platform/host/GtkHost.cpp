@@ -1,6 +1,10 @@
 #include "platform/host/GtkHost.h"
 
+#include <chrono>
 #include <cmath>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <unordered_map>
 
 #include "platform/host/detail/GtkAccessible.h"
@@ -288,4 +292,48 @@ GtkWidget* HostWidgetOf(HWND topLevel) {
 
 HWND HostedWindowOf(GtkWidget* widget) {
   return static_cast<HWND>(g_object_get_data(G_OBJECT(widget), "platform-window"));
+}
+
+namespace {
+
+struct GtkThreadTasks {
+  std::mutex mutex;
+  std::deque<std::function<void()>> waiting;
+  guint runner = 0;
+};
+GtkThreadTasks gtkThreadTasks;
+constexpr auto kTasksPerTurn = std::chrono::milliseconds(8);
+
+gboolean RunSomeTasks(gpointer) {
+  const auto end = std::chrono::steady_clock::now() + kTasksPerTurn;
+  do {
+    std::function<void()> task;
+    {
+      std::lock_guard lock(gtkThreadTasks.mutex);
+      if (gtkThreadTasks.waiting.empty()) {
+        gtkThreadTasks.runner = 0;
+        return G_SOURCE_REMOVE;
+      }
+      task = std::move(gtkThreadTasks.waiting.front());
+      gtkThreadTasks.waiting.pop_front();
+    }
+    task();
+  } while (std::chrono::steady_clock::now() < end);
+  return G_SOURCE_CONTINUE;
+}
+
+}  // namespace
+
+void RunOnGtkThread(std::function<void()> task) {
+  std::lock_guard lock(gtkThreadTasks.mutex);
+  gtkThreadTasks.waiting.push_back(std::move(task));
+  if (gtkThreadTasks.runner == 0) gtkThreadTasks.runner = g_idle_add(RunSomeTasks, nullptr);
+}
+
+void DropGtkThreadTasks() {
+  std::deque<std::function<void()>> dropped;
+  std::lock_guard lock(gtkThreadTasks.mutex);
+  dropped.swap(gtkThreadTasks.waiting);
+  if (gtkThreadTasks.runner) g_source_remove(gtkThreadTasks.runner);
+  gtkThreadTasks.runner = 0;
 }

@@ -14,6 +14,8 @@
 
 #include <gtk/gtk.h>
 
+#include <functional>
+
 #include "platform/win/WinUser.h"
 
 /// Call after gtk_init, before the first window paints; it starts the
@@ -26,3 +28,11 @@ void StartGtkHost();
 /// to it. The platform's screen coordinates are the widget's, moved by the
 /// window's position. NULL for a window that is not top-level.
 GtkWidget* CreateHostWidget(HWND topLevel);
+
+/// Runs `task` on GTK's thread soon; callable from any thread. Tasks run in
+/// the order given, a few milliseconds' worth at a turn of the loop, so
+/// that a flood of them never holds up the window's own events for long.
+void RunOnGtkThread(std::function<void()> task);
+/// The tasks not run yet go unrun: for the end of a window whose tasks
+/// they are.
+void DropGtkThreadTasks();

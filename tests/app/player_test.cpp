@@ -16,6 +16,7 @@
 
 #include "app/demo/DemoChannels.h"
 #include "app/demo/DemoServer.h"
+#include "platform/host/GtkHost.h"
 #include "tests/support/Desktop.h"
 #include "tests/support/GtkScreen.h"
 #include "tests/support/TestStreams.h"
@@ -47,7 +48,7 @@ class Player : public ::testing::Test {
   // A new player in the window, with these limits.
   void UsePlayer(PlayerLimits limits) {
     if (player) gtk_container_remove(GTK_CONTAINER(window), player->widget());
-    player = std::make_unique<StreamPlayer>(limits);
+    player = std::make_unique<StreamPlayer>(jobs, limits);
     gtk_container_add(GTK_CONTAINER(window), player->widget());
     gtk_widget_show_all(window);
     player->onFirstPicture = [this] { ++pictures; };
@@ -116,6 +117,7 @@ class Player : public ::testing::Test {
   static Desktop* desktop;
   static StreamServer* streams;
   GtkWidget* window = nullptr;
+  Jobs jobs{RunOnGtkThread};
   std::unique_ptr<StreamPlayer> player;
   int pictures = 0;
 };

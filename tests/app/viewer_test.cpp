@@ -297,6 +297,8 @@ TEST_F(Loading, a_huge_listing_page_is_read_off_the_windows_thread) {
   ASSERT_EQ(read.categories.size(), 2u);
   ASSERT_GT(readTime, std::chrono::milliseconds(50)) << "the page is too easy to show anything";
 
+  // Time enough to fetch 8 MB on a slow build (a sanitizer's).
+  quick.totalTimeoutMs = 60000;
   V().OnMainWindowCreated(parent, quick);
   auto last = std::chrono::steady_clock::now();
   std::chrono::steady_clock::duration longestGap{};
