@@ -5,7 +5,7 @@
 // tests make one with a recording desktop.
 //
 // The list on screen is a view of the model: rows map to channel ids, and
-// nothing is read back out of the list. Everything here runs on the
+// what a row is, plays or shows is never read back out of the list. Everything here runs on the
 // window's thread; the jobs bring their results there.
 //
 // What a user sees: channels loaded from their sources without blocking
@@ -17,9 +17,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <map>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>

@@ -647,6 +647,50 @@ TEST_F(Loading, a_channels_menu_plays_it_copies_its_address_and_checks_it_alone)
   EXPECT_FALSE(Online(list.FindItemByName("Gone")));
 }
 
+// Two entries of a playlist that name one address are two channels, each
+// with its own request headers: each plays and is checked with its own,
+// and each keeps its own verdict.
+TEST_F(Loading, two_entries_of_one_address_are_two_channels_with_their_own_headers) {
+  std::mutex asking;
+  std::vector<std::string> agents;
+  server.server().Get("/picky.ts", [&](const httplib::Request& q, httplib::Response& r) {
+    {
+      std::lock_guard lock(asking);
+      agents.push_back(q.get_header_value("User-Agent"));
+    }
+    if (q.get_header_value("User-Agent") != "Box/1") return void(r.status = 403);
+    std::string ts(188 * 4, '\xFF');
+    for (std::size_t i = 0; i < ts.size(); i += 188) ts[i] = 0x47;
+    r.set_content(ts, "video/mp2t");
+  });
+  ServeTv("#EXTINF:-1 group-title=\"G\",Boxed\n#EXTVLCOPT:http-user-agent=Box/1\npicky.ts\n"
+          "#EXTINF:-1 group-title=\"G\",Plain\npicky.ts\n");
+  V().SetChannelSources({PlaylistSource(server.Url("/tv.m3u"))});
+  V().OnMainWindowCreated(parent, quick);
+  ASSERT_TRUE(Loaded());
+  const std::int32_t boxed = List().FindItemByName("Boxed"), plain = List().FindItemByName("Plain");
+  V().PlayChannel(boxed);
+  V().PlayChannel(plain);
+  ASSERT_EQ(desktop.Played().size(), 2u);
+  EXPECT_EQ(desktop.Played()[0].headers.userAgent, "Box/1");
+  EXPECT_EQ(desktop.Played()[1].headers.userAgent, "");
+  ASSERT_TRUE(V().StartChannelCheck());
+  ASSERT_TRUE(desktop.RunTasksUntil([this] { return !V().ChannelCheckRunning(); }));
+  EXPECT_EQ(desktop.Statuses().back(), "检查完成：已检查 2 / 2，1 个无法播放");
+  EXPECT_TRUE(Online(boxed));
+  EXPECT_FALSE(Online(plain));
+  {
+    std::lock_guard lock(asking);
+    EXPECT_NE(std::find(agents.begin(), agents.end(), "Box/1"), agents.end());
+    EXPECT_NE(std::find_if(agents.begin(), agents.end(), [](const std::string& a) { return a != "Box/1"; }),
+              agents.end());
+  }
+  ASSERT_TRUE(Click(plain));
+  EXPECT_TRUE(desktop.Statuses().back().starts_with("无法播放：HTTP 403")) << desktop.Statuses().back();
+  ASSERT_TRUE(Click(boxed));
+  EXPECT_EQ(desktop.Statuses().back(), "Boxed");
+}
+
 // A group's menu opens and closes every group, before its check.
 TEST_F(Loading, a_groups_menu_opens_and_closes_every_group) {
   V().OnMainWindowCreated(parent, quick);
@@ -679,7 +723,9 @@ TEST_F(Loading, favourites_are_added_and_removed_from_a_channels_menu) {
   std::ofstream(file) << "unknown\tthing\n";
   const std::filesystem::path db = file.string() + ".db";
   std::filesystem::remove(db);
-  Start(db, {.favourites = file});
+  StateFiles oldFiles;
+  oldFiles.favourites = file;
+  Start(db, oldFiles);
   const Source tv = PlaylistSource(server.Url("/tv.m3u"));
   V().SetChannelSources({DefaultSources()[0], tv});
   V().OnMainWindowCreated(parent, quick);
