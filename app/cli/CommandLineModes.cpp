@@ -9,6 +9,7 @@
 
 #include "app/media/StreamCheck.h"
 #include "app/model/ChannelModel.h"
+#include "app/model/Settings.h"
 #include "app/model/Source.h"
 #include "app/net/GuideFetch.h"
 #include "app/net/PlaylistFetch.h"
@@ -79,7 +80,9 @@ class SourceGuides {
         guides.push_back(static_cast<std::size_t>(known - addresses.begin()));
         if (known != addresses.end()) continue;
         addresses.push_back(address);
-        requests.emplace_back().from = from;
+        GuideRequest& request = requests.emplace_back();
+        request.from = from;
+        request.language = kInterfaceLanguage;
       }
       for (const PlaylistChannel& channel : source.playlist->channels)
         for (std::size_t guide : guides) requests[guide].Want(channel.tvgId, channel.tvgName, channel.name);
@@ -194,8 +197,12 @@ int ListProgrammes(const std::vector<std::string>& addresses, const std::vector<
   const SourcesRead sources(addresses, options, errors);
   const SourceGuides sourceGuides(sources.read(), guides, at, options, errors);
   const ChannelModel& model = sources.model();
+  // One line a channel, however many groups it stands in.
+  std::vector<bool> written(model.channelCount() + 1, false);
   for (const Category& category : model.categories())
     for (ChannelId id : category.channels) {
+      if (written[id]) continue;
+      written[id] = true;
       const Channel& channel = *model.Find(id);
       const std::optional<GuideProgramme> programme = sourceGuides.ProgrammeAt(channel.source, channel, at);
       if (!programme) continue;

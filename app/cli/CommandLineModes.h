@@ -33,7 +33,9 @@ int CheckSources(const std::vector<std::string>& addresses, const HttpOptions& o
 
 // Reads the sources as ListSources does, and their programme guides
 // (keeping the 24 hours from `at`), then writes a line for each channel in
-// list order that has a programme on at `at`: "address<TAB>name<TAB>title
+// list order that has a programme on at `at` (once, however many groups it
+// stands in; its title in the viewer's language where the guide gives
+// several): "address<TAB>name<TAB>title
 // <TAB>start<TAB>end", the times in ISO 8601 with the guide's own offset
 // ("2026-12-13T20:00:00+08:00"), escaped likewise. A playlist's guides are
 // those its header names (PlaylistGuideAddresses) unless `guides` are

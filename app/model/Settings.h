@@ -8,6 +8,9 @@
 #include <vector>
 
 inline constexpr int kDefaultListWidth = 280;
+// The language of the viewer's texts, which a guide's titles are chosen in
+// where it gives several.
+inline constexpr char kInterfaceLanguage[] = "zh";
 inline constexpr int kNarrowestList = 128;
 inline constexpr int kWidestList = 4096;
 

@@ -166,12 +166,7 @@ FetchedGuide FetchGuide(const std::string& address, const HttpOptions& options, 
 
 std::vector<std::string> PlaylistGuideAddresses(const Playlist& playlist, std::string_view playlistAddress) {
   std::vector<std::string> addresses;
-  std::string_view rest = playlist.guideAddress;
-  while (!rest.empty()) {
-    const std::size_t comma = rest.find(',');
-    const std::string_view one = Trim(rest.substr(0, comma));
-    rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
-    if (!one.empty()) addresses.push_back(ResolveAddress(playlistAddress, one));
-  }
+  ForEachListed(playlist.guideAddress,
+                [&](std::string_view one) { addresses.push_back(ResolveAddress(playlistAddress, one)); });
   return addresses;
 }

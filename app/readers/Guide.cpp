@@ -326,7 +326,10 @@ void CutLongText(std::string& text) {
 class GuideReader {
  public:
   explicit GuideReader(const GuideRequest& request)
-      : from_(request.from), to_(request.from + kGuideWindowSeconds), maxBytes_(request.maxBytes) {
+      : from_(request.from),
+        to_(request.from + kGuideWindowSeconds),
+        maxBytes_(request.maxBytes),
+        language_(request.language) {
     for (const std::string& id : request.ids) wantedIds_.insert(Folded(id));
     for (const std::string& name : request.names) wantedNames_.insert(Folded(name));
   }
@@ -393,9 +396,14 @@ class GuideReader {
       } else if (depth == 2 && !empty && inChannel_ && Named(reader, "display-name")) {
         collecting_ = true;
         text_.clear();
-      } else if (depth == 2 && !empty && inProgramme_ && !titled_ && Named(reader, "title")) {
-        collecting_ = true;
-        text_.clear();
+      } else if (depth == 2 && !empty && inProgramme_ && Named(reader, "title")) {
+        // A later title takes the place of one in a language less wanted.
+        const int rank = TitleRank(reader);
+        if (!titled_ || rank < titleRank_) {
+          collecting_ = true;
+          text_.clear();
+          collectedRank_ = rank;
+        }
       }
     } else if (type == XML_READER_TYPE_END_ELEMENT) {
       if (depth == 2 && collecting_) EndText();
@@ -418,7 +426,26 @@ class GuideReader {
     } else {
       titled_ = true;
       title_ = text;
+      titleRank_ = collectedRank_;
     }
+  }
+
+  // How wanted a title is by its language: 0 in the language asked for
+  // ("zh" takes "zh", "zh-CN" and "ZH_tw"), 1 of no language given, 2 of
+  // another; all alike when no language is asked for.
+  int TitleRank(xmlTextReaderPtr reader) {
+    if (language_.empty()) return 1;
+    std::string lang;
+    while (xmlTextReaderMoveToNextAttribute(reader) == 1)
+      if (Named(reader, "lang")) lang = Value(reader);
+    const std::string_view primary = std::string_view(lang).substr(0, lang.find_first_of("-_"));
+    const bool wanted = primary.size() == language_.size() &&
+                        std::equal(primary.begin(), primary.end(), language_.begin(), [](char a, char b) {
+                          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+                        });
+    const int rank = wanted ? 0 : lang.empty() ? 1 : 2;
+    xmlTextReaderMoveToElement(reader);
+    return rank;
   }
 
   // ---- channels ----
@@ -583,6 +610,7 @@ class GuideReader {
 
   const GuideTime from_, to_;
   const std::uint64_t maxBytes_;
+  const std::string language_;
   bool tooMany_ = false;  // a channel has as many programmes as are kept
   absl::flat_hash_set<std::string> wantedIds_, wantedNames_;  // folded
   Guide guide_;
@@ -592,6 +620,7 @@ class GuideReader {
 
   // The entry being read.
   bool inChannel_ = false, inProgramme_ = false, collecting_ = false, titled_ = false;
+  int titleRank_ = 0, collectedRank_ = 0;
   std::string channelId_, startText_, stopText_, text_, title_, folded_;
   std::vector<std::string> names_;
   Guide::Programme pending_{};

@@ -86,6 +86,10 @@ struct GuideRequest {
   std::uint64_t maxBytes = kGuideMaxBytes;
   std::vector<std::string> ids;    // tvg-ids
   std::vector<std::string> names;  // names and tvg-names
+  // Of a programme's titles in several languages (<title lang="…">), the
+  // one in this language ("zh"), else one of no language given, else the
+  // first; empty: the first.
+  std::string language;
 
   // Asks for the guide channel of a playlist channel; empty values are
   // passed over.

@@ -14,6 +14,18 @@ inline std::string_view Trim(std::string_view s) {
   return s;
 }
 
+// Each item of a comma-separated list (guide addresses), trimmed; empty
+// ones are passed over.
+template <class Each>
+void ForEachListed(std::string_view list, Each each) {
+  while (!list.empty()) {
+    const std::size_t comma = list.find(',');
+    const std::string_view one = Trim(list.substr(0, comma));
+    list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    if (!one.empty()) each(one);
+  }
+}
+
 // Lines end at LF, CR LF or a lone CR. The next of each is remembered, so
 // that a file with only one kind is not searched to its end for the other
 // on every line.

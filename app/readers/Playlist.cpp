@@ -275,26 +275,27 @@ class Reader {
     }
   }
 
+  // A header's guides: its url-tvg, or else its x-tvg-url (another name
+  // for it). A playlist made of several (a second #EXTM3U line) names the
+  // guides of each: every header's are kept, each address once. Guide
+  // addresses are often a comma-separated list: here a comma is text.
   void ReadHeader(std::string_view attributes) {
-    // Guide addresses are often a comma-separated list: here a comma is text.
-    ScanAttributes(attributes, false, [this](std::string_view key, std::string_view value) {
-      if (playlist_.guideAddress.empty() && (EqualsNoCase(key, "url-tvg") || EqualsNoCase(key, "x-tvg-url")))
-        playlist_.guideAddress = AllowedGuides(Trim(value));
+    bool named = false;
+    ScanAttributes(attributes, false, [this, &named](std::string_view key, std::string_view value) {
+      if (named || (!EqualsNoCase(key, "url-tvg") && !EqualsNoCase(key, "x-tvg-url"))) return;
+      named = true;
+      ForEachListed(Trim(value), [this](std::string_view address) {
+        if (!Allowed(address, Use::kFetched) || ListsGuide(address)) return;
+        if (!playlist_.guideAddress.empty()) playlist_.guideAddress += ',';
+        playlist_.guideAddress += address;
+      });
     });
   }
 
-  // The comma-separated guide addresses that may be read.
-  std::string AllowedGuides(std::string_view list) {
-    std::string allowed;
-    while (!list.empty()) {
-      const std::size_t comma = list.find(',');
-      const std::string_view one = Trim(list.substr(0, comma));
-      list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
-      if (one.empty() || !Allowed(one, Use::kFetched)) continue;
-      if (!allowed.empty()) allowed += ',';
-      allowed += one;
-    }
-    return allowed;
+  bool ListsGuide(std::string_view address) const {
+    bool listed = false;
+    ForEachListed(playlist_.guideAddress, [&](std::string_view one) { listed = listed || one == address; });
+    return listed;
   }
 
   // A malformed address is never used; a local one only from a playlist

@@ -69,7 +69,7 @@ class PlaylistStore {
 
 // Moved, never copied: its channels point into its store.
 struct Playlist {
-  std::string guideAddress;               // url-tvg or x-tvg-url of the #EXTM3U line
+  std::string guideAddress;               // url-tvg (or x-tvg-url) of every #EXTM3U line, between commas
   std::vector<std::string> groups;        // in the order of their first channel
   std::vector<PlaylistChannel> channels;  // in file order
   std::size_t skippedLines = 0;           // lines that could not be read

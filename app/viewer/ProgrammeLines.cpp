@@ -4,6 +4,7 @@
 #include <ctime>
 #include <optional>
 
+#include "app/model/Settings.h"
 #include "app/net/GuideFetch.h"
 #include "app/viewer/LocalTime.h"
 
@@ -37,6 +38,7 @@ void ProgrammeLines::Load(std::vector<std::string> addresses, std::shared_ptr<co
                              told = std::move(told)](const CancelToken& token) {
     GuideRequest request;
     request.from = std::time(nullptr);
+    request.language = kInterfaceLanguage;
     for (const PlaylistChannel& channel : playlist->channels) request.Want(channel.tvgId, channel.tvgName, channel.name);
     for (const std::string& address : addresses) {
       if (token.cancelled()) return;

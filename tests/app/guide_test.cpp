@@ -232,6 +232,42 @@ std::size_t BreakPoint() {
   return guide.rfind("<programme", guide.find("channel=\"other.cn\"><title>"));
 }
 
+// A programme's titles in several languages: the one in the language
+// asked for, else one of no language given, else the first.
+TEST(GuideReading, a_title_comes_in_the_language_asked_for) {
+  const auto titles = [](const std::string& elements) {
+    return R"(<tv><channel id="c"><display-name>C</display-name></channel>)"
+           R"(<programme start="20261213200000 +0800" stop="20261213210000 +0800" channel="c">)" +
+           elements + "</programme></tv>";
+  };
+  const struct {
+    std::string elements;
+    const char* language;
+    const char* shown;
+  } cases[] = {
+      {R"(<title lang="en">News</title><title lang="zh">新闻</title>)", "zh", "新闻"},
+      {R"(<title lang="en">News</title><title lang="zh-CN">新闻</title>)", "zh", "新闻"},
+      {R"(<title lang="en">News</title><title lang="ZH_tw">新聞</title>)", "zh", "新聞"},
+      {R"(<title lang="zh">新闻</title><title lang="en">News</title>)", "en", "News"},
+      {R"(<title lang="en">News</title><title>新闻</title><title lang="fr">Infos</title>)", "zh", "新闻"},
+      {R"(<title lang="en">News</title><title lang="fr">Infos</title>)", "zh", "News"},
+      {R"(<title lang="en">News</title><title lang="zh">新闻</title>)", "", "News"},
+      {R"(<title lang="zh"> </title><title lang="en">News</title>)", "zh", "News"},
+  };
+  for (const auto& c : cases) {
+    GuideRequest request;
+    request.from = kNow;
+    request.language = c.language;
+    request.Want("c", "", "");
+    const Guide guide = ReadGuideBytes(titles(c.elements), request);
+    const std::optional<Guide::Channel> channel = guide.FindChannel("c", "", "");
+    ASSERT_TRUE(channel) << c.elements;
+    const std::optional<GuideProgramme> on = guide.ProgrammeAt(*channel, kNow);
+    ASSERT_TRUE(on) << c.elements;
+    EXPECT_EQ(on->title, c.shown) << c.elements << " in " << c.language;
+  }
+}
+
 TEST(GuideReading, a_broken_document_keeps_what_came_before_and_other_bytes_are_no_guide) {
   const std::string guide = kGuide;
   const std::size_t breakPoint = BreakPoint();
@@ -493,10 +529,10 @@ TEST_F(NowCommand, prints_each_channel_with_a_programme_on_in_list_order) {
   const Listed now = Now({playlist});
   EXPECT_EQ(now.status, 0);
   EXPECT_EQ(now.errors, "");
-  EXPECT_EQ(now.out, cctv1 + cctv1 + news + hunan);
+  // CCTV-1 stands in two groups and is one channel: one line.
+  EXPECT_EQ(now.out, cctv1 + news + hunan);
   // At another time: news.us has ended.
   EXPECT_EQ(Now({playlist}, {}, At("2026-12-13T21:30:00+08:00")).out,
-            "http://h/cctv1\tCCTV-1\t天气预报\t2026-12-13T21:00:00+08:00\t2026-12-13T22:00:00+08:00\n"
             "http://h/cctv1\tCCTV-1\t天气预报\t2026-12-13T21:00:00+08:00\t2026-12-13T22:00:00+08:00\n" + hunan);
 
   // A playlist that names no guide is named, and given guides stand in for
@@ -510,7 +546,7 @@ TEST_F(NowCommand, prints_each_channel_with_a_programme_on_in_list_order) {
   const Listed given = Now({bare, playlist}, {missing, guide});
   EXPECT_EQ(given.status, 1);
   EXPECT_EQ(given.errors, "znv: " + missing + ": 无法打开文件\n");
-  EXPECT_EQ(given.out, (cctv1 + cctv1 + news + hunan) + (cctv1 + cctv1 + news + hunan));
+  EXPECT_EQ(given.out, (cctv1 + news + hunan) + (cctv1 + news + hunan));
 }
 
 TEST_F(NowCommand, a_served_playlist_names_its_guide_relative_to_itself) {
@@ -526,7 +562,7 @@ TEST_F(NowCommand, a_served_playlist_names_its_guide_relative_to_itself) {
   EXPECT_EQ(now.status, 1);
   EXPECT_EQ(now.errors, "znv: " + server.Url("/epg/missing.xml") + ": HTTP 404\n");
   const std::string cctv1 = "http://h/cctv1\tCCTV-1\t新闻联播\t2026-12-13T20:00:00+08:00\t2026-12-13T21:00:00+08:00\n";
-  EXPECT_EQ(now.out, cctv1 + cctv1 + "http://h/hunan\t湖南卫视 HD\t快乐大本营\t2026-12-13T20:00:00+08:00\t2026-12-13T23:00:00+08:00\n");
+  EXPECT_EQ(now.out, cctv1 + "http://h/hunan\t湖南卫视 HD\t快乐大本营\t2026-12-13T20:00:00+08:00\t2026-12-13T23:00:00+08:00\n");
 }
 
 // The program itself: its options, its output and its exit statuses.
@@ -546,7 +582,6 @@ TEST_F(NowCommand, the_program_reads_at_and_guide_and_refuses_a_bad_time) {
   const Listed at = run("--now " + playlist + " --guide " + guide + " --at 2026-12-13T21:30:00+08:00");
   EXPECT_EQ(at.status, 0) << at.errors;
   EXPECT_EQ(at.out,
-            "http://h/cctv1\tCCTV-1\t天气预报\t2026-12-13T21:00:00+08:00\t2026-12-13T22:00:00+08:00\n"
             "http://h/cctv1\tCCTV-1\t天气预报\t2026-12-13T21:00:00+08:00\t2026-12-13T22:00:00+08:00\n"
             "http://h/hunan\t湖南卫视 HD\t快乐大本营\t2026-12-13T20:00:00+08:00\t2026-12-13T23:00:00+08:00\n");
   const struct {

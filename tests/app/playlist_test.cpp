@@ -150,6 +150,18 @@ TEST(Playlist, reads_each_form_of_entry) {
   }
 }
 
+// Playlists joined into one (a second #EXTM3U line): every header's guides
+// are kept, each once, in order.
+TEST(Playlist, every_header_names_its_guides) {
+  const Playlist playlist = ReadPlaylist(
+      "#EXTM3U url-tvg=\"http://a/one.xml, http://a/two.xml\"\n#EXTINF:-1,A\nhttp://h/a\n"
+      "#EXTM3U x-tvg-url=\"http://b/three.xml.gz,http://a/two.xml\"\n#EXTINF:-1,B\nhttp://h/b\n"
+      "#EXTM3U\n#EXTINF:-1,C\nhttp://h/c\n",
+      "http://lists.example/tv.m3u");
+  EXPECT_EQ(playlist.channels.size(), 3u);
+  EXPECT_EQ(playlist.guideAddress, "http://a/one.xml,http://a/two.xml,http://b/three.xml.gz");
+}
+
 TEST(Playlist, very_long_lines_are_read_whole) {
   std::string name;
   for (int i = 0; i < 1 << 20; ++i) name += "名";
