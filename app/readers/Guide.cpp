@@ -12,6 +12,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/text/CaseFold.h"
+
 namespace {
 
 using namespace std::chrono;
@@ -36,6 +38,24 @@ std::string Folded(std::string_view text) {
 }
 
 constexpr bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view Trimmed(std::string_view s);
+
+// A name as names are compared: in any case of any script, and without a
+// trailing quality mark, which playlists and guides add or leave out for
+// one channel ("CCTV-1 HD" is "cctv-1"); "+1" is not one: such a channel
+// shows its programmes an hour later.
+std::string NameKey(std::string_view name) {
+  std::string key = CaseFolded(Trimmed(name));
+  for (;;) {
+    const std::size_t space = key.find_last_of(" \t");
+    if (space == std::string::npos) return key;
+    const std::string_view last = std::string_view(key).substr(space + 1);
+    if (last != "hd" && last != "fhd" && last != "uhd" && last != "4k" && last != "sd") return key;
+    const std::size_t kept = key.find_last_not_of(" \t", space);
+    key.erase(kept == std::string::npos ? 0 : kept + 1);
+  }
+}
 
 std::string_view Trimmed(std::string_view s) {
   while (!s.empty() && IsSpace(s.front())) s.remove_prefix(1);
@@ -331,7 +351,7 @@ class GuideReader {
         maxBytes_(request.maxBytes),
         language_(request.language) {
     for (const std::string& id : request.ids) wantedIds_.insert(Folded(id));
-    for (const std::string& name : request.names) wantedNames_.insert(Folded(name));
+    for (const std::string& name : request.names) wantedNames_.insert(NameKey(name));
   }
 
   Guide Read(const GuideInput& input) {
@@ -468,11 +488,11 @@ class GuideReader {
     std::optional<Guide::Channel> channel = KnownChannel(channelId_);
     if (!channel) {
       bool wanted = wantedIds_.contains(Folded(folded_, channelId_));
-      for (const std::string& name : names_) wanted = wanted || wantedNames_.contains(Folded(folded_, name));
+      for (const std::string& name : names_) wanted = wanted || wantedNames_.contains(NameKey(name));
       if (!wanted) return;
       channel = AddChannel(channelId_);
     }
-    for (const std::string& name : names_) guide_.byName_.try_emplace(Folded(name), *channel);
+    for (const std::string& name : names_) guide_.byName_.try_emplace(NameKey(name), *channel);
   }
 
   std::optional<Guide::Channel> KnownChannel(std::string_view id) {
@@ -648,7 +668,7 @@ std::optional<Guide::Channel> Guide::FindChannel(std::string_view tvgId, std::st
   if (const auto found = byId_.find(Folded(folded, tvgId)); !tvgId.empty() && found != byId_.end())
     return found->second;
   for (std::string_view each : {tvgName, name})
-    if (const auto found = byName_.find(Folded(folded, each)); !each.empty() && found != byName_.end())
+    if (const auto found = byName_.find(NameKey(each)); !each.empty() && found != byName_.end())
       return found->second;
   return std::nullopt;
 }

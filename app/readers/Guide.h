@@ -21,9 +21,11 @@
 //
 // Matching: a playlist channel takes the guide channel whose id is its
 // tvg-id, else one with a display-name that is its tvg-name, else one with
-// a display-name that is its name. Ids and names are compared without
-// regard to ASCII letter case, as guides and playlists from different
-// hands write "CCTV1" and "cctv1" for one channel; nothing else is folded.
+// a display-name that is its name. Ids are compared without regard to
+// ASCII letter case, as guides and playlists from different hands write
+// "CCTV1" and "cctv1" for one channel; names in any case of any script,
+// and without a trailing quality mark (HD, FHD, UHD, 4K, SD): "Первый
+// канал HD" is "ПЕРВЫЙ КАНАЛ". A "+1" channel is another channel.
 // A channel is known by its names once its <channel> element has been
 // read, as XMLTV puts channels before programmes.
 //

@@ -232,6 +232,36 @@ std::size_t BreakPoint() {
   return guide.rfind("<programme", guide.find("channel=\"other.cn\"><title>"));
 }
 
+// Names match in any case of any script and whatever quality mark either
+// side adds; a "+1" channel is another.
+TEST(GuideReading, names_match_in_any_case_and_without_a_quality_mark) {
+  const char* const kNames[] = {"CCTV-1", "ПЕРВЫЙ КАНАЛ", "BBC One", "Ω TV HD", "STRASSE"};
+  std::string xml = "<tv>";
+  for (int i = 0; i < 5; ++i)
+    xml += "<channel id=\"c" + std::to_string(i) + "\"><display-name>" + kNames[i] + "</display-name></channel>";
+  for (int i = 0; i < 5; ++i)
+    xml += R"(<programme start="20261213200000 +0800" stop="20261213210000 +0800" channel="c)" + std::to_string(i) +
+           R"("><title>P)" + std::to_string(i) + "</title></programme>";
+  xml += "</tv>";
+  const struct {
+    const char* name;
+    const char* shown;  // empty: no guide channel
+  } cases[] = {
+      {"cctv-1 hd", "P0"},   {"CCTV-1  FHD", "P0"}, {"Первый канал 4K", "P1"}, {"первый канал", "P1"},
+      {"bbc one", "P2"},     {"BBC One +1", ""},     {"ω tv", "P3"},            {"Ω TV UHD", "P3"},
+      {"Straße SD", "P4"},   {"HD", ""},            {"CCTV-1HD", ""},
+  };
+  GuideRequest request;
+  request.from = kNow;
+  for (const auto& c : cases) request.Want("", "", c.name);
+  const Guide guide = ReadGuideBytes(xml, request);
+  for (const auto& c : cases) {
+    const std::optional<Guide::Channel> channel = guide.FindChannel("", "", c.name);
+    const std::optional<GuideProgramme> on = channel ? guide.ProgrammeAt(*channel, kNow) : std::nullopt;
+    EXPECT_EQ(on ? std::string(on->title) : std::string(), c.shown) << c.name;
+  }
+}
+
 // A programme's titles in several languages: the one in the language
 // asked for, else one of no language given, else the first.
 TEST(GuideReading, a_title_comes_in_the_language_asked_for) {
