@@ -84,8 +84,12 @@ class SourceGuides {
         request.from = from;
         request.language = kInterfaceLanguage;
       }
+      // A shifted channel looks at the guide that much earlier.
       for (const PlaylistChannel& channel : source.playlist->channels)
-        for (std::size_t guide : guides) requests[guide].Want(channel.tvgId, channel.tvgName, channel.name);
+        for (std::size_t guide : guides) {
+          requests[guide].Want(channel.tvgId, channel.tvgName, channel.name);
+          requests[guide].from = std::min(requests[guide].from, from - std::int64_t{channel.shiftMinutes} * 60);
+        }
     }
     const HttpOptions fetching = GuideFetchOptions(options);
     const std::atomic<bool> never{false};
@@ -108,7 +112,9 @@ class SourceGuides {
       const Guide& guide = guides_[index];
       const std::optional<Guide::Channel> found = guide.FindChannel(channel.tvgId, channel.tvgName, channel.name);
       if (!found) continue;
-      if (std::optional<GuideProgramme> programme = guide.ProgrammeAt(*found, time)) return programme;
+      const std::int64_t shift = std::int64_t{channel.shiftMinutes} * 60;
+      if (std::optional<GuideProgramme> programme = guide.ProgrammeAt(*found, time - shift))
+        return ShiftedBy(*programme, channel.shiftMinutes);
     }
     return std::nullopt;
   }

@@ -51,6 +51,7 @@ std::vector<std::uint32_t> ChannelModel::AddPlaylist(std::uint32_t source, std::
     channel.tvgName = read.tvgName;
     channel.userAgent = read.userAgent;
     channel.referrer = read.referrer;
+    channel.shiftMinutes = read.shiftMinutes;
     for (std::uint32_t group : read.groups) categories_[first + group].channels.push_back(channel.id);
   }
   brought_[source].playlist = std::move(playlist);

@@ -39,6 +39,7 @@ struct Channel {
   std::string_view logo;
   std::string_view tvgId, tvgName;
   std::string_view userAgent, referrer;
+  std::int32_t shiftMinutes = 0;  // how much later than its guide says it shows its programmes
 };
 
 struct Category {

@@ -662,6 +662,12 @@ Guide ReadGuideBytes(std::string_view bytes, const GuideRequest& request) {
 
 // ---- looking up ----
 
+GuideProgramme ShiftedBy(GuideProgramme programme, std::int32_t minutes) {
+  programme.start.time += std::int64_t{minutes} * 60;
+  programme.stop.time += std::int64_t{minutes} * 60;
+  return programme;
+}
+
 std::optional<Guide::Channel> Guide::FindChannel(std::string_view tvgId, std::string_view tvgName,
                                                  std::string_view name) const {
   std::string folded;

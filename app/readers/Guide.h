@@ -103,6 +103,10 @@ struct GuideProgramme {
   ZonedTime start, stop;
 };
 
+// The programme as a channel shifted by `minutes` (a playlist's tvg-shift)
+// shows it: that much later, in the same offsets.
+GuideProgramme ShiftedBy(GuideProgramme programme, std::int32_t minutes);
+
 // How a read ended.
 enum class GuideEnd {
   kWhole,        // at the end of the document

@@ -3,6 +3,8 @@
 #include <absl/hash/hash.h>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
 #include <cctype>
 #include <cstring>
 #include <functional>
@@ -14,6 +16,16 @@
 #include "platform/text/Utf8.h"
 
 namespace {
+
+// A tvg-shift: hours, whole or not, either way ("2", "-1", "+5.5"), as
+// minutes; none for anything else, or more than a day.
+std::optional<std::int32_t> ShiftMinutes(std::string_view hours) {
+  if (!hours.empty() && hours.front() == '+') hours.remove_prefix(1);
+  double value = 0;
+  const auto [end, error] = std::from_chars(hours.data(), hours.data() + hours.size(), value);
+  if (error != std::errc() || end != hours.data() + hours.size() || !(std::abs(value) <= 24)) return std::nullopt;
+  return static_cast<std::int32_t>(std::lround(value * 60));
+}
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
@@ -254,6 +266,7 @@ class Reader {
   struct Entry {
     bool hasInfo = false;
     std::string_view name, tvgId, tvgName, logo, groupTitle, group, userAgent, referrer;
+    std::optional<std::int32_t> shiftMinutes;
   };
 
   void ReadLine(std::string_view line) {
@@ -282,6 +295,8 @@ class Reader {
   void ReadHeader(std::string_view attributes) {
     bool named = false;
     ScanAttributes(attributes, false, [this, &named](std::string_view key, std::string_view value) {
+      // The shift of the channels that give none, from this header on.
+      if (EqualsNoCase(key, "tvg-shift")) shiftMinutes_ = ShiftMinutes(Trim(value)).value_or(0);
       if (named || (!EqualsNoCase(key, "url-tvg") && !EqualsNoCase(key, "x-tvg-url"))) return;
       named = true;
       ForEachListed(Trim(value), [this](std::string_view address) {
@@ -319,6 +334,8 @@ class Reader {
         entry_.logo = value;
       else if (EqualsNoCase(key, "group-title"))
         entry_.groupTitle = value;
+      else if (EqualsNoCase(key, "tvg-shift"))
+        entry_.shiftMinutes = ShiftMinutes(value);
     });
     entry_.name = Trim(name);
   }
@@ -349,6 +366,7 @@ class Reader {
     channel.tvgName = store.Keep(entry_.tvgName);
     channel.userAgent = store.Keep(entry_.userAgent);
     channel.referrer = store.Keep(entry_.referrer);
+    channel.shiftMinutes = entry_.shiftMinutes.value_or(shiftMinutes_);
 
     groups_.clear();
     std::string_view titles = entry_.groupTitle;
@@ -390,6 +408,7 @@ class Reader {
   std::string_view ownAddress_;
   const bool fromWeb_;
   Playlist playlist_;
+  std::int32_t shiftMinutes_ = 0;  // the last header's tvg-shift
   Entry entry_;
   std::vector<std::uint32_t> groups_;  // the groups of the channel being added
   std::unordered_map<std::string, std::uint32_t, TransparentHash, std::equal_to<>> groupIndexes_;

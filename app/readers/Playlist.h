@@ -49,6 +49,9 @@ struct PlaylistChannel {
   std::string_view userAgent;  // #EXTVLCOPT:http-user-agent=
   std::string_view referrer;   // #EXTVLCOPT:http-referrer=
   std::span<const std::uint32_t> groups;  // indexes into Playlist::groups, at least one
+  // tvg-shift: how much later than its guide says the channel shows its
+  // programmes (its own, else the last #EXTM3U line's before it).
+  std::int32_t shiftMinutes = 0;
 };
 
 // Where a playlist keeps its channels' texts and group lists: blocks that

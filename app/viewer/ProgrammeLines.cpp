@@ -36,18 +36,23 @@ void ProgrammeLines::Load(std::vector<std::string> addresses, std::shared_ptr<co
   jobs_.RunBlocking(token_, [this, addresses = std::move(addresses), playlist = std::move(playlist),
                              entries = std::move(entries), fetching = GuideFetchOptions(options),
                              told = std::move(told)](const CancelToken& token) {
+    const GuideTime now = std::time(nullptr);
     GuideRequest request;
-    request.from = std::time(nullptr);
+    request.from = now;
     request.language = kInterfaceLanguage;
-    for (const PlaylistChannel& channel : playlist->channels) request.Want(channel.tvgId, channel.tvgName, channel.name);
+    // A shifted channel looks at the guide that much earlier.
+    for (const PlaylistChannel& channel : playlist->channels) {
+      request.Want(channel.tvgId, channel.tvgName, channel.name);
+      request.from = std::min(request.from, now - std::int64_t{channel.shiftMinutes} * 60);
+    }
     for (const std::string& address : addresses) {
       if (token.cancelled()) return;
       auto fetched = std::make_shared<FetchedGuide>(FetchGuide(address, fetching, request, token.flag()));
-      std::vector<std::pair<ChannelId, Guide::Channel>> shown;
+      std::vector<std::pair<ChannelId, Shown>> shown;
       for (const auto& [id, entry] : entries) {
         const PlaylistChannel& channel = playlist->channels[entry];
         if (const auto found = fetched->guide.FindChannel(channel.tvgId, channel.tvgName, channel.name))
-          shown.emplace_back(id, *found);
+          shown.emplace_back(id, Shown{0, *found, channel.shiftMinutes});
       }
       jobs_.ToWindow(token, [this, fetched, shown = std::move(shown), told] {
         told(GuideOutcome(*fetched, shown.size()));
@@ -57,24 +62,40 @@ void ProgrammeLines::Load(std::vector<std::string> addresses, std::shared_ptr<co
   });
 }
 
-void ProgrammeLines::ShowGuide(std::shared_ptr<const Guide> guide,
-                               const std::vector<std::pair<ChannelId, Guide::Channel>>& shown) {
+void ProgrammeLines::ShowGuide(std::shared_ptr<const Guide> guide, std::vector<std::pair<ChannelId, Shown>> shown) {
   const std::size_t index = guides_.size();
   guides_.push_back(std::move(guide));
-  for (const auto& [channel, inGuide] : shown) byChannel_.try_emplace(channel, Shown{index, inGuide});
+  for (auto& [channel, inGuide] : shown) {
+    inGuide.guide = index;
+    byChannel_.try_emplace(channel, inGuide);
+    shifts_.emplace(index, inGuide.shiftMinutes);
+  }
   ShowLines();
+}
+
+std::optional<GuideProgramme> ProgrammeLines::On(const Shown& shown, GuideTime time) const {
+  const std::optional<GuideProgramme> on =
+      guides_[shown.guide]->ProgrammeAt(shown.channel, time - std::int64_t{shown.shiftMinutes} * 60);
+  if (!on) return std::nullopt;
+  return ShiftedBy(*on, shown.shiftMinutes);
 }
 
 void ProgrammeLines::ShowLines() {
   const GuideTime now = std::time(nullptr);
   for (const auto& [channel, shown] : byChannel_) {
-    const std::optional<GuideProgramme> on = guides_[shown.guide]->ProgrammeAt(shown.channel, now);
+    const std::optional<GuideProgramme> on = On(shown, now);
     rows_.SetLine(channel, on ? ProgrammeLine(*on) : std::string());
   }
+  // A guide's programmes change for each shift its channels take at times
+  // of their own.
   std::optional<GuideTime> next;
-  for (const auto& guide : guides_)
-    if (const std::optional<GuideTime> change = guide->NextChange(now); change && (!next || *change < *next))
-      next = change;
+  for (const auto& [guide, minutes] : shifts_) {
+    const std::int64_t shift = std::int64_t{minutes} * 60;
+    if (std::optional<GuideTime> change = guides_[guide]->NextChange(now - shift)) {
+      *change += shift;
+      if (!next || *change < *next) next = change;
+    }
+  }
   if (!timerWindow_) return;
   if (!next) {
     KillTimer(timerWindow_, TimerId());
@@ -98,19 +119,21 @@ void ProgrammeLines::Forget() {
   token_ = CancelToken();
   guides_.clear();
   byChannel_.clear();
+  shifts_.clear();
   if (timerWindow_) KillTimer(timerWindow_, TimerId());
 }
 
 std::string ProgrammeLines::NowAndNext(ChannelId channel) const {
   const auto found = byChannel_.find(channel);
   if (found == byChannel_.end()) return {};
-  const Guide& guide = *guides_[found->second.guide];
+  const Shown& shown = found->second;
   const GuideTime now = std::time(nullptr);
   std::string text;
-  if (const auto on = guide.ProgrammeAt(found->second.channel, now))
+  if (const auto on = On(shown, now))
     text = "正在播出：" + std::string(on->title) + "（" + ClockText(on->start.time) + "–" + ClockText(on->stop.time) + "）";
-  if (const auto next = guide.ProgrammeAfter(found->second.channel, now))
+  const std::int64_t shift = std::int64_t{shown.shiftMinutes} * 60;
+  if (const auto next = guides_[shown.guide]->ProgrammeAfter(shown.channel, now - shift))
     text += (text.empty() ? "" : "；") + std::string("下一个：") + std::string(next->title) + "（" +
-            ClockText(next->start.time) + "）";
+            ClockText(next->start.time + shift) + "）";
   return text;
 }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,13 +51,16 @@ class ProgrammeLines {
   std::string NowAndNext(ChannelId channel) const;
 
  private:
-  UINT_PTR TimerId() const { return reinterpret_cast<UINT_PTR>(this); }
-  void ShowGuide(std::shared_ptr<const Guide> guide, const std::vector<std::pair<ChannelId, Guide::Channel>>& shown);
-
   struct Shown {
     std::size_t guide;
     Guide::Channel channel;
+    std::int32_t shiftMinutes;  // the playlist's tvg-shift
   };
+  UINT_PTR TimerId() const { return reinterpret_cast<UINT_PTR>(this); }
+  void ShowGuide(std::shared_ptr<const Guide> guide, std::vector<std::pair<ChannelId, Shown>> shown);
+  // What is on the channel at `time`, at the times it shows it.
+  std::optional<GuideProgramme> On(const Shown& shown, GuideTime time) const;
+
   Jobs& jobs_;
   const ChannelModel& model_;
   ChannelRows& rows_;
@@ -63,4 +68,5 @@ class ProgrammeLines {
   CancelToken token_;
   std::vector<std::shared_ptr<const Guide>> guides_;
   absl::flat_hash_map<ChannelId, Shown> byChannel_;  // each channel takes the first guide that has it
+  std::set<std::pair<std::size_t, std::int32_t>> shifts_;  // each guide's shifts its channels take
 };

@@ -595,6 +595,18 @@ TEST_F(NowCommand, a_served_playlist_names_its_guide_relative_to_itself) {
   EXPECT_EQ(now.out, cctv1 + "http://h/hunan\t湖南卫视 HD\t快乐大本营\t2026-12-13T20:00:00+08:00\t2026-12-13T23:00:00+08:00\n");
 }
 
+// A channel with a tvg-shift shows its guide's programmes that much later.
+TEST_F(NowCommand, a_shifted_channel_shows_its_programmes_later) {
+  const std::string guide = File("guide.xml", kGuide);
+  const std::string playlist =
+      File("tv.m3u", "#EXTM3U url-tvg=\"guide.xml\"\n#EXTINF:-1 tvg-id=\"cctv1.cn\" tvg-shift=\"1\",CCTV-1 +1\n"
+                     "http://h/cctv1-1\n");
+  // At 21:30 the guide has 天气预报 (21:00-22:00) on: an hour later it is
+  // still 新闻联播 (20:00-21:00), shown 21:00-22:00.
+  EXPECT_EQ(Now({playlist}, {}, At("2026-12-13T21:30:00+08:00")).out,
+            "http://h/cctv1-1\tCCTV-1 +1\t新闻联播\t2026-12-13T21:00:00+08:00\t2026-12-13T22:00:00+08:00\n");
+}
+
 // The program itself: its options, its output and its exit statuses.
 TEST_F(NowCommand, the_program_reads_at_and_guide_and_refuses_a_bad_time) {
   const std::string playlist = File("tv.m3u", std::string("#EXTM3U\n") + kPlaylistChannels);

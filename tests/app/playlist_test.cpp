@@ -162,6 +162,22 @@ TEST(Playlist, every_header_names_its_guides) {
   EXPECT_EQ(playlist.guideAddress, "http://a/one.xml,http://a/two.xml,http://b/three.xml.gz");
 }
 
+// tvg-shift, in hours: a channel's own, else the last header's before it.
+TEST(Playlist, a_channel_takes_its_own_shift_or_its_headers) {
+  const Playlist playlist = ReadPlaylist(
+      "#EXTM3U tvg-shift=\"2\"\n"
+      "#EXTINF:-1,Header\nhttp://h/1\n"
+      "#EXTINF:-1 tvg-shift=\"-1\",Own\nhttp://h/2\n"
+      "#EXTINF:-1 tvg-shift=\"+5.5\",Half\nhttp://h/3\n"
+      "#EXTINF:-1 tvg-shift=\"soon\",Unreadable\nhttp://h/4\n"
+      "#EXTINF:-1 tvg-shift=\"48\",Too far\nhttp://h/5\n"
+      "#EXTM3U\n#EXTINF:-1,Second list\nhttp://h/6\n"
+      "#EXTM3U tvg-shift=-3\n#EXTINF:-1,Third list\nhttp://h/7\n");
+  std::vector<std::int32_t> shifts;
+  for (const PlaylistChannel& channel : playlist.channels) shifts.push_back(channel.shiftMinutes);
+  EXPECT_EQ(shifts, (std::vector<std::int32_t>{120, -60, 330, 120, 120, 120, -180}));
+}
+
 TEST(Playlist, very_long_lines_are_read_whole) {
   std::string name;
   for (int i = 0; i < 1 << 20; ++i) name += "名";

@@ -441,7 +441,8 @@ TEST_F(Loading, what_is_on_shows_under_each_channel_from_its_guide) {
     r.set_content(other, "text/xml");
   });
   ServeTv("#EXTM3U url-tvg=\"guide.xml.gz\"\n#EXTINF:-1 tvg-id=\"news.cn\" group-title=\"G\",CCTV 新闻\nlive.ts\n"
-          "#EXTINF:-1 group-title=\"G\",music\nlive.ts\n#EXTINF:-1 group-title=\"G\",Other\nlive.ts\n");
+          "#EXTINF:-1 group-title=\"G\",music\nlive.ts\n#EXTINF:-1 group-title=\"G\",Other\nlive.ts\n"
+          "#EXTINF:-1 tvg-id=\"news.cn\" tvg-shift=\"1\" group-title=\"G\",News +1\nlive.ts\n");
   V().SetChannelSources({PlaylistSource(server.Url("/tv.m3u"))});
   V().OnMainWindowCreated(parent, quick);
   ASSERT_TRUE(Loaded());
@@ -454,7 +455,9 @@ TEST_F(Loading, what_is_on_shows_under_each_channel_from_its_guide) {
   EXPECT_EQ(line("CCTV 新闻"), "新闻联播（至 " + clock(now + 1800) + "）");
   EXPECT_EQ(line("music"), "Song（至 " + clock(now + 600) + "）");
   EXPECT_EQ(line("Other"), "");
-  EXPECT_EQ(desktop.Statuses().back(), "tv：3 个频道；节目单：2 个频道有节目");
+  // An hour later: what the guide had on an hour ago, ending an hour later.
+  EXPECT_EQ(line("News +1"), "新闻联播（至 " + clock(now + 1800 + 3600) + "）");
+  EXPECT_EQ(desktop.Statuses().back(), "tv：4 个频道；节目单：3 个频道有节目");
   // The address stays the channel's own, whatever the line shows.
   V().PlayChannel(list.FindItemByName("CCTV 新闻"));
   EXPECT_EQ(desktop.Played().back().address, server.Url("/live.ts"));
