@@ -9,6 +9,8 @@ Jobs::~Jobs() { Stop(); }
 void Jobs::Run(const CancelToken& token, Work work) {
   {
     std::lock_guard lock(mutex_);
+    // What a job being stopped hands on is dropped with it.
+    if (stopping_) return;
     queue_.push_back({token, std::move(work)});
     // Threads are made as work comes, up to the pool's size.
     if (pool_.size() < poolSize_ && pool_.size() < queue_.size() + busy_) pool_.emplace_back([this] { PoolLoop(); });

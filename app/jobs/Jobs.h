@@ -9,9 +9,9 @@
 // pool; work that blocks on the network or a stream, on a worker of its
 // own, which the Jobs still owns and joins; and writes of the viewer's
 // state, one after another in the order asked, never cancelled, all done
-// before the Jobs ends. Jobs react to their token
-// within a moment (the HTTP client's progress callback, the readers'
-// cancel flags), so that ending all of them takes well under 2 s.
+// before the Jobs ends. Jobs react to their token within a moment (the
+// HTTP client's progress callback, the readers' cancel flags), so that
+// ending all of them takes well under 2 s.
 #pragma once
 
 #include <atomic>
@@ -63,9 +63,8 @@ class Jobs {
   void ToWindow(const CancelToken& token, std::function<void()> task);
 
   // Finishes the writes, cancels every other job, queued or running, and
-  // waits for them all; later
-  // results are dropped. The Jobs takes new work again afterwards. Call
-  // on the window's thread.
+  // waits for them all; later results are dropped. The Jobs takes new work
+  // again afterwards. Call on the window's thread.
   void Stop();
   // Joins the workers whose work is over, without waiting for the others.
   void JoinFinished();

@@ -111,8 +111,21 @@ std::vector<HBITMAP> Bitmaps(const std::optional<Image>& image, std::size_t coun
   return bitmaps;
 }
 
-// Hands the bitmaps to their items; a bitmap whose item is gone is
-// deleted there.
+// Bitmaps on their way to their items: those that never reach one (the
+// item gone, or the batch given up before they were handed over) go with
+// the holder.
+struct ArrivingBitmaps {
+  explicit ArrivingBitmaps(std::vector<HBITMAP> made) : bitmaps(std::move(made)) {}
+  ~ArrivingBitmaps() {
+    for (HBITMAP bitmap : bitmaps)
+      if (bitmap) DeleteObject(bitmap);
+  }
+  ArrivingBitmaps(const ArrivingBitmaps&) = delete;
+  ArrivingBitmaps& operator=(const ArrivingBitmaps&) = delete;
+  std::vector<HBITMAP> bitmaps;
+};
+
+// Hands the bitmaps made for these items on.
 using Arrived = std::function<void(std::vector<std::int32_t> items, std::vector<HBITMAP> bitmaps)>;
 
 // The file a logo on this computer is in: a path as a playlist of local
@@ -220,11 +233,10 @@ void LogoLoader::FetchNext() {
   queue_.pop_front();
   jobs_.RunBlocking(token_, [this, batch = std::move(batch)](const CancelToken& token) {
     FetchLogos(batch, token, [this, &token](std::vector<std::int32_t> items, std::vector<HBITMAP> bitmaps) {
-      auto shared = std::make_shared<std::vector<HBITMAP>>(std::move(bitmaps));
-      jobs_.ToWindow(token, [this, items = std::move(items), shared] {
-        for (std::size_t i = 0; i < shared->size(); ++i)
-          if (!list_.SetItemAvatar(items[i], (*shared)[i])) DeleteObject((*shared)[i]);
-        shared->clear();
+      auto arriving = std::make_shared<ArrivingBitmaps>(std::move(bitmaps));
+      jobs_.ToWindow(token, [this, items = std::move(items), arriving] {
+        for (std::size_t i = 0; i < arriving->bitmaps.size(); ++i)
+          if (list_.SetItemAvatar(items[i], arriving->bitmaps[i])) arriving->bitmaps[i] = nullptr;
       });
     });
     jobs_.ToWindow(token, [this] { FetchNext(); });

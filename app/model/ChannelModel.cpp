@@ -96,12 +96,3 @@ std::span<const Channel> ChannelModel::ChannelsOf(std::uint32_t source) const {
   if (source >= brought_.size()) return {};
   return std::span(channels_).subspan(brought_[source].firstChannel, brought_[source].channelCount);
 }
-
-ChannelId ChannelModel::FindChannel(std::string_view sourceAddress, std::string_view address) const {
-  for (std::uint32_t source = 0; source < sources_.size(); ++source) {
-    if (sources_[source].address != sourceAddress) continue;
-    for (const Channel& channel : ChannelsOf(source))
-      if (channel.address == address) return channel.id;
-  }
-  return 0;
-}

@@ -71,11 +71,6 @@ class ChannelModel {
   // The playlist a playlist source brought; none otherwise.
   std::shared_ptr<const Playlist> PlaylistOf(std::uint32_t source) const;
 
-  // The first channel of `source` (by its address, empty for the
-  // directory) whose address is `address`: how a favourite or the last
-  // channel is found again.
-  ChannelId FindChannel(std::string_view sourceAddress, std::string_view address) const;
-
  private:
   struct Brought {
     std::shared_ptr<const Playlist> playlist;

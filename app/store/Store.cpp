@@ -33,7 +33,6 @@ class Statement {
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
 
-  explicit operator bool() const { return statement_ != nullptr; }
   Statement& Bind(int index, std::string_view text) {
     sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
     return *this;
@@ -55,6 +54,12 @@ class Statement {
  private:
   sqlite3_stmt* statement_ = nullptr;
 };
+
+// The schema's version; -1 when it cannot be read.
+int UserVersion(sqlite3* db) {
+  Statement version(db, "PRAGMA user_version");
+  return version.Step() ? static_cast<int>(version.Number(0)) : -1;
+}
 
 const char* KindName(Source::Kind kind) { return kind == Source::Kind::kDirectory ? "directory" : "playlist"; }
 
@@ -144,8 +149,7 @@ bool Store::Execute(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nu
 
 int Store::schemaVersion() {
   std::lock_guard lock(mutex_);
-  Statement version(db_, "PRAGMA user_version");
-  return version.Step() ? static_cast<int>(version.Number(0)) : -1;
+  return UserVersion(db_);
 }
 
 bool Store::InTransaction(const std::function<bool()>& change) {
@@ -156,11 +160,9 @@ bool Store::InTransaction(const std::function<bool()>& change) {
 }
 
 bool Store::Migrate() {
-  Statement read(db_, "PRAGMA user_version");
-  if (!read.Step()) return false;
-  const int version = static_cast<int>(read.Number(0));
+  const int version = UserVersion(db_);
   // A later version's database is left as it is: this one cannot know it.
-  if (version > kSchemaVersion) return false;
+  if (version < 0 || version > kSchemaVersion) return false;
   for (int step = version; step < kSchemaVersion; ++step) {
     const std::string record = "PRAGMA user_version=" + std::to_string(step + 1);
     if (!InTransaction([&] { return Execute(kMigrations[step]) && Execute(record.c_str()); })) return false;

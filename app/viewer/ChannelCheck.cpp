@@ -19,27 +19,18 @@ std::string CheckProgress(std::size_t checked, std::size_t total, std::size_t de
 }  // namespace
 
 bool Viewer::StartChannelCheck(std::int32_t group) {
-  if (group != 0 && group == favourites_.group) {
-    std::vector<std::int32_t> copies;
-    for (const Favourites::Copy& copy : favourites_.copies) copies.push_back(copy.row);
-    return StartChannelCheckOf(copies);
-  }
+  // A group's rows, the favourites' copies among them.
+  if (group != 0) return StartChannelCheckOf(list_.GetGroupItems(group));
   if (!CheckPossible()) return false;
+  // Every playlist channel the list shows, each once.
   std::vector<ChannelId> channels;
-  if (group == 0) {
-    // Every playlist channel the list shows, each once.
-    std::vector<bool> taken(model_.channelCount() + 1, false);
-    for (const Category& category : model_.categories())
-      for (ChannelId id : category.channels)
-        if (!taken[id] && model_.Find(id)->fromPlaylist && rows_.Shows(id)) {
-          taken[id] = true;
-          channels.push_back(id);
-        }
-  } else {
-    for (const std::int32_t row : list_.GetGroupItems(group))
-      if (const Channel* channel = model_.Find(rows_.ChannelOf(row)); channel && channel->fromPlaylist)
-        channels.push_back(channel->id);
-  }
+  std::vector<bool> taken(model_.channelCount() + 1, false);
+  for (const Category& category : model_.categories())
+    for (ChannelId id : category.channels)
+      if (!taken[id] && model_.Find(id)->fromPlaylist && rows_.Shows(id)) {
+        taken[id] = true;
+        channels.push_back(id);
+      }
   CheckChannels(std::move(channels));
   return true;
 }

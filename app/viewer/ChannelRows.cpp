@@ -85,12 +85,9 @@ void ChannelRows::Map(std::int32_t row, ChannelId channel) {
 }
 
 std::int32_t ChannelRows::AddRow(std::int32_t group, ChannelId channel) {
-  const Channel* shown = model_.Find(channel);
-  const std::vector<std::int32_t> rows = RowsOf(channel);
-  if (!shown || rows.empty()) return 0;
   // As its first row shows it now: playable or not, what is on.
   ItemInfo info;
-  if (!list_.GetItemInfo(rows.front(), info)) return 0;
+  if (!Shows(channel) || !list_.GetItemInfo(firstRow_[channel - 1], info)) return 0;
   info.groupHandle = group;
   info.avatarPicture.assign(resources::DefaultAvatar().begin(), resources::DefaultAvatar().end());
   if (!list_.AddItem(info)) return 0;

@@ -56,6 +56,11 @@ void Viewer::PlaceFavouriteCopies() {
   if (!logos.empty()) logos_.Load(std::move(logos), loading_.options);
 }
 
+// The group 收藏, open, at the end of the list, unless it is there.
+void Viewer::MakeFavouritesGroup() {
+  if (favourites_.group == 0) favourites_.group = list_.AddGroup(kFavouritesGroup, 1);
+}
+
 // The channel kept as a favourite and given a row in the group; false
 // when it is one already or names none.
 bool Viewer::AddFavourite(ChannelId id) {
@@ -65,7 +70,7 @@ bool Viewer::AddFavourite(ChannelId id) {
   favourites_.found.emplace(*favourite, id);
   // A load makes the group first; a list only appends groups, so a group
   // made here stands last until the next load.
-  if (favourites_.group == 0) favourites_.group = list_.AddGroup(kFavouritesGroup, 1);
+  MakeFavouritesGroup();
   PlaceFavouriteCopies();
   Keep([kept = *favourite](Store& store) { return store.AddFavourite(kept); }, storePath_);
   return true;

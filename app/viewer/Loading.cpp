@@ -17,6 +17,14 @@ constexpr char kRetryHint[] = "按 F5 或选择“选项 → 刷新频道列表�
 // Rows added in one turn of the window's loop: a few milliseconds' work.
 constexpr std::size_t kRowsPerSlice = 2000;
 
+// A source's bytes as its fetch left them, for reading.
+struct Fetched {
+  bool read = false;
+  std::string bytes;
+  std::string address;  // a playlist's, after redirects: what its relative entries mean
+  std::string failure;  // in the user's words, when not read
+};
+
 std::string PlaylistOutcome(const Source& source, const Playlist& playlist) {
   std::string outcome = source.name + "：" + std::to_string(playlist.channels.size()) + " 个频道";
   if (playlist.skippedLines > 0) outcome += "，跳过 " + std::to_string(playlist.skippedLines) + " 行无法读取的内容";
@@ -52,7 +60,7 @@ void Viewer::StartLoadingChannels(const HttpOptions& options) {
   loading_.token = CancelToken();
   loading_.pending = sources.size();
   // The favourites' group comes first: a list only appends groups.
-  if (!favourites_.kept.empty() && favourites_.group == 0) favourites_.group = list_.AddGroup("收藏", 1);
+  if (!favourites_.kept.empty()) MakeFavouritesGroup();
   ShowStatus("");
   if (loading_.pending == 0) return ShowHint("");
   ShowHint(kLoadingHint);
@@ -61,19 +69,24 @@ void Viewer::StartLoadingChannels(const HttpOptions& options) {
   fetching.progress = [token](std::uint64_t, std::uint64_t) { return !token.cancelled(); };
   for (std::uint32_t index = 0; index < sources.size(); ++index)
     jobs_.RunBlocking(token, [this, index, source = sources[index], fetching](const CancelToken& token) {
-      Arrival arrival;
+      // Fetched here, where the wait is; read on the pool, a few at a time.
+      auto fetched = std::make_shared<Fetched>();
       if (source.kind == Source::Kind::kDirectory) {
         ListingPage listing = FetchListingPage(fetching);
-        arrival.fetched = listing.fetched;
-        arrival.failure = std::move(listing.failure);
-        if (listing.fetched) arrival.listing = std::make_shared<const DirectoryListing>(ReadListingPage(listing.page));
+        *fetched = {listing.fetched, std::move(listing.page), {}, std::move(listing.failure)};
       } else {
         PlaylistBytes bytes = ReadPlaylistBytes(source.address, PlaylistFetchOptions(fetching));
-        arrival.fetched = bytes.read;
-        arrival.failure = std::move(bytes.failure);
-        if (bytes.read) arrival.playlist = std::make_shared<const Playlist>(ReadPlaylist(bytes.bytes, bytes.address));
+        *fetched = {bytes.read, std::move(bytes.bytes), std::move(bytes.address), std::move(bytes.failure)};
       }
-      jobs_.ToWindow(token, [this, index, arrival = std::move(arrival)] { AddArrival(index, arrival); });
+      jobs_.Run(token, [this, index, directory = source.kind == Source::Kind::kDirectory,
+                        fetched](const CancelToken& token) {
+        Arrival arrival{fetched->read, std::move(fetched->failure), nullptr, nullptr};
+        if (fetched->read && directory)
+          arrival.listing = std::make_shared<const DirectoryListing>(ReadListingPage(fetched->bytes));
+        else if (fetched->read)
+          arrival.playlist = std::make_shared<const Playlist>(ReadPlaylist(fetched->bytes, fetched->address));
+        jobs_.ToWindow(token, [this, index, arrival = std::move(arrival)] { AddArrival(index, arrival); });
+      });
     });
 }
 

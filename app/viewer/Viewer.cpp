@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/net/ListingFetch.h"
-#include "app/readers/ListingPage.h"
 #include "platform/controls/ListBox.h"
 #include "platform/text/Gbk.h"
 

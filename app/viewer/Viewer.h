@@ -202,6 +202,7 @@ class Viewer {
   bool AddFavourite(ChannelId channel);
   bool RemoveFavourite(ChannelId channel);
   void FindKeptChannels(std::uint32_t source);
+  void MakeFavouritesGroup();
   void PlaceFavouriteCopies();
   void DropEmptyFavouritesGroup();
   void ComeBackToLastChannel(ChannelId channel);
