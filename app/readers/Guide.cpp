@@ -209,17 +209,29 @@ class GuideBytes {
   int Read(std::span<char> buffer) {
     if (failed_) return -1;
     if (!started_ && !Start()) return Fail();
-    if (inflating_) return Inflate(buffer);
+    return inflating_ ? Inflate(buffer) : Fill(buffer);
+  }
+
+  // Fills the buffer unless the input ends first, so that libxml2 reads
+  // alike however the bytes arrive (what it makes of a broken encoding
+  // declaration depends on how much it has at once). A failing input
+  // fails the next call, after what came before it.
+  int Fill(std::span<char> buffer) {
     // What was read to look for the magic number goes first.
-    if (held_ > 0) {
-      const std::size_t n = std::min(held_, buffer.size());
-      std::memcpy(buffer.data(), in_.get() + taken_, n);
-      taken_ += n;
-      held_ -= n;
-      return static_cast<int>(n);
+    std::size_t filled = std::min(held_, buffer.size());
+    std::memcpy(buffer.data(), in_.get() + taken_, filled);
+    taken_ += filled;
+    held_ -= filled;
+    while (filled < buffer.size() && !inputEnded_) {
+      const long n = input_(buffer.subspan(filled));
+      if (n < 0) {
+        failed_ = true;
+        break;
+      }
+      inputEnded_ = n == 0;
+      filled += static_cast<std::size_t>(n);
     }
-    const long n = input_(buffer);
-    return n < 0 ? Fail() : static_cast<int>(n);
+    return filled > 0 || !failed_ ? static_cast<int>(filled) : -1;
   }
 
   // Reads until there are four bytes to look at, or the end: gzip's magic
@@ -230,7 +242,10 @@ class GuideBytes {
     while (held_ < 4) {
       const long n = input_(std::span<char>(in_.get() + held_, kChunk - held_));
       if (n < 0) return false;
-      if (n == 0) break;
+      if (n == 0) {
+        inputEnded_ = true;
+        break;
+      }
       held_ += static_cast<std::size_t>(n);
     }
     if (held_ >= 2 && static_cast<unsigned char>(in_[0]) == 0x1F && static_cast<unsigned char>(in_[1]) == 0x8B) {
