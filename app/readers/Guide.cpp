@@ -338,16 +338,6 @@ std::string_view Value(xmlTextReaderPtr reader) {
   return value ? std::string_view(reinterpret_cast<const char*>(value)) : std::string_view();
 }
 
-// What the read keeps about a wanted channel while it goes, to end the
-// programmes that have no stop and to drop those that cannot be on.
-struct ChannelWindow {
-  std::int64_t lastStartBefore = std::numeric_limits<std::int64_t>::min();  // of all programmes before the window
-  std::int64_t firstStartAfter = kNoStop;                                    // of all programmes after it
-  std::int16_t firstStartAfterOffset = 0;
-  std::int64_t openBefore = -1;  // the programme kept that started before the window with no stop
-  std::size_t kept = 0;          // programmes kept
-};
-
 // `text` cut to at most kGuideMaxTextBytes, at the start of a character.
 void CutLongText(std::string& text) {
   if (text.size() <= kGuideMaxTextBytes) return;
@@ -356,55 +346,65 @@ void CutLongText(std::string& text) {
   text.resize(end);
 }
 
-}  // namespace
+std::string AttributeOf(xmlTextReaderPtr reader, const char* name) {
+  std::string value;
+  while (xmlTextReaderMoveToNextAttribute(reader) == 1)
+    if (Named(reader, name)) value = Value(reader);
+  xmlTextReaderMoveToElement(reader);
+  return value;
+}
 
-class GuideReader {
+// A text of which a guide may give several, and how wanted the one kept
+// is: the lower the rank, the more.
+struct RankedText {
+  static constexpr int kNone = 3;
+  std::string text;
+  int rank = kNone;
+};
+
+// Walks a guide's elements and hands each entry, once read whole, to a
+// sink: an entry the document breaks off in is never handed on.
+class GuideWalker {
  public:
-  explicit GuideReader(const GuideRequest& request)
-      : from_(request.from),
-        to_(request.from + kGuideWindowSeconds),
-        maxBytes_(request.maxBytes),
-        language_(request.language) {
-    for (const std::string& id : request.ids) wantedIds_.insert(Folded(id));
-    for (const std::string& name : request.names) wantedNames_.insert(NameKey(name));
-  }
+  GuideWalker(GuideSink& sink, std::string_view language) : sink_(sink), language_(language) {}
 
-  Guide Read(const GuideInput& input) {
+  GuideReadEnd Read(const GuideInput& input, std::uint64_t maxBytes) {
     static std::once_flag started;
     std::call_once(started, xmlInitParser);
     const QuietLibxml quiet;
-    GuideBytes bytes(input, maxBytes_);
+    GuideBytes bytes(input, maxBytes);
     const std::unique_ptr<xmlTextReader, ReaderDeleter> reader(
         xmlReaderForIO(GuideBytes::Read, GuideBytes::Close, &bytes, nullptr, nullptr,
                        XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_COMPACT | XML_PARSE_NOERROR |
                            XML_PARSE_NOWARNING));
+    GuideReadEnd read;
     if (!reader) {
-      guide_.end_ = bytes.failed() ? GuideEnd::kInputFailed : GuideEnd::kNotGuide;
-      return std::move(guide_);
+      read.end = bytes.failed() ? GuideEnd::kInputFailed : GuideEnd::kNotGuide;
+      return read;
     }
     xmlTextReaderSetStructuredErrorHandler(reader.get(), NoteError, this);
     int status = xmlTextReaderRead(reader.get());
-    while (status == 1 && !tooMany_) status = Step(reader.get());
-    guide_.bytesRead_ = bytes.handedOut();
-    if (tooMany_ || bytes.tooLarge()) {
-      inProgramme_ = inChannel_ = false;
-      guide_.end_ = GuideEnd::kTooLarge;
+    while (status == 1 && !stopped_) status = Step(reader.get());
+    read.bytesRead = bytes.handedOut();
+    read.skipped = skipped_;
+    if (stopped_ || bytes.tooLarge()) {
+      read.end = GuideEnd::kTooLarge;
     } else if (status == 2 || (status < 0 && !sawRoot_ && !bytes.failed())) {
-      guide_.end_ = GuideEnd::kNotGuide;
+      read.end = GuideEnd::kNotGuide;
     } else if (status < 0) {
-      // The programme that was being read is incomplete.
-      inProgramme_ = inChannel_ = false;
-      guide_.end_ = bytes.failed() ? GuideEnd::kInputFailed : GuideEnd::kBroken;
-      guide_.errorLine_ = errorLine_;
+      read.end = bytes.failed() ? GuideEnd::kInputFailed : GuideEnd::kBroken;
+      read.errorLine = errorLine_;
     }
-    Finish();
-    return std::move(guide_);
+    return read;
   }
 
  private:
+  // What the text being collected is for.
+  enum class Collecting { kNothing, kName, kCategory, kRanked };
+
   static void NoteError(void* self, xmlErrorPtr error) {
-    auto* reader = static_cast<GuideReader*>(self);
-    if (error && error->level >= XML_ERR_ERROR && reader->errorLine_ == 0) reader->errorLine_ = error->line;
+    auto* walker = static_cast<GuideWalker*>(self);
+    if (error && error->level >= XML_ERR_ERROR && walker->errorLine_ == 0) walker->errorLine_ = error->line;
   }
 
   // Takes in the node the reader is on and moves on: 1 while there is
@@ -425,109 +425,102 @@ class GuideReader {
         } else if (Named(reader, "programme") && StartProgramme(reader)) {
           if (empty) EndProgramme();
         } else {
-          // Someone else's element, or a programme not kept.
+          // Someone else's element, or a programme not wanted.
           return xmlTextReaderNext(reader);
         }
-      } else if (depth == 2 && !empty && inChannel_ && Named(reader, "display-name")) {
-        collecting_ = true;
-        text_.clear();
-      } else if (depth == 2 && !empty && inProgramme_ && Named(reader, "title")) {
-        // A later title takes the place of one in a language less wanted.
-        const int rank = TitleRank(reader);
-        if (!titled_ || rank < titleRank_) {
-          collecting_ = true;
-          text_.clear();
-          collectedRank_ = rank;
-        }
+      } else if (depth == 2 && inChannel_) {
+        if (!empty && Named(reader, "display-name")) Collect(Collecting::kName, depth);
+      } else if (depth == 2 && inProgramme_) {
+        StartDetail(reader, depth, empty);
+      } else if (depth == 3 && inRating_ && !empty && Named(reader, "value")) {
+        CollectRanked(rating_, 1, depth);
       }
     } else if (type == XML_READER_TYPE_END_ELEMENT) {
-      if (depth == 2 && collecting_) EndText();
+      if (collecting_ != Collecting::kNothing && depth == collectingDepth_) EndText();
+      if (depth == 2) inRating_ = false;
       if (depth == 1 && inChannel_) EndChannel();
       if (depth == 1 && inProgramme_) EndProgramme();
-    } else if (collecting_ && (type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_CDATA ||
-                               type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE)) {
+    } else if (collecting_ != Collecting::kNothing &&
+               (type == XML_READER_TYPE_TEXT || type == XML_READER_TYPE_CDATA ||
+                type == XML_READER_TYPE_SIGNIFICANT_WHITESPACE)) {
       if (text_.size() <= kGuideMaxTextBytes) text_ += Value(reader);
     }
     return xmlTextReaderRead(reader);
   }
 
+  void Collect(Collecting what, int depth) {
+    collecting_ = what;
+    collectingDepth_ = depth;
+    text_.clear();
+  }
+
+  // Collects a text unless one more wanted is kept already.
+  void CollectRanked(RankedText& kept, int rank, int depth) {
+    if (rank >= kept.rank) return;
+    Collect(Collecting::kRanked, depth);
+    target_ = &kept;
+    rank_ = rank;
+  }
+
   void EndText() {
-    collecting_ = false;
+    const Collecting what = collecting_;
+    collecting_ = Collecting::kNothing;
     CutLongText(text_);
     const std::string_view text = Trimmed(text_);
     if (text.empty()) return;
-    if (inChannel_) {
-      names_.emplace_back(text);
-    } else {
-      titled_ = true;
-      title_ = text;
-      titleRank_ = collectedRank_;
+    switch (what) {
+      case Collecting::kName:
+        names_.emplace_back(text);
+        break;
+      case Collecting::kCategory:
+        // Those in the most wanted language, each once.
+        if (rank_ < categoryRank_) {
+          categories_.clear();
+          categoryRank_ = rank_;
+        }
+        if (rank_ == categoryRank_ && std::find(categories_.begin(), categories_.end(), text) == categories_.end())
+          categories_.emplace_back(text);
+        break;
+      case Collecting::kRanked:
+        target_->text = text;
+        target_->rank = rank_;
+        break;
+      case Collecting::kNothing:
+        break;
     }
   }
 
-  // How wanted a title is by its language: 0 in the language asked for
+  // How wanted a text is by its language: 0 in the language asked for
   // ("zh" takes "zh", "zh-CN" and "ZH_tw"), 1 of no language given, 2 of
   // another; all alike when no language is asked for.
-  int TitleRank(xmlTextReaderPtr reader) {
+  int LanguageRank(xmlTextReaderPtr reader) const {
     if (language_.empty()) return 1;
-    std::string lang;
-    while (xmlTextReaderMoveToNextAttribute(reader) == 1)
-      if (Named(reader, "lang")) lang = Value(reader);
+    const std::string lang = AttributeOf(reader, "lang");
     const std::string_view primary = std::string_view(lang).substr(0, lang.find_first_of("-_"));
-    const bool wanted = primary.size() == language_.size() &&
-                        std::equal(primary.begin(), primary.end(), language_.begin(), [](char a, char b) {
-                          return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-                        });
-    const int rank = wanted ? 0 : lang.empty() ? 1 : 2;
-    xmlTextReaderMoveToElement(reader);
-    return rank;
+    if (EqualsNoCase(primary, language_)) return 0;
+    return lang.empty() ? 1 : 2;
   }
 
   // ---- channels ----
 
   void StartChannel(xmlTextReaderPtr reader) {
     inChannel_ = true;
-    channelId_.clear();
+    channelId_ = AttributeOf(reader, "id");
     names_.clear();
-    while (xmlTextReaderMoveToNextAttribute(reader) == 1)
-      if (Named(reader, "id")) channelId_ = Value(reader);
-    xmlTextReaderMoveToElement(reader);
   }
 
   void EndChannel() {
     inChannel_ = false;
-    if (Trimmed(channelId_).empty()) {
-      ++guide_.skipped_;
-      return;
-    }
-    std::optional<Guide::Channel> channel = KnownChannel(channelId_);
-    if (!channel) {
-      bool wanted = wantedIds_.contains(Folded(folded_, channelId_));
-      for (const std::string& name : names_) wanted = wanted || wantedNames_.contains(NameKey(name));
-      if (!wanted) return;
-      channel = AddChannel(channelId_);
-    }
-    for (const std::string& name : names_) guide_.byName_.try_emplace(NameKey(name), *channel);
-  }
-
-  std::optional<Guide::Channel> KnownChannel(std::string_view id) {
-    const auto found = guide_.byId_.find(Folded(folded_, id));
-    if (found == guide_.byId_.end()) return std::nullopt;
-    return found->second;
-  }
-
-  Guide::Channel AddChannel(std::string_view id) {
-    const auto channel = static_cast<Guide::Channel>(guide_.channels_.size());
-    guide_.channels_.emplace_back();
-    windows_.emplace_back();
-    guide_.byId_.emplace(Folded(id), channel);
-    return channel;
+    if (Trimmed(channelId_).empty())
+      ++skipped_;
+    else
+      sink_.Channel(channelId_, names_);
   }
 
   // ---- programmes ----
 
-  // Reads the programme's attributes; true when it is to be kept, once it
-  // has a title.
+  // Reads the programme's attributes; true when it is wanted, to be handed
+  // on once it has a title.
   bool StartProgramme(xmlTextReaderPtr reader) {
     startText_.clear();
     stopText_.clear();
@@ -542,137 +535,248 @@ class GuideReader {
     }
     xmlTextReaderMoveToElement(reader);
     if (channelId_.empty()) {
-      ++guide_.skipped_;
+      ++skipped_;
       return false;
     }
-    std::optional<Guide::Channel> channel = KnownChannel(channelId_);
-    if (!channel && wantedIds_.contains(Folded(folded_, channelId_))) channel = AddChannel(channelId_);
-    if (!channel) return false;
+    if (!sink_.WantsChannel(channelId_)) return false;
     const std::optional<ZonedTime> start = ParseXmltvTime(startText_);
     std::optional<ZonedTime> stop;
     if (!stopText_.empty()) stop = ParseXmltvTime(stopText_);
     if (!start || (!stopText_.empty() && (!stop || stop->time <= start->time))) {
-      ++guide_.skipped_;
+      ++skipped_;
       return false;
     }
-    return Place(*channel, *start, stop);
+    if (!sink_.WantsProgramme(channelId_, *start, stop)) return false;
+    start_ = *start;
+    stop_ = stop;
+    for (RankedText* text : {&title_, &subTitle_, &description_, &episodeXmltvNs_, &episodeOnScreen_, &rating_})
+      *text = RankedText();
+    categories_.clear();
+    categoryRank_ = RankedText::kNone;
+    icon_.clear();
+    isNew_ = previouslyShown_ = inRating_ = false;
+    inProgramme_ = true;
+    return true;
   }
 
-  // Whether a programme may be on in the window; notes the starts around
-  // the window that end programmes with no stop.
-  bool Place(Guide::Channel channel, ZonedTime start, std::optional<ZonedTime> stop) {
-    ChannelWindow& window = windows_[channel];
-    pending_ = {start.time, stop ? stop->time : kNoStop, 0, 0, channel, static_cast<std::int16_t>(start.offsetMinutes),
-                static_cast<std::int16_t>(stop ? stop->offsetMinutes : 0)};
-    replacing_ = -1;
-    if (start.time >= to_) {
-      if (start.time < window.firstStartAfter) {
-        window.firstStartAfter = start.time;
-        window.firstStartAfterOffset = static_cast<std::int16_t>(start.offsetMinutes);
-      }
-      return false;
+  // An element within a programme.
+  void StartDetail(xmlTextReaderPtr reader, int depth, bool empty) {
+    if (Named(reader, "new")) {
+      isNew_ = true;
+    } else if (Named(reader, "previously-shown")) {
+      previouslyShown_ = true;
+    } else if (Named(reader, "icon")) {
+      if (icon_.empty()) icon_ = Trimmed(AttributeOf(reader, "src"));
+    } else if (empty) {
+      return;
+    } else if (Named(reader, "title")) {
+      CollectRanked(title_, LanguageRank(reader), depth);
+    } else if (Named(reader, "sub-title")) {
+      CollectRanked(subTitle_, LanguageRank(reader), depth);
+    } else if (Named(reader, "desc")) {
+      CollectRanked(description_, LanguageRank(reader), depth);
+    } else if (Named(reader, "category")) {
+      rank_ = LanguageRank(reader);
+      if (rank_ <= categoryRank_) Collect(Collecting::kCategory, depth);
+    } else if (Named(reader, "episode-num")) {
+      // The first of each system; one of no system is on-screen.
+      const std::string system = AttributeOf(reader, "system");
+      if (system == "xmltv_ns")
+        CollectRanked(episodeXmltvNs_, 1, depth);
+      else if (system.empty() || system == "onscreen")
+        CollectRanked(episodeOnScreen_, 1, depth);
+    } else if (Named(reader, "rating")) {
+      inRating_ = true;
     }
-    if (start.time < from_) {
-      window.lastStartBefore = std::max(window.lastStartBefore, start.time);
-      if (stop && stop->time <= from_) return false;
-      if (!stop) {
-        // Only the last such one can reach into the window.
-        if (start.time < window.lastStartBefore) return false;
-        replacing_ = window.openBefore;
-      }
-    }
-    inProgramme_ = true;
-    titled_ = false;
-    return true;
   }
 
   void EndProgramme() {
     inProgramme_ = false;
-    if (!titled_ || guide_.titles_.size() + title_.size() > std::numeric_limits<std::uint32_t>::max()) {
-      ++guide_.skipped_;
+    if (title_.rank == RankedText::kNone) {
+      ++skipped_;
       return;
     }
-    // A title replaced stays in the block: replacing counts as keeping.
-    ChannelWindow& window = windows_[pending_.channel];
-    if (window.kept == kGuideMaxProgrammesPerChannel) {
-      tooMany_ = true;
-      return;
-    }
-    ++window.kept;
-    pending_.title = static_cast<std::uint32_t>(guide_.titles_.size());
-    pending_.titleSize = static_cast<std::uint32_t>(title_.size());
-    guide_.titles_ += title_;
-    if (replacing_ >= 0) {
-      guide_.programmes_[static_cast<std::size_t>(replacing_)] = pending_;
-      return;
-    }
-    if (pending_.stop == kNoStop && pending_.start < from_)
-      window.openBefore = static_cast<std::int64_t>(guide_.programmes_.size());
-    guide_.programmes_.push_back(pending_);
+    const GuideProgrammeEntry entry{channelId_,    start_,         stop_,           title_.text,
+                                    subTitle_.text, description_.text, categories_, episodeXmltvNs_.text,
+                                    episodeOnScreen_.text, icon_,  rating_.text,    isNew_,
+                                    previouslyShown_};
+    if (!sink_.Programme(entry)) stopped_ = true;
   }
 
-  // Ends the programmes that have no stop, drops those not on in the
-  // window, and sorts each channel's by start.
-  void Finish() {
-    std::vector<Guide::Programme>& all = guide_.programmes_;
-    for (const ChannelWindow& window : windows_)
-      if (window.openBefore >= 0 && all[static_cast<std::size_t>(window.openBefore)].start < window.lastStartBefore)
-        all[static_cast<std::size_t>(window.openBefore)].stop = std::numeric_limits<std::int64_t>::min();
-    std::sort(all.begin(), all.end(), [](const Guide::Programme& a, const Guide::Programme& b) {
-      return a.channel != b.channel ? a.channel < b.channel : a.start != b.start ? a.start < b.start : a.stop < b.stop;
-    });
-    for (std::size_t i = 0; i < all.size(); ++i) {
-      Guide::Programme& p = all[i];
-      if (p.stop != kNoStop) continue;
-      std::size_t next = i + 1;
-      while (next < all.size() && all[next].channel == p.channel && all[next].start == p.start) ++next;
-      if (next < all.size() && all[next].channel == p.channel) {
-        p.stop = all[next].start;
-        p.stopOffset = all[next].startOffset;
-      } else if (windows_[p.channel].firstStartAfter != kNoStop) {
-        p.stop = windows_[p.channel].firstStartAfter;
-        p.stopOffset = windows_[p.channel].firstStartAfterOffset;
-      }
-    }
-    std::erase_if(all, [this](const Guide::Programme& p) { return p.stop == kNoStop || p.stop <= from_; });
-    all.shrink_to_fit();
-    guide_.titles_.shrink_to_fit();
-    for (std::size_t i = 0; i < all.size(); ++i) {
-      Guide::ChannelProgrammes& range = guide_.channels_[all[i].channel];
-      if (range.count++ == 0) range.first = static_cast<std::uint32_t>(i);
-    }
-  }
-
-  const GuideTime from_, to_;
-  const std::uint64_t maxBytes_;
+  GuideSink& sink_;
   const std::string language_;
-  bool tooMany_ = false;  // a channel has as many programmes as are kept
-  absl::flat_hash_set<std::string> wantedIds_, wantedNames_;  // folded
-  Guide guide_;
-  std::vector<ChannelWindow> windows_;  // by channel
+  std::size_t skipped_ = 0;
   int errorLine_ = 0;
-  bool sawRoot_ = false;
+  bool sawRoot_ = false, stopped_ = false;
 
   // The entry being read.
-  bool inChannel_ = false, inProgramme_ = false, collecting_ = false, titled_ = false;
-  int titleRank_ = 0, collectedRank_ = 0;
-  std::string channelId_, startText_, stopText_, text_, title_, folded_;
+  bool inChannel_ = false, inProgramme_ = false, inRating_ = false;
+  std::string channelId_, startText_, stopText_;
   std::vector<std::string> names_;
-  Guide::Programme pending_{};
-  std::int64_t replacing_ = -1;
+  ZonedTime start_;
+  std::optional<ZonedTime> stop_;
+  RankedText title_, subTitle_, description_, episodeXmltvNs_, episodeOnScreen_, rating_;
+  std::vector<std::string> categories_;
+  int categoryRank_ = RankedText::kNone;
+  std::string icon_;
+  bool isNew_ = false, previouslyShown_ = false;
+
+  // The text being collected.
+  Collecting collecting_ = Collecting::kNothing;
+  int collectingDepth_ = 0, rank_ = 0;
+  RankedText* target_ = nullptr;
+  std::string text_;
 };
 
-Guide ReadGuide(const GuideInput& input, const GuideRequest& request) { return GuideReader(request).Read(input); }
+}  // namespace
+
+GuideReadEnd ReadGuideEntries(const GuideInput& input, GuideSink& sink, std::string_view language,
+                              std::uint64_t maxBytes) {
+  return GuideWalker(sink, language).Read(input, maxBytes);
+}
+
+// ---- the window a channel list shows ----
+
+GuideWindow::GuideWindow(const GuideRequest& request) : from_(request.from), to_(request.from + kGuideWindowSeconds) {
+  for (const std::string& id : request.ids) wantedIds_.insert(Folded(id));
+  for (const std::string& name : request.names) wantedNames_.insert(NameKey(name));
+}
+
+void GuideWindow::Channel(std::string_view id, std::span<const std::string> names) {
+  std::optional<Guide::Channel> channel = KnownChannel(id);
+  if (!channel) {
+    bool wanted = wantedIds_.contains(Folded(folded_, id));
+    for (const std::string& name : names) wanted = wanted || wantedNames_.contains(NameKey(name));
+    if (!wanted) return;
+    channel = AddChannel(id);
+  }
+  for (const std::string& name : names) guide_.byName_.try_emplace(NameKey(name), *channel);
+}
+
+std::optional<Guide::Channel> GuideWindow::KnownChannel(std::string_view id) {
+  const auto found = guide_.byId_.find(Folded(folded_, id));
+  if (found == guide_.byId_.end()) return std::nullopt;
+  return found->second;
+}
+
+Guide::Channel GuideWindow::AddChannel(std::string_view id) {
+  const auto channel = static_cast<Guide::Channel>(guide_.channels_.size());
+  guide_.channels_.emplace_back();
+  windows_.emplace_back();
+  guide_.byId_.emplace(Folded(id), channel);
+  return channel;
+}
+
+bool GuideWindow::WantsChannel(std::string_view id) {
+  std::optional<Guide::Channel> channel = KnownChannel(id);
+  if (!channel && wantedIds_.contains(Folded(folded_, id))) channel = AddChannel(id);
+  if (!channel) return false;
+  channel_ = *channel;
+  return true;
+}
+
+// Whether a programme may be on in the window; notes the starts around
+// the window that end programmes with no stop.
+bool GuideWindow::WantsProgramme(std::string_view, ZonedTime start, std::optional<ZonedTime> stop) {
+  ChannelWindow& window = windows_[channel_];
+  pending_ = {start.time, stop ? stop->time : kNoStop, 0, 0, channel_, static_cast<std::int16_t>(start.offsetMinutes),
+              static_cast<std::int16_t>(stop ? stop->offsetMinutes : 0)};
+  replacing_ = -1;
+  if (start.time >= to_) {
+    if (start.time < window.firstStartAfter) {
+      window.firstStartAfter = start.time;
+      window.firstStartAfterOffset = static_cast<std::int16_t>(start.offsetMinutes);
+    }
+    return false;
+  }
+  if (start.time < from_) {
+    window.lastStartBefore = std::max(window.lastStartBefore, start.time);
+    if (stop && stop->time <= from_) return false;
+    if (!stop) {
+      // Only the last such one can reach into the window.
+      if (start.time < window.lastStartBefore) return false;
+      replacing_ = window.openBefore;
+    }
+  }
+  return true;
+}
+
+bool GuideWindow::Programme(const GuideProgrammeEntry& programme) {
+  if (guide_.titles_.size() + programme.title.size() > std::numeric_limits<std::uint32_t>::max()) {
+    ++guide_.skipped_;
+    return true;
+  }
+  // A title replaced stays in the block: replacing counts as keeping.
+  ChannelWindow& window = windows_[pending_.channel];
+  if (window.kept == kGuideMaxProgrammesPerChannel) return false;
+  ++window.kept;
+  pending_.title = static_cast<std::uint32_t>(guide_.titles_.size());
+  pending_.titleSize = static_cast<std::uint32_t>(programme.title.size());
+  guide_.titles_ += programme.title;
+  if (replacing_ >= 0) {
+    guide_.programmes_[static_cast<std::size_t>(replacing_)] = pending_;
+    return true;
+  }
+  if (pending_.stop == kNoStop && pending_.start < from_)
+    window.openBefore = static_cast<std::int64_t>(guide_.programmes_.size());
+  guide_.programmes_.push_back(pending_);
+  return true;
+}
+
+// Ends the programmes that have no stop, drops those not on in the
+// window, and sorts each channel's by start.
+Guide GuideWindow::Finish(const GuideReadEnd& end) {
+  guide_.end_ = end.end;
+  guide_.errorLine_ = end.errorLine;
+  guide_.bytesRead_ = end.bytesRead;
+  guide_.skipped_ += end.skipped;
+  std::vector<Guide::Programme>& all = guide_.programmes_;
+  for (const ChannelWindow& window : windows_)
+    if (window.openBefore >= 0 && all[static_cast<std::size_t>(window.openBefore)].start < window.lastStartBefore)
+      all[static_cast<std::size_t>(window.openBefore)].stop = std::numeric_limits<std::int64_t>::min();
+  std::sort(all.begin(), all.end(), [](const Guide::Programme& a, const Guide::Programme& b) {
+    return a.channel != b.channel ? a.channel < b.channel : a.start != b.start ? a.start < b.start : a.stop < b.stop;
+  });
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    Guide::Programme& p = all[i];
+    if (p.stop != kNoStop) continue;
+    std::size_t next = i + 1;
+    while (next < all.size() && all[next].channel == p.channel && all[next].start == p.start) ++next;
+    if (next < all.size() && all[next].channel == p.channel) {
+      p.stop = all[next].start;
+      p.stopOffset = all[next].startOffset;
+    } else if (windows_[p.channel].firstStartAfter != kNoStop) {
+      p.stop = windows_[p.channel].firstStartAfter;
+      p.stopOffset = windows_[p.channel].firstStartAfterOffset;
+    }
+  }
+  std::erase_if(all, [this](const Guide::Programme& p) { return p.stop == kNoStop || p.stop <= from_; });
+  all.shrink_to_fit();
+  guide_.titles_.shrink_to_fit();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    Guide::ChannelProgrammes& range = guide_.channels_[all[i].channel];
+    if (range.count++ == 0) range.first = static_cast<std::uint32_t>(i);
+  }
+  return std::move(guide_);
+}
+
+Guide ReadGuide(const GuideInput& input, const GuideRequest& request) {
+  GuideWindow window(request);
+  const GuideReadEnd end = ReadGuideEntries(input, window, request.language, request.maxBytes);
+  return window.Finish(end);
+}
+
+GuideInput GuideBytesInput(std::string_view bytes) {
+  return [bytes](std::span<char> buffer) mutable {
+    const std::size_t n = std::min(buffer.size(), bytes.size());
+    std::memcpy(buffer.data(), bytes.data(), n);
+    bytes.remove_prefix(n);
+    return static_cast<long>(n);
+  };
+}
 
 Guide ReadGuideBytes(std::string_view bytes, const GuideRequest& request) {
-  return ReadGuide(
-      [&bytes](std::span<char> buffer) {
-        const std::size_t n = std::min(buffer.size(), bytes.size());
-        std::memcpy(buffer.data(), bytes.data(), n);
-        bytes.remove_prefix(n);
-        return static_cast<long>(n);
-      },
-      request);
+  return ReadGuide(GuideBytesInput(bytes), request);
 }
 
 // ---- looking up ----

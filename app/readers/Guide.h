@@ -34,10 +34,12 @@
 #pragma once
 
 #include <absl/container/flat_hash_map.h>
+#include <absl/container/flat_hash_set.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -146,7 +148,7 @@ class Guide {
   int errorLine() const { return errorLine_; }
 
  private:
-  friend class GuideReader;
+  friend class GuideWindow;
 
   // Times as seconds, offsets as minutes, the title as a stretch of
   // titles_: 32 bytes a programme.
@@ -177,8 +179,97 @@ class Guide {
 // how many: 0 at the end, -1 when no more can be had.
 using GuideInput = std::function<long(std::span<char> buffer)>;
 
+// ---- every entry, for keeping ----
+
+// Everything a guide says of one programme. Texts are trimmed UTF-8, cut
+// at kGuideMaxTextBytes, and, where the guide gives one in several
+// languages, in the language asked for (as titles are chosen above);
+// empty when the guide says nothing.
+struct GuideProgrammeEntry {
+  std::string_view channel;  // the guide channel's id, as written
+  ZonedTime start;
+  std::optional<ZonedTime> stop;  // none: it ends where the channel's next starts
+  std::string_view title;         // never empty
+  std::string_view subTitle, description;
+  std::span<const std::string> categories;
+  std::string_view episodeXmltvNs;    // "1.4.0/1": season, episode, part, counted from 0
+  std::string_view episodeOnScreen;   // as the broadcaster writes it: "S02E05"
+  std::string_view icon;              // an image's address
+  std::string_view rating;            // the first rating's value: "PG"
+  bool isNew = false, previouslyShown = false;
+};
+
+// What a read hands the guide's entries to, in the document's order.
+class GuideSink {
+ public:
+  virtual ~GuideSink() = default;
+  // A <channel> with an id, and its display-names in order.
+  virtual void Channel(std::string_view id, std::span<const std::string> names) = 0;
+  // Whether any programme of the channel may be wanted; asked before its
+  // times are read, so that a channel not wanted costs nothing more.
+  virtual bool WantsChannel(std::string_view channel) = 0;
+  // Whether this programme is wanted; asked before its contents are read.
+  virtual bool WantsProgramme(std::string_view channel, ZonedTime start, std::optional<ZonedTime> stop) = 0;
+  // A wanted programme with a title; false stops the read (kTooLarge).
+  virtual bool Programme(const GuideProgrammeEntry& programme) = 0;
+};
+
+struct GuideReadEnd {
+  GuideEnd end = GuideEnd::kWhole;
+  int errorLine = 0;        // for kBroken; 0 when unknown
+  std::size_t skipped = 0;  // entries passed over as unreadable (see above)
+  std::uint64_t bytesRead = 0;
+};
+
+// Reads a guide, plain or gzip-compressed, handing its entries to `sink`;
+// of texts in several languages, those in `language` ("zh"). Blocks until
+// the input ends; safe on any thread.
+GuideReadEnd ReadGuideEntries(const GuideInput& input, GuideSink& sink, std::string_view language,
+                              std::uint64_t maxBytes = kGuideMaxBytes);
+
+// ---- what a channel list shows ----
+
+// Keeps of the entries handed to it what `request` asks for (see
+// GuideRequest), as a Guide: of a guide being read, or of one kept.
+class GuideWindow final : public GuideSink {
+ public:
+  explicit GuideWindow(const GuideRequest& request);
+
+  void Channel(std::string_view id, std::span<const std::string> names) override;
+  bool WantsChannel(std::string_view channel) override;
+  bool WantsProgramme(std::string_view channel, ZonedTime start, std::optional<ZonedTime> stop) override;
+  bool Programme(const GuideProgrammeEntry& programme) override;
+
+  // The guide, once every entry is in, as `end` says they ended.
+  Guide Finish(const GuideReadEnd& end);
+
+ private:
+  // What is kept about a channel while entries come, to end the
+  // programmes that have no stop and to drop those that cannot be on.
+  struct ChannelWindow {
+    std::int64_t lastStartBefore = std::numeric_limits<std::int64_t>::min();  // of all programmes before the window
+    std::int64_t firstStartAfter = std::numeric_limits<std::int64_t>::max();  // of all programmes after it
+    std::int16_t firstStartAfterOffset = 0;
+    std::int64_t openBefore = -1;  // the programme kept that started before the window with no stop
+    std::size_t kept = 0;          // programmes kept
+  };
+
+  std::optional<Guide::Channel> KnownChannel(std::string_view id);
+  Guide::Channel AddChannel(std::string_view id);
+
+  const GuideTime from_, to_;
+  absl::flat_hash_set<std::string> wantedIds_, wantedNames_;  // folded
+  Guide guide_;
+  std::vector<ChannelWindow> windows_;  // by channel
+  Guide::Channel channel_ = 0;          // of the programme asked about
+  Guide::Programme pending_{};
+  std::int64_t replacing_ = -1;
+  std::string folded_;
+};
+
 // Reads a guide, plain or gzip-compressed, keeping what `request` asks for.
 // Blocks until the input ends; safe on any thread.
 Guide ReadGuide(const GuideInput& input, const GuideRequest& request);
-// A guide's bytes in memory.
+// A guide's bytes in memory, which must outlive the input.
+GuideInput GuideBytesInput(std::string_view bytes);
 Guide ReadGuideBytes(std::string_view bytes, const GuideRequest& request);

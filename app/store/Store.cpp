@@ -1,16 +1,13 @@
 #include "app/store/Store.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
-#include <system_error>
 
+#include "app/store/Database.h"
 #include "platform/files/UserFolders.h"
 
 namespace {
 
-// Each step takes the schema one version further; a database at version
-// n runs the steps from n on, each in the transaction that records it.
+// The schema's steps (see Migrate).
 constexpr const char* kMigrations[] = {
     // 1: the state of the first versions' four files.
     "CREATE TABLE sources(position INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL, name TEXT NOT NULL,"
@@ -24,42 +21,6 @@ constexpr const char* kMigrations[] = {
     "CREATE TABLE done(what TEXT PRIMARY KEY);",
 };
 static_assert(std::size(kMigrations) == Store::kSchemaVersion);
-
-// A prepared statement, finalised when it goes.
-class Statement {
- public:
-  Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr); }
-  ~Statement() { sqlite3_finalize(statement_); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-
-  Statement& Bind(int index, std::string_view text) {
-    sqlite3_bind_text(statement_, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-    return *this;
-  }
-  Statement& Bind(int index, std::int64_t number) {
-    sqlite3_bind_int64(statement_, index, number);
-    return *this;
-  }
-  // True while a row comes.
-  bool Step() { return statement_ && sqlite3_step(statement_) == SQLITE_ROW; }
-  // True when a statement that returns no rows ran.
-  bool Run() { return statement_ && sqlite3_step(statement_) == SQLITE_DONE; }
-  std::string Text(int column) const {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
-    return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(statement_, column))) : std::string();
-  }
-  std::int64_t Number(int column) const { return sqlite3_column_int64(statement_, column); }
-
- private:
-  sqlite3_stmt* statement_ = nullptr;
-};
-
-// The schema's version; -1 when it cannot be read.
-int UserVersion(sqlite3* db) {
-  Statement version(db, "PRAGMA user_version");
-  return version.Step() ? static_cast<int>(version.Number(0)) : -1;
-}
 
 const char* KindName(Source::Kind kind) { return kind == Source::Kind::kDirectory ? "directory" : "playlist"; }
 
@@ -116,59 +77,22 @@ bool SaveSourcesShown(sqlite3* db) {
   return written && Statement(db, "INSERT INTO done VALUES('sources')").Run();
 }
 
-std::string InWords(const std::filesystem::path& file, const std::string& why) {
-  return "无法打开数据库 " + file.string() + "（" + why + "），本次的更改不会保存";
-}
-
 }  // namespace
 
 std::filesystem::path Store::DefaultPath() { return UserFolder("XDG_DATA_HOME", ".local/share") / "znv" / "znv.db"; }
 
-Store::Store(const std::filesystem::path& file) {
-  const auto openAt = [this](const std::string& name) {
-    if (db_) sqlite3_close(db_);
-    db_ = nullptr;
-    return sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX,
-                           nullptr) == SQLITE_OK;
-  };
-  if (!file.empty()) {
-    std::error_code error;
-    std::filesystem::create_directories(file.parent_path(), error);
-    // A second viewer waits a little for the first's write, not forever.
-    if (openAt(file.string())) sqlite3_busy_timeout(db_, 2000);
-    if (db_ && Execute("PRAGMA journal_mode=WAL") && Execute("PRAGMA synchronous=NORMAL") && Migrate()) return;
-    failure_ = InWords(file, db_ ? sqlite3_errmsg(db_) : "out of memory");
-  }
-  openAt(":memory:");
-  Migrate();
-}
+Store::Store(const std::filesystem::path& file) : db_(OpenDatabase(file, kMigrations, failure_)) {}
 
 Store::~Store() { sqlite3_close(db_); }
 
-bool Store::Execute(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+bool Store::Execute(const char* sql) { return ::Execute(db_, sql); }
 
 int Store::schemaVersion() {
   std::lock_guard lock(mutex_);
   return UserVersion(db_);
 }
 
-bool Store::InTransaction(const std::function<bool()>& change) {
-  if (!Execute("BEGIN IMMEDIATE")) return false;
-  if (change() && Execute("COMMIT")) return true;
-  Execute("ROLLBACK");
-  return false;
-}
-
-bool Store::Migrate() {
-  const int version = UserVersion(db_);
-  // A later version's database is left as it is: this one cannot know it.
-  if (version < 0 || version > kSchemaVersion) return false;
-  for (int step = version; step < kSchemaVersion; ++step) {
-    const std::string record = "PRAGMA user_version=" + std::to_string(step + 1);
-    if (!InTransaction([&] { return Execute(kMigrations[step]) && Execute(record.c_str()); })) return false;
-  }
-  return true;
-}
+bool Store::InTransaction(const std::function<bool()>& change) { return ::InTransaction(db_, change); }
 
 bool Store::ImportOnce(const StateFiles& files, std::vector<Unreadable>* unreadable) {
   std::lock_guard lock(mutex_);

@@ -80,10 +80,9 @@ class Store {
 
  private:
   bool Execute(const char* sql);
-  bool Migrate();
   bool InTransaction(const std::function<bool()>& change);
 
   std::mutex mutex_;
-  sqlite3* db_ = nullptr;
   std::string failure_;
+  sqlite3* db_;
 };

@@ -1,6 +1,6 @@
 // Programme guides: XMLTV times, a small guide read at a fixed time (what
 // is kept of the 24 hours, offsets, matching, entries that do not read),
-// how reads end, the guide from files and from a real local server, and
+// how reads end, guides kept in the store, the guide from files and from a real local server, and
 // `znv --now` through its function and through the program.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
@@ -19,6 +19,7 @@
 #include "app/net/GuideFetch.h"
 #include "app/net/PlaylistFetch.h"
 #include "app/readers/Guide.h"
+#include "app/store/GuideStore.h"
 #include "app/store/StateFiles.h"
 #include "platform/text/Gbk.h"
 #include "tests/support/Gzip.h"
@@ -387,6 +388,140 @@ TEST(GuideReading, a_gzip_bomb_stops_at_a_cap_with_what_it_has) {
   EXPECT_EQ(on->title, huge.substr(0, kGuideMaxTextBytes / 3 * 3));
 }
 
+
+// ---- guides kept in the store ----
+
+constexpr char kAddress[] = "http://127.0.0.1/guide.xml";
+
+// Imports `xml` as the guide at kAddress, read at `now`, keeping a week
+// back; the read's end, the import committed when it read whole.
+GuideEnd Import(GuideStore& store, std::string_view xml, GuideTime now, std::string_view etag = "\"1\"") {
+  const std::unique_ptr<GuideStore::Import> import = store.BeginImport(kAddress, now, kDefaultCatchupDays);
+  if (!import) return GuideEnd::kInputFailed;
+  const GuideReadEnd end = ReadGuideEntries(GuideBytesInput(xml), *import, "zh");
+  if (end.end == GuideEnd::kWhole) EXPECT_TRUE(import->Commit({now, std::string(etag), "Sun, 13 Dec 2026 12:00:00 GMT"}));
+  return end.end;
+}
+
+// What a channel list shows of every requested channel every quarter of
+// an hour through the window, now and next.
+std::string EverythingShown(const Guide& guide) {
+  std::string shown;
+  const GuideRequest request = Request();
+  for (const std::string& id : request.ids)
+    for (const std::string& name : request.names)
+      if (const std::optional<Guide::Channel> channel = guide.FindChannel(id, "", name))
+        for (GuideTime t = kNow - 3600; t < kNow + kGuideWindowSeconds + 3600; t += 900)
+          shown += Shown(guide.ProgrammeAt(*channel, t)) + "|" + Shown(guide.ProgrammeAfter(*channel, t)) + "\n";
+  return shown;
+}
+
+class GuideStoring : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder = fs::temp_directory_path() / ("znv-guide-store-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+  }
+  void TearDown() override { fs::remove_all(folder); }
+  fs::path File() const { return folder / "guides.db"; }
+  fs::path folder;
+};
+
+// The lines shown from a guide kept are the lines shown from the guide
+// read: the same programmes, offsets, ends of programmes with no stop and
+// language; and they outlast the store's closing.
+TEST_F(GuideStoring, a_kept_guide_shows_what_the_guide_read_shows_after_a_restart) {
+  {
+    GuideStore store(File());
+    ASSERT_EQ(store.failure(), "");
+    EXPECT_EQ(store.Window(kAddress, Request()), std::nullopt);
+    EXPECT_EQ(Import(store, kGuide, kNow), GuideEnd::kWhole);
+  }
+  GuideStore store(File());
+  GuideRequest request = Request();
+  request.language = "zh";
+  const std::optional<Guide> kept = store.Window(kAddress, request);
+  ASSERT_TRUE(kept);
+  const std::string read = EverythingShown(ReadGuideBytes(kGuide, request));
+  EXPECT_NE(read.find("新闻联播"), std::string::npos);
+  EXPECT_EQ(EverythingShown(*kept), read);
+  const std::optional<GuideStore::Fetched> fetched = store.LastFetch(kAddress);
+  ASSERT_TRUE(fetched);
+  EXPECT_EQ(fetched->at, kNow);
+  EXPECT_EQ(fetched->etag, "\"1\"");
+  EXPECT_EQ(fetched->lastModified, "Sun, 13 Dec 2026 12:00:00 GMT");
+}
+
+// All a programme says is kept, in the language asked for; programmes
+// that ended more than the catch-up days ago are not.
+TEST_F(GuideStoring, keeps_a_programmes_details_and_the_catch_up_days) {
+  const std::string xml = R"(<tv><channel id="c"><display-name>C</display-name></channel>
+    <programme start="20261205120000 +0000" stop="20261205130000 +0000" channel="c"><title>Too old</title></programme>
+    <programme start="20261207120000 +0000" stop="20261207130000 +0000" channel="c"><title>Six days ago</title></programme>
+    <programme start="20261213120000 +0800" stop="20261213124500 +0800" channel="C">
+      <title lang="en">Title</title><title lang="zh">标题</title>
+      <sub-title lang="en">Part</sub-title><sub-title lang="zh-CN">上集</sub-title>
+      <desc>Plain.</desc><desc lang="zh">说明。</desc>
+      <category lang="en">News</category><category lang="zh">新闻</category><category lang="zh">时事</category>
+      <category lang="zh">新闻</category>
+      <episode-num system="xmltv_ns">1.4.0/1</episode-num><episode-num system="onscreen">S02E05</episode-num>
+      <episode-num system="dd_progid">EP01</episode-num>
+      <icon src=" http://127.0.0.1/p.png "/>
+      <rating system="VCHIP"><value>TV-PG</value></rating><rating><value>12</value></rating>
+      <new/><previously-shown start="20261201"/>
+    </programme></tv>)";
+  GuideStore store(File());
+  EXPECT_EQ(Import(store, xml, kNow), GuideEnd::kWhole);
+  const std::vector<GuideStore::ProgrammeDetails> kept =
+      store.Programmes(kAddress, "c", kNow - 30 * 24 * 3600, kNow + 24 * 3600);
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(kept[0].title, "Six days ago");
+  EXPECT_TRUE(kept[0].categories.empty());
+  const GuideStore::ProgrammeDetails& p = kept[1];
+  EXPECT_EQ(p.title, "标题");
+  EXPECT_EQ(p.subTitle, "上集");
+  EXPECT_EQ(p.description, "说明。");
+  EXPECT_EQ(p.categories, (std::vector<std::string>{"新闻", "时事"}));
+  EXPECT_EQ(p.episodeXmltvNs, "1.4.0/1");
+  EXPECT_EQ(p.episodeOnScreen, "S02E05");
+  EXPECT_EQ(p.icon, "http://127.0.0.1/p.png");
+  EXPECT_EQ(p.rating, "TV-PG");
+  EXPECT_TRUE(p.isNew);
+  EXPECT_TRUE(p.previouslyShown);
+  EXPECT_EQ(IsoTimeText(p.start), "2026-12-13T12:00:00+08:00");
+  EXPECT_EQ(IsoTimeText(p.stop), "2026-12-13T12:45:00+08:00");
+}
+
+// A read that breaks off, or an import dropped unfinished, leaves the
+// guide kept before, for readers meanwhile and afterwards; a guide the
+// server says is unchanged counts as fetched anew.
+TEST_F(GuideStoring, an_unfinished_import_leaves_the_last_good_guide) {
+  GuideStore store(File());
+  EXPECT_EQ(Import(store, kGuide, kNow), GuideEnd::kWhole);
+  const std::string before = EverythingShown(store.Window(kAddress, Request()).value());
+
+  std::string changed = kGuide;
+  changed.replace(changed.find("天气预报"), std::string("天气预报").size(), "Changed");
+  {
+    std::unique_ptr<GuideStore::Import> import = store.BeginImport(kAddress, kNow, kDefaultCatchupDays);
+    ASSERT_TRUE(import);
+    ReadGuideEntries(GuideBytesInput(changed), *import, "");
+    EXPECT_GT(import->programmes(), 10u);
+    // Readers see the guide committed while another is being imported.
+    EXPECT_EQ(EverythingShown(store.Window(kAddress, Request()).value()), before);
+  }
+  EXPECT_EQ(Import(store, std::string_view(changed).substr(0, BreakPoint()), kNow), GuideEnd::kBroken);
+  EXPECT_EQ(EverythingShown(store.Window(kAddress, Request()).value()), before);
+  EXPECT_EQ(store.LastFetch(kAddress)->at, kNow);
+
+  EXPECT_TRUE(store.NoteUnchanged(kAddress, kNow + 3600));
+  EXPECT_EQ(store.LastFetch(kAddress)->at, kNow + 3600);
+  EXPECT_FALSE(store.NoteUnchanged("http://127.0.0.1/never.xml", kNow));
+
+  EXPECT_EQ(Import(store, changed, kNow, "\"2\""), GuideEnd::kWhole);
+  EXPECT_NE(EverythingShown(store.Window(kAddress, Request()).value()).find("Changed"), std::string::npos);
+  EXPECT_EQ(store.LastFetch(kAddress)->etag, "\"2\"");
+}
 
 class GuideFetching : public ::testing::Test {
  protected:

@@ -1,0 +1,303 @@
+#include "app/store/GuideStore.h"
+
+#include <algorithm>
+
+#include "app/store/Database.h"
+#include "platform/files/UserFolders.h"
+
+namespace {
+
+constexpr const char* kMigrations[] = {
+    // 1: guides, their channels, and their programmes with all they say.
+    "CREATE TABLE guides(id INTEGER PRIMARY KEY, address TEXT NOT NULL UNIQUE, fetched INTEGER NOT NULL,"
+    "                    etag TEXT NOT NULL, last_modified TEXT NOT NULL);"
+    "CREATE TABLE channels(id INTEGER PRIMARY KEY, guide INTEGER NOT NULL, xmltv_id TEXT NOT NULL,"
+    "                      names TEXT NOT NULL);"
+    "CREATE INDEX channels_of_guide ON channels(guide, xmltv_id);"
+    "CREATE TABLE programmes(channel INTEGER NOT NULL, start INTEGER NOT NULL, stop INTEGER,"
+    "                        start_offset INTEGER NOT NULL, stop_offset INTEGER NOT NULL, title TEXT NOT NULL,"
+    "                        sub_title TEXT NOT NULL, description TEXT NOT NULL, categories TEXT NOT NULL,"
+    "                        episode_xmltv_ns TEXT NOT NULL, episode_onscreen TEXT NOT NULL, icon TEXT NOT NULL,"
+    "                        rating TEXT NOT NULL, new INTEGER NOT NULL, previously_shown INTEGER NOT NULL);"
+    "CREATE INDEX programmes_of_channel ON programmes(channel, start);",
+};
+static_assert(std::size(kMigrations) == GuideStore::kSchemaVersion);
+
+// A channel list looks this far back for the programme on at its start:
+// one that began longer ago is not shown.
+constexpr GuideTime kLongestProgramme = 24 * 60 * 60;
+
+// Names and categories are kept one a line.
+void JoinLines(std::string& out, std::span<const std::string> texts) {
+  out.clear();
+  for (const std::string& text : texts) {
+    if (!out.empty()) out += '\n';
+    const std::size_t from = out.size();
+    out += text;
+    std::replace(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(), '\n', ' ');
+  }
+}
+
+std::vector<std::string> Lines(std::string_view joined) {
+  std::vector<std::string> lines;
+  while (!joined.empty()) {
+    const std::size_t end = std::min(joined.find('\n'), joined.size());
+    lines.emplace_back(joined.substr(0, end));
+    joined.remove_prefix(std::min(end + 1, joined.size()));
+  }
+  return lines;
+}
+
+// Guides and playlists write one channel's id in different cases.
+std::string FoldedId(std::string_view id) {
+  std::string folded(id);
+  for (char& c : folded)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return folded;
+}
+
+std::optional<std::int64_t> GuideRow(sqlite3* db, const std::string& address) {
+  Statement row(db, "SELECT id FROM guides WHERE address=?");
+  if (!row.Bind(1, address).Step()) return std::nullopt;
+  return row.Number(0);
+}
+
+}  // namespace
+
+std::filesystem::path GuideStore::DefaultPath() {
+  return UserFolder("XDG_DATA_HOME", ".local/share") / "znv" / "guides.db";
+}
+
+GuideStore::GuideStore(const std::filesystem::path& file) : writer_(OpenDatabase(file, kMigrations, failure_)) {
+  reader_ = writer_;
+  if (!failure_.empty() || file.empty()) return;
+  sqlite3* reader = nullptr;
+  if (sqlite3_open_v2(file.c_str(), &reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(reader, 2000);
+    reader_ = reader;
+  } else {
+    sqlite3_close(reader);
+  }
+}
+
+GuideStore::~GuideStore() {
+  if (reader_ != writer_) sqlite3_close(reader_);
+  sqlite3_close(writer_);
+}
+
+std::optional<GuideStore::Fetched> GuideStore::LastFetch(const std::string& address) {
+  std::lock_guard lock(ReadingLock());
+  Statement row(reader_, "SELECT fetched, etag, last_modified FROM guides WHERE address=?");
+  if (!row.Bind(1, address).Step()) return std::nullopt;
+  return Fetched{row.Number(0), row.Text(1), row.Text(2)};
+}
+
+bool GuideStore::NoteUnchanged(const std::string& address, GuideTime at) {
+  std::lock_guard lock(writing_);
+  return Statement(writer_, "UPDATE guides SET fetched=? WHERE address=?").Bind(1, at).Bind(2, address).Run() &&
+         sqlite3_changes(writer_) == 1;
+}
+
+// ---- importing ----
+
+struct GuideStore::Import::Statements {
+  explicit Statements(sqlite3* db)
+      : channel(db, "INSERT INTO channels(guide, xmltv_id, names) VALUES(?, ?, ?)"),
+        names(db, "UPDATE channels SET names=? WHERE id=?"),
+        programme(db,
+                  "INSERT INTO programmes VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)") {}
+  Statement channel, names, programme;
+};
+
+std::unique_ptr<GuideStore::Import> GuideStore::BeginImport(const std::string& address, GuideTime now, int catchupDays) {
+  std::unique_lock lock(writing_);
+  if (!Execute(writer_, "BEGIN IMMEDIATE")) return nullptr;
+  // What was kept of the guide goes; the transaction keeps it until the
+  // new one is committed.
+  Statement(writer_, "INSERT OR IGNORE INTO guides(address, fetched, etag, last_modified) VALUES(?, 0, '', '')")
+      .Bind(1, address)
+      .Run();
+  const std::optional<std::int64_t> guide = GuideRow(writer_, address);
+  if (!guide ||
+      !Statement(writer_, "DELETE FROM programmes WHERE channel IN (SELECT id FROM channels WHERE guide=?)")
+           .Bind(1, *guide)
+           .Run() ||
+      !Statement(writer_, "DELETE FROM channels WHERE guide=?").Bind(1, *guide).Run()) {
+    Execute(writer_, "ROLLBACK");
+    return nullptr;
+  }
+  std::unique_ptr<Import> import(new Import(*this, *guide, now - std::int64_t{catchupDays} * 24 * 60 * 60));
+  import->lock_ = std::move(lock);
+  return import;
+}
+
+GuideStore::Import::Import(GuideStore& store, std::int64_t guide, GuideTime oldest)
+    : db_(store.writer_), guide_(guide), oldest_(oldest), statements_(std::make_unique<Statements>(store.writer_)) {}
+
+GuideStore::Import::~Import() {
+  statements_.reset();
+  if (open_) Execute(db_, "ROLLBACK");
+}
+
+void GuideStore::Import::Channel(std::string_view id, std::span<const std::string> names) {
+  if (failed_) return;
+  JoinLines(joined_, names);
+  const auto [found, added] = channels_.try_emplace(FoldedId(id));
+  if (!added) {
+    // A channel given twice: its names are all its names.
+    if (names.empty()) return;
+    Statement current(db_, "SELECT names FROM channels WHERE id=?");
+    std::string all = current.Bind(1, found->second.first).Step() ? current.Text(0) : "";
+    if (!all.empty()) all += '\n';
+    failed_ = !statements_->names.Reset().Bind(1, all + joined_).Bind(2, found->second.first).Run();
+    return;
+  }
+  Statement& insert = statements_->channel;
+  failed_ = !insert.Reset().Bind(1, guide_).BindUntilStep(2, id).BindUntilStep(3, joined_).Run();
+  found->second = {sqlite3_last_insert_rowid(db_), 0};
+}
+
+bool GuideStore::Import::WantsChannel(std::string_view id) {
+  auto found = channels_.find(FoldedId(id));
+  if (found == channels_.end()) {
+    // Programmes of a channel the guide never described.
+    Channel(id, {});
+    found = channels_.find(FoldedId(id));
+  }
+  channel_ = &found->second;
+  return !failed_;
+}
+
+bool GuideStore::Import::WantsProgramme(std::string_view, ZonedTime, std::optional<ZonedTime> stop) {
+  return !failed_ && (!stop || stop->time > oldest_);
+}
+
+bool GuideStore::Import::Programme(const GuideProgrammeEntry& p) {
+  if (failed_ || channel_->second == kMaxProgrammesPerChannel) return false;
+  ++channel_->second;
+  ++programmes_;
+  openEnded_ = openEnded_ || !p.stop;
+  Statement& insert = statements_->programme.Reset();
+  insert.Bind(1, channel_->first).Bind(2, p.start.time).Bind(4, p.start.offsetMinutes);
+  if (p.stop)
+    insert.Bind(3, p.stop->time).Bind(5, p.stop->offsetMinutes);
+  else
+    insert.BindNull(3).Bind(5, 0);
+  JoinLines(joined_, p.categories);
+  insert.BindUntilStep(6, p.title)
+      .BindUntilStep(7, p.subTitle)
+      .BindUntilStep(8, p.description)
+      .BindUntilStep(9, joined_)
+      .BindUntilStep(10, p.episodeXmltvNs)
+      .BindUntilStep(11, p.episodeOnScreen)
+      .BindUntilStep(12, p.icon)
+      .BindUntilStep(13, p.rating)
+      .Bind(14, p.isNew ? 1 : 0)
+      .Bind(15, p.previouslyShown ? 1 : 0);
+  failed_ = !insert.Run();
+  return !failed_;
+}
+
+bool GuideStore::Import::Commit(const Fetched& fetched) {
+  statements_.reset();
+  open_ = false;
+  // A programme with no stop ends where the next of its channel starts;
+  // the last has no known end and goes.
+  const bool written =
+      !failed_ &&
+      (!openEnded_ ||
+       (Statement(db_,
+                  "UPDATE programmes SET (stop, stop_offset) = (SELECT n.start, n.start_offset FROM programmes n"
+                  " WHERE n.channel = programmes.channel AND n.start > programmes.start ORDER BY n.start LIMIT 1)"
+                  " WHERE stop IS NULL AND channel IN (SELECT id FROM channels WHERE guide=?)")
+            .Bind(1, guide_)
+            .Run() &&
+        Statement(db_,
+                  "DELETE FROM programmes WHERE (stop IS NULL OR stop <= ?)"
+                  " AND channel IN (SELECT id FROM channels WHERE guide=?)")
+            .Bind(1, oldest_)
+            .Bind(2, guide_)
+            .Run())) &&
+      Statement(db_, "UPDATE guides SET fetched=?, etag=?, last_modified=? WHERE id=?")
+          .Bind(1, fetched.at)
+          .Bind(2, fetched.etag)
+          .Bind(3, fetched.lastModified)
+          .Bind(4, guide_)
+          .Run() &&
+      Execute(db_, "COMMIT");
+  if (!written) Execute(db_, "ROLLBACK");
+  lock_.unlock();
+  return written;
+}
+
+// ---- reading back ----
+
+std::optional<Guide> GuideStore::Window(const std::string& address, const GuideRequest& request) {
+  std::lock_guard lock(ReadingLock());
+  // One snapshot for both reads, whatever an import commits meanwhile.
+  if (!Execute(reader_, "BEGIN")) return std::nullopt;
+  struct Ended {
+    sqlite3* db;
+    ~Ended() { Execute(db, "COMMIT"); }
+  } ended{reader_};
+  const std::optional<std::int64_t> guide = GuideRow(reader_, address);
+  if (!guide) return std::nullopt;
+  GuideWindow window(request);
+  std::vector<std::pair<std::int64_t, std::string>> channels;
+  Statement rows(reader_, "SELECT id, xmltv_id, names FROM channels WHERE guide=?");
+  rows.Bind(1, *guide);
+  while (rows.Step()) {
+    channels.emplace_back(rows.Number(0), rows.Text(1));
+    window.Channel(channels.back().second, Lines(rows.TextView(2)));
+  }
+  Statement programmes(reader_,
+                       "SELECT start, stop, start_offset, stop_offset, title FROM programmes"
+                       " WHERE channel=? AND start >= ? AND start < ? ORDER BY start");
+  for (const auto& [row, id] : channels) {
+    if (!window.WantsChannel(id)) continue;
+    programmes.Reset().Bind(1, row).Bind(2, request.from - kLongestProgramme).Bind(3, request.from + kGuideWindowSeconds);
+    while (programmes.Step()) {
+      GuideProgrammeEntry entry;
+      entry.channel = id;
+      entry.start = {programmes.Number(0), static_cast<int>(programmes.Number(2))};
+      entry.stop = ZonedTime{programmes.Number(1), static_cast<int>(programmes.Number(3))};
+      entry.title = programmes.TextView(4);
+      if (window.WantsProgramme(id, entry.start, entry.stop)) window.Programme(entry);
+    }
+  }
+  return window.Finish(GuideReadEnd{});
+}
+
+std::vector<GuideStore::ProgrammeDetails> GuideStore::Programmes(const std::string& address, std::string_view channelId,
+                                                                 GuideTime from, GuideTime to) {
+  std::lock_guard lock(ReadingLock());
+  std::vector<ProgrammeDetails> found;
+  Statement rows(reader_,
+                 "SELECT p.start, p.start_offset, p.stop, p.stop_offset, title, sub_title, description, categories,"
+                 " episode_xmltv_ns, episode_onscreen, icon, rating, new, previously_shown"
+                 " FROM guides g JOIN channels c ON c.guide = g.id JOIN programmes p ON p.channel = c.id"
+                 " WHERE g.address=? AND c.xmltv_id=? AND p.start >= ? AND p.start < ? AND p.stop > ?"
+                 " ORDER BY p.start");
+  rows.Bind(1, address).Bind(2, channelId).Bind(3, from - kLongestProgramme).Bind(4, to).Bind(5, from);
+  while (rows.Step()) {
+    ProgrammeDetails& p = found.emplace_back();
+    p.start = {rows.Number(0), static_cast<int>(rows.Number(1))};
+    p.stop = {rows.Number(2), static_cast<int>(rows.Number(3))};
+    p.title = rows.Text(4);
+    p.subTitle = rows.Text(5);
+    p.description = rows.Text(6);
+    p.categories = Lines(rows.TextView(7));
+    p.episodeXmltvNs = rows.Text(8);
+    p.episodeOnScreen = rows.Text(9);
+    p.icon = rows.Text(10);
+    p.rating = rows.Text(11);
+    p.isNew = rows.Number(12) != 0;
+    p.previouslyShown = rows.Number(13) != 0;
+  }
+  return found;
+}
+
+bool GuideStore::DropEndedBefore(GuideTime oldest) {
+  std::lock_guard lock(writing_);
+  return Statement(writer_, "DELETE FROM programmes WHERE stop <= ?").Bind(1, oldest).Run();
+}
