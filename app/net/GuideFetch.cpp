@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -79,12 +80,12 @@ class BytePipe {
 };
 
 // Why a read guide was not read whole, from the guide's side.
-std::string EndInWords(const Guide& guide) {
-  switch (guide.end()) {
+std::string EndInWords(const GuideReadEnd& read) {
+  switch (read.end) {
     case GuideEnd::kWhole:
       return {};
     case GuideEnd::kBroken:
-      if (guide.errorLine() > 0) return "节目单第 " + std::to_string(guide.errorLine()) + " 行有错";
+      if (read.errorLine > 0) return "节目单第 " + std::to_string(read.errorLine) + " 行有错";
       return "节目单格式有错";
     case GuideEnd::kNotGuide:
       return "不是 XMLTV 节目单";
@@ -96,35 +97,52 @@ std::string EndInWords(const Guide& guide) {
   return {};
 }
 
-FetchedGuide ReadGuideFile(const std::string& path, const GuideRequest& request, const std::atomic<bool>& cancelled) {
-  FetchedGuide read;
+// A file's time of change stands for a server's Last-Modified.
+std::string ChangedAt(const std::string& path) {
+  std::error_code error;
+  const auto changed = std::filesystem::last_write_time(path, error);
+  return error ? std::string() : std::to_string(changed.time_since_epoch().count());
+}
+
+GuideFetchEnd ReadGuideFile(const std::string& path, GuideSink& sink, std::string_view language,
+                            const std::atomic<bool>& cancelled, const GuideValidators* kept) {
+  GuideFetchEnd read;
+  read.validators.lastModified = ChangedAt(path);
+  if (kept && !read.validators.lastModified.empty() && kept->lastModified == read.validators.lastModified) {
+    read.unchanged = true;
+    return read;
+  }
   const std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), std::fclose);
   if (!file) {
+    read.read.end = GuideEnd::kInputFailed;
     read.failure = "无法打开文件";
     return read;
   }
-  read.guide = ReadGuide(
+  read.read = ReadGuideEntries(
       [&](std::span<char> buffer) -> long {
         if (cancelled) return -1;
         const std::size_t n = std::fread(buffer.data(), 1, buffer.size(), file.get());
         return n == 0 && std::ferror(file.get()) ? -1 : static_cast<long>(n);
       },
-      request);
+      sink, language);
   if (cancelled)
     read.failure = "已取消";
   else if (std::ferror(file.get()))
     read.failure = "无法读取文件";
   else
-    read.failure = EndInWords(read.guide);
+    read.failure = EndInWords(read.read);
   return read;
 }
 
-FetchedGuide FetchGuideFromWeb(const std::string& address, const HttpOptions& options, const GuideRequest& request,
-                               const std::atomic<bool>& cancelled) {
+GuideFetchEnd FetchGuideFromWeb(const std::string& address, const HttpOptions& options, GuideSink& sink,
+                                std::string_view language, const std::atomic<bool>& cancelled,
+                                const GuideValidators* kept) {
   BytePipe pipe;
   HttpResult fetched;
   std::thread fetching([&] {
     HttpOptions streamed = options;
+    if (kept && !kept->etag.empty()) streamed.headers.push_back("If-None-Match: " + kept->etag);
+    if (kept && !kept->lastModified.empty()) streamed.headers.push_back("If-Modified-Since: " + kept->lastModified);
     streamed.sink = [&pipe](std::span<const std::uint8_t> piece) { return pipe.Write(piece); };
     streamed.progress = [&](std::uint64_t received, std::uint64_t total) {
       return !cancelled && (!options.progress || options.progress(received, total));
@@ -132,23 +150,28 @@ FetchedGuide FetchGuideFromWeb(const std::string& address, const HttpOptions& op
     fetched = HttpFetch(address, streamed);
     pipe.Close();
   });
-  FetchedGuide read;
-  read.guide = ReadGuide(
+  // Whether the server answered "not modified" is known only once it
+  // answered: until then the reader waits for bytes, and a 304 has none.
+  GuideFetchEnd read;
+  read.read = ReadGuideEntries(
       [&](std::span<char> buffer) -> long {
         if (cancelled) return -1;
         return static_cast<long>(pipe.Read(buffer));
       },
-      request);
+      sink, language);
   pipe.Leave();
   fetching.join();
+  read.validators = {fetched.etag, fetched.lastModified};
   if (cancelled)
     read.failure = "已取消";
-  else if (read.guide.end() != GuideEnd::kWhole && !fetched && fetched.failure != HttpFailure::kCancelled)
+  else if (fetched && fetched.status == 304)
+    read.unchanged = true;
+  else if (read.read.end != GuideEnd::kWhole && !fetched && fetched.failure != HttpFailure::kCancelled)
     // The reader's complaint about bytes that broke off would hide what
     // went wrong; a fetch the reader left early failed as cancelled.
     read.failure = fetched.failure == HttpFailure::kTooLarge ? "节目单太大" : FetchFailureInWords(fetched, options);
   else
-    read.failure = EndInWords(read.guide);
+    read.failure = EndInWords(read.read);
   return read;
 }
 
@@ -158,10 +181,18 @@ HttpOptions GuideFetchOptions(const HttpOptions& pageOptions) {
   return LongDownloadOptions(pageOptions, kGuideTotalMs, kGuideStallMs, kGuideMaxWireBytes);
 }
 
+GuideFetchEnd FetchGuideInto(const std::string& address, const HttpOptions& options, GuideSink& sink,
+                             std::string_view language, const std::atomic<bool>& cancelled,
+                             const GuideValidators* kept) {
+  if (IsWebAddress(address)) return FetchGuideFromWeb(address, options, sink, language, cancelled, kept);
+  return ReadGuideFile(address, sink, language, cancelled, kept);
+}
+
 FetchedGuide FetchGuide(const std::string& address, const HttpOptions& options, const GuideRequest& request,
                         const std::atomic<bool>& cancelled) {
-  if (IsWebAddress(address)) return FetchGuideFromWeb(address, options, request, cancelled);
-  return ReadGuideFile(address, request, cancelled);
+  GuideWindow window(request);
+  GuideFetchEnd end = FetchGuideInto(address, options, window, request.language, cancelled);
+  return {window.Finish(end.read), std::move(end.failure)};
 }
 
 std::vector<std::string> PlaylistGuideAddresses(const Playlist& playlist, std::string_view playlistAddress) {

@@ -24,6 +24,30 @@ struct FetchedGuide {
   std::string failure;  // empty when the guide was read whole; else why not, in the user's words (UTF-8)
 };
 
+// What a server said of the copy of a guide kept, to ask whether it changed.
+struct GuideValidators {
+  std::string etag, lastModified;
+};
+
+// How reading a guide into a sink went.
+struct GuideFetchEnd {
+  GuideReadEnd read;
+  // The copy asked about is current (a 304, or a file not changed since):
+  // nothing was read.
+  bool unchanged = false;
+  GuideValidators validators;
+  std::string failure;  // empty when read whole or unchanged; else why not, in the user's words (UTF-8)
+};
+
+// Reads the guide at `address`, an http(s) address or a file path, plain
+// or gzip-compressed, into `sink`, texts in `language`; with `kept`, only
+// when it changed since (a file's time of change stands for a server's
+// Last-Modified). Blocks; safe on any thread. Setting `cancelled` ends it
+// within a second, as failed.
+GuideFetchEnd FetchGuideInto(const std::string& address, const HttpOptions& options, GuideSink& sink,
+                             std::string_view language, const std::atomic<bool>& cancelled,
+                             const GuideValidators* kept = nullptr);
+
 // Reads the guide at `address`, an http(s) address or a file path, plain
 // or gzip-compressed, keeping what `request` asks for. Blocks; safe on any
 // thread. Setting `cancelled` ends it within a second, as failed.

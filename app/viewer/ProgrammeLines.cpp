@@ -6,14 +6,18 @@
 
 #include "app/model/Settings.h"
 #include "app/net/GuideFetch.h"
+#include "app/store/GuideStore.h"
 #include "app/viewer/LocalTime.h"
 
 namespace {
 
-std::string GuideOutcome(const FetchedGuide& fetched, std::size_t matched) {
-  if (!fetched.failure.empty() && fetched.guide.programmeCount() == 0) return "节目单无法读取：" + fetched.failure;
+// How long a guide kept is taken as current before it is fetched again.
+constexpr GuideTime kGuideRefreshSeconds = 12 * 60 * 60;
+
+std::string GuideOutcome(const std::string& failure, const Guide& guide, std::size_t matched) {
+  if (!failure.empty() && guide.programmeCount() == 0) return "节目单无法读取：" + failure;
   std::string outcome = "节目单：" + std::to_string(matched) + " 个频道有节目";
-  if (!fetched.failure.empty()) outcome += "（读到一半：" + fetched.failure + "）";
+  if (!failure.empty()) outcome += "（读到一半：" + failure + "）";
   return outcome;
 }
 
@@ -24,58 +28,123 @@ std::string ProgrammeLine(const GuideProgramme& programme) {
 }
 
 void ProgrammeLines::Load(std::vector<std::string> addresses, std::shared_ptr<const Playlist> playlist,
-                          std::vector<ChannelId> channels, const HttpOptions& options,
-                          std::function<void(const std::string& outcome)> told) {
+                          std::vector<ChannelId> channels, const HttpOptions& options, Told told) {
   if (addresses.empty() || channels.empty()) return;
   // Each channel with its entry in the playlist, which the job reads: the
   // model may forget the channel meanwhile, the job keeps the playlist.
-  std::vector<std::pair<ChannelId, std::uint32_t>> entries;
-  entries.reserve(channels.size());
+  auto load = std::make_shared<GuideLoad>();
+  load->playlist = std::move(playlist);
   for (ChannelId id : channels)
-    if (const Channel* channel = model_.Find(id)) entries.emplace_back(id, channel->entry);
-  jobs_.RunBlocking(token_, [this, addresses = std::move(addresses), playlist = std::move(playlist),
-                             entries = std::move(entries), fetching = GuideFetchOptions(options),
-                             told = std::move(told)](const CancelToken& token) {
-    const GuideTime now = std::time(nullptr);
-    GuideRequest request;
-    request.from = now;
-    request.language = kInterfaceLanguage;
-    // A shifted channel looks at the guide that much earlier.
-    for (const PlaylistChannel& channel : playlist->channels) {
-      request.Want(channel.tvgId, channel.tvgName, channel.name);
-      request.from = std::min(request.from, now - std::int64_t{channel.shiftMinutes} * 60);
-    }
-    for (const std::string& address : addresses) {
-      if (token.cancelled()) return;
-      auto fetched = std::make_shared<FetchedGuide>(FetchGuide(address, fetching, request, token.flag()));
-      std::vector<std::pair<ChannelId, Shown>> shown;
-      for (const auto& [id, entry] : entries) {
-        const PlaylistChannel& channel = playlist->channels[entry];
-        if (const auto found = fetched->guide.FindChannel(channel.tvgId, channel.tvgName, channel.name))
-          shown.emplace_back(id, Shown{0, *found, channel.shiftMinutes});
-      }
-      jobs_.ToWindow(token, [this, fetched, shown = std::move(shown), told] {
-        told(GuideOutcome(*fetched, shown.size()));
-        ShowGuide(std::shared_ptr<const Guide>(fetched, &fetched->guide), shown);
-      });
-    }
+    if (const Channel* channel = model_.Find(id)) load->entries.emplace_back(id, channel->entry);
+  load->fetching = GuideFetchOptions(options);
+  load->told = std::move(told);
+  const GuideTime now = std::time(nullptr);
+  load->now = now;
+  load->request.from = now;
+  load->request.language = kInterfaceLanguage;
+  // A shifted channel looks at the guide that much earlier.
+  for (const PlaylistChannel& channel : load->playlist->channels) {
+    load->request.Want(channel.tvgId, channel.tvgName, channel.name);
+    load->request.from = std::min(load->request.from, now - std::int64_t{channel.shiftMinutes} * 60);
+  }
+  // Each guide has its place in the order guides are taken in.
+  const std::size_t first = slots_.size();
+  slots_.resize(first + addresses.size());
+  jobs_.RunBlocking(token_, [this, load, addresses = std::move(addresses), first](const CancelToken& token) {
+    for (std::size_t i = 0; i < addresses.size() && !token.cancelled(); ++i)
+      LoadGuide(token, *load, first + i, addresses[i]);
   });
 }
 
-void ProgrammeLines::ShowGuide(std::shared_ptr<const Guide> guide, std::vector<std::pair<ChannelId, Shown>> shown) {
-  const std::size_t index = guides_.size();
-  guides_.push_back(std::move(guide));
-  for (auto& [channel, inGuide] : shown) {
-    inGuide.guide = index;
-    byChannel_.try_emplace(channel, inGuide);
-    shifts_.emplace(index, inGuide.shiftMinutes);
+// On a job: what is kept of the guide shows at once; a fresh copy, when
+// it is due, is imported and shown in its place. A copy that cannot be
+// had leaves the one kept, and says so.
+void ProgrammeLines::LoadGuide(const CancelToken& token, const GuideLoad& load, std::size_t slot,
+                               const std::string& address) {
+  std::shared_ptr<const Guide> kept;
+  if (std::optional<Guide> window = store_.Window(address, load.request))
+    kept = std::make_shared<const Guide>(std::move(*window));
+  const std::optional<GuideStore::Fetched> last = store_.LastFetch(address);
+  const auto show = [&](std::shared_ptr<const Guide> guide, const std::string& failure,
+                        std::optional<std::string> outcome = std::nullopt) {
+    ToWindow(token, load, slot, std::move(guide), failure, std::move(outcome));
+  };
+  if (kept && last && last->at > 0 && load.now - last->at < kGuideRefreshSeconds) return show(kept, {});
+  // How it went is said once the fresh copy is known.
+  if (kept) show(kept, {}, "");
+  std::unique_ptr<GuideStore::Import> import = store_.BeginImport(address, load.now, kDefaultCatchupDays);
+  if (!import) {
+    // The store cannot keep it: read what the list shows, as it comes.
+    FetchedGuide fetched = FetchGuide(address, load.fetching, load.request, token.flag());
+    return show(std::make_shared<const Guide>(std::move(fetched.guide)), fetched.failure);
   }
+  const GuideValidators validators = last ? GuideValidators{last->etag, last->lastModified} : GuideValidators{};
+  const GuideFetchEnd end = FetchGuideInto(address, load.fetching, *import, load.request.language, token.flag(),
+                                           kept ? &validators : nullptr);
+  if (token.cancelled()) return;
+  if (end.unchanged) {
+    import.reset();
+    store_.NoteUnchanged(address, load.now);
+    return show(kept, {});
+  }
+  const bool whole = end.failure.empty();
+  if (!whole && kept) {
+    import.reset();
+    return show(nullptr, {}, "节目单更新失败：" + end.failure + "，仍用已存的节目单");
+  }
+  // A guide read in part is better than none, until one is read whole.
+  if ((whole || import->programmes() > 0) &&
+      import->Commit({whole ? load.now : 0, end.validators.etag, end.validators.lastModified})) {
+    import.reset();
+    if (std::optional<Guide> fresh = store_.Window(address, load.request))
+      return show(std::make_shared<const Guide>(std::move(*fresh)), end.failure);
+  }
+  import.reset();
+  show(std::make_shared<const Guide>(), end.failure);
+}
+
+// From a job: the guide's channels found, then the guide shown in its
+// place on the window's thread, and how it went said: as usual, or
+// `outcome` in its place (nothing when empty).
+void ProgrammeLines::ToWindow(const CancelToken& token, const GuideLoad& load, std::size_t slot,
+                              std::shared_ptr<const Guide> guide, const std::string& failure,
+                              std::optional<std::string> outcome) {
+  std::vector<std::pair<ChannelId, Shown>> shown;
+  if (guide)
+    for (const auto& [id, entry] : load.entries) {
+      const PlaylistChannel& channel = load.playlist->channels[entry];
+      if (const auto found = guide->FindChannel(channel.tvgId, channel.tvgName, channel.name))
+        shown.emplace_back(id, Shown{slot, *found, channel.shiftMinutes});
+    }
+  if (!outcome) outcome = guide ? GuideOutcome(failure, *guide, shown.size()) : std::string();
+  jobs_.ToWindow(token, [this, slot, guide = std::move(guide), shown = std::move(shown), outcome = std::move(*outcome),
+                         told = load.told]() mutable {
+    if (!outcome.empty()) told(outcome);
+    if (guide) ShowGuide(slot, std::move(guide), std::move(shown));
+  });
+}
+
+void ProgrammeLines::ShowGuide(std::size_t slot, std::shared_ptr<const Guide> guide,
+                               std::vector<std::pair<ChannelId, Shown>> shown) {
+  if (slot >= slots_.size()) return;
+  slots_[slot] = {std::move(guide), std::move(shown)};
+  // Each channel takes the first guide that has it.
+  absl::flat_hash_map<ChannelId, Shown> before = std::move(byChannel_);
+  byChannel_.clear();
+  shifts_.clear();
+  for (const Slot& each : slots_)
+    for (const auto& [channel, inGuide] : each.shown) {
+      byChannel_.try_emplace(channel, inGuide);
+      shifts_.emplace(inGuide.guide, inGuide.shiftMinutes);
+    }
+  for (const auto& [channel, shown] : before)
+    if (!byChannel_.contains(channel)) rows_.SetLine(channel, std::string());
   ShowLines();
 }
 
 std::optional<GuideProgramme> ProgrammeLines::On(const Shown& shown, GuideTime time) const {
   const std::optional<GuideProgramme> on =
-      guides_[shown.guide]->ProgrammeAt(shown.channel, time - std::int64_t{shown.shiftMinutes} * 60);
+      slots_[shown.guide].guide->ProgrammeAt(shown.channel, time - std::int64_t{shown.shiftMinutes} * 60);
   if (!on) return std::nullopt;
   return ShiftedBy(*on, shown.shiftMinutes);
 }
@@ -91,7 +160,7 @@ void ProgrammeLines::ShowLines() {
   std::optional<GuideTime> next;
   for (const auto& [guide, minutes] : shifts_) {
     const std::int64_t shift = std::int64_t{minutes} * 60;
-    if (std::optional<GuideTime> change = guides_[guide]->NextChange(now - shift)) {
+    if (std::optional<GuideTime> change = slots_[guide].guide->NextChange(now - shift)) {
       *change += shift;
       if (!next || *change < *next) next = change;
     }
@@ -117,7 +186,7 @@ ProgrammeLines::~ProgrammeLines() {
 void ProgrammeLines::Forget() {
   token_.Cancel();
   token_ = CancelToken();
-  guides_.clear();
+  slots_.clear();
   byChannel_.clear();
   shifts_.clear();
   if (timerWindow_) KillTimer(timerWindow_, TimerId());
@@ -132,7 +201,7 @@ std::string ProgrammeLines::NowAndNext(ChannelId channel) const {
   if (const auto on = On(shown, now))
     text = "正在播出：" + std::string(on->title) + "（" + ClockText(on->start.time) + "–" + ClockText(on->stop.time) + "）";
   const std::int64_t shift = std::int64_t{shown.shiftMinutes} * 60;
-  if (const auto next = guides_[shown.guide]->ProgrammeAfter(shown.channel, now - shift))
+  if (const auto next = slots_[shown.guide].guide->ProgrammeAfter(shown.channel, now - shift))
     text += (text.empty() ? "" : "；") + std::string("下一个：") + std::string(next->title) + "（" +
             ClockText(next->start.time + shift) + "）";
   return text;

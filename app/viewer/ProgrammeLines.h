@@ -1,8 +1,10 @@
 // What is on now, under the playlist channels' names. Once a playlist's
-// channels are in the list, its guides are read by a job; then each
-// channel's line shows the programme on and when it ends, changing as
-// programmes change, and a channel picked shows what is on and what comes
-// next.
+// channels are in the list, a job shows what the store keeps of its guides
+// at once, then fetches each guide that is due (twelve hours after it was
+// last fetched, asking whether it changed) into the store and shows the
+// fresh copy; each channel's line shows the programme on and when it ends,
+// changing as programmes change, and a channel picked shows what is on and
+// what comes next.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,7 @@
 #include "app/jobs/Jobs.h"
 #include "app/model/ChannelModel.h"
 #include "app/readers/Guide.h"
+#include "app/store/GuideStore.h"
 #include "app/viewer/ChannelRows.h"
 #include "platform/net/Http.h"
 
@@ -28,16 +31,18 @@ std::string ProgrammeLine(const GuideProgramme& programme);
 
 class ProgrammeLines {
  public:
-  ProgrammeLines(Jobs& jobs, const ChannelModel& model, ChannelRows& rows) : jobs_(jobs), model_(model), rows_(rows) {}
+  ProgrammeLines(Jobs& jobs, GuideStore& store, const ChannelModel& model, ChannelRows& rows)
+      : jobs_(jobs), store_(store), model_(model), rows_(rows) {}
   ~ProgrammeLines();
   ProgrammeLines(const ProgrammeLines&) = delete;
   ProgrammeLines& operator=(const ProgrammeLines&) = delete;
 
-  // Reads the guides at `addresses` for `channels` (of one playlist), and
-  // shows what is on once each is read. `told` hears, on the window's
-  // thread, how each guide went, in the user's words.
+  // Shows what is on for `channels` (of one playlist) from the guides at
+  // `addresses`, kept and fetched. `told` hears, on the window's thread,
+  // how each guide went, in the user's words.
+  using Told = std::function<void(const std::string& outcome)>;
   void Load(std::vector<std::string> addresses, std::shared_ptr<const Playlist> playlist, std::vector<ChannelId> channels,
-            const HttpOptions& options, std::function<void(const std::string& outcome)> told);
+            const HttpOptions& options, Told told);
   // Forgets every guide read, and the reads still going end unheard: the
   // list is about to be emptied.
   void Forget();
@@ -52,21 +57,39 @@ class ProgrammeLines {
 
  private:
   struct Shown {
-    std::size_t guide;
+    std::size_t guide;  // its slot
     Guide::Channel channel;
     std::int32_t shiftMinutes;  // the playlist's tvg-shift
   };
+  // A guide in the order guides are taken in, and the channels it shows.
+  struct Slot {
+    std::shared_ptr<const Guide> guide;
+    std::vector<std::pair<ChannelId, Shown>> shown;
+  };
+  // What a job loading one playlist's guides works from.
+  struct GuideLoad {
+    std::shared_ptr<const Playlist> playlist;
+    std::vector<std::pair<ChannelId, std::uint32_t>> entries;  // channel, its entry in the playlist
+    GuideRequest request;
+    GuideTime now = 0;
+    HttpOptions fetching;
+    Told told;
+  };
   UINT_PTR TimerId() const { return reinterpret_cast<UINT_PTR>(this); }
-  void ShowGuide(std::shared_ptr<const Guide> guide, std::vector<std::pair<ChannelId, Shown>> shown);
+  void LoadGuide(const CancelToken& token, const GuideLoad& load, std::size_t slot, const std::string& address);
+  void ToWindow(const CancelToken& token, const GuideLoad& load, std::size_t slot, std::shared_ptr<const Guide> guide,
+                const std::string& failure, std::optional<std::string> outcome);
+  void ShowGuide(std::size_t slot, std::shared_ptr<const Guide> guide, std::vector<std::pair<ChannelId, Shown>> shown);
   // What is on the channel at `time`, at the times it shows it.
   std::optional<GuideProgramme> On(const Shown& shown, GuideTime time) const;
 
   Jobs& jobs_;
+  GuideStore& store_;
   const ChannelModel& model_;
   ChannelRows& rows_;
   HWND timerWindow_ = nullptr;
   CancelToken token_;
-  std::vector<std::shared_ptr<const Guide>> guides_;
+  std::vector<Slot> slots_;
   absl::flat_hash_map<ChannelId, Shown> byChannel_;  // each channel takes the first guide that has it
   std::set<std::pair<std::size_t, std::int32_t>> shifts_;  // each guide's shifts its channels take
 };

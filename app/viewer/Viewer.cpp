@@ -20,17 +20,20 @@ constexpr std::int32_t kEnlargeSelectedInMediumView = 1;
 Viewer::Viewer(DesktopServices desktop, const std::filesystem::path& store, const StateFiles& oldFiles)
     : desktop_(std::move(desktop)),
       store_(store),
+      // The guides are kept beside the state, or with it in memory.
+      guideStore_(store.empty() ? store : store.parent_path() / GuideStore::DefaultPath().filename()),
       storePath_(store.string()),
       jobs_([this](std::function<void()> task) {
         if (desktop_.runOnWindowThread) desktop_.runOnWindowThread(std::move(task));
       }),
       rows_(list_, model_),
-      programmes_(jobs_, model_, rows_),
+      programmes_(jobs_, guideStore_, model_, rows_),
       logos_(jobs_, list_),
       updater_(desktop_, jobs_) {
   StartListControl();
   model_.SetSources(DefaultSources());
   if (!store_.failure().empty()) notices_.push_back(store_.failure());
+  if (!guideStore_.failure().empty()) notices_.push_back(guideStore_.failure());
   // The files of earlier versions come in once; what they held is kept.
   std::vector<Store::Unreadable> unreadable;
   if (!store.empty() && store_.failure().empty() && store_.ImportOnce(oldFiles, &unreadable))

@@ -35,6 +35,7 @@
 #include "app/model/Settings.h"
 #include "app/model/Source.h"
 #include "app/model/Verdicts.h"
+#include "app/store/GuideStore.h"
 #include "app/store/Store.h"
 #include "app/update/Updater.h"
 #include "app/viewer/ChannelRows.h"
@@ -226,6 +227,7 @@ class Viewer {
 
   DesktopServices desktop_;
   Store store_;
+  GuideStore guideStore_;
   std::string storePath_;
   Jobs jobs_;
   ChannelModel model_;
