@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/store/Database.h"
-#include "platform/files/UserFolders.h"
 
 namespace {
 
@@ -64,8 +63,8 @@ std::optional<std::int64_t> GuideRow(sqlite3* db, const std::string& address) {
 
 }  // namespace
 
-std::filesystem::path GuideStore::DefaultPath() {
-  return UserFolder("XDG_DATA_HOME", ".local/share") / "znv" / "guides.db";
+std::filesystem::path GuideStore::PathBeside(std::filesystem::path stateFile) {
+  return stateFile.replace_extension(".guides.db");
 }
 
 GuideStore::GuideStore(const std::filesystem::path& file) : writer_(OpenDatabase(file, kMigrations, failure_)) {

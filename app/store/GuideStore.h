@@ -1,7 +1,7 @@
 // Programme guides kept between runs: every channel and programme of each
 // guide read, from `catchup-days` back to as far ahead as the guide goes,
 // with all a programme's details, in an SQLite database of their own
-// beside the viewer's state ($XDG_DATA_HOME/znv/guides.db). Apart, so that
+// beside the viewer's state ($XDG_DATA_HOME/znv/znv.guides.db). Apart, so that
 // a guide's import of a minute never holds up a setting's write, and a
 // lost guide file costs only a fetch.
 //
@@ -43,8 +43,8 @@ class GuideStore {
   // five-minute ones. Past it the import stops as too large.
   static constexpr std::size_t kMaxProgrammesPerChannel = 21 * 24 * 12;
 
-  // $XDG_DATA_HOME/znv/guides.db, or ~/.local/share/znv/guides.db.
-  static std::filesystem::path DefaultPath();
+  // The guides' database beside a state database: znv.db's is znv.guides.db.
+  static std::filesystem::path PathBeside(std::filesystem::path stateFile);
 
   // Opens (making it when missing) the database at `file`; an empty path
   // keeps the guides in memory for this run.

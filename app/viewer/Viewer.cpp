@@ -21,7 +21,7 @@ Viewer::Viewer(DesktopServices desktop, const std::filesystem::path& store, cons
     : desktop_(std::move(desktop)),
       store_(store),
       // The guides are kept beside the state, or with it in memory.
-      guideStore_(store.empty() ? store : store.parent_path() / GuideStore::DefaultPath().filename()),
+      guideStore_(store.empty() ? store : GuideStore::PathBeside(store)),
       storePath_(store.string()),
       jobs_([this](std::function<void()> task) {
         if (desktop_.runOnWindowThread) desktop_.runOnWindowThread(std::move(task));

@@ -1,4 +1,5 @@
 // The viewer's commands and its channel list, with a recording desktop.
+#include <sqlite3.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -20,6 +21,7 @@
 #include "app/model/Favourite.h"
 #include "app/model/Settings.h"
 #include "app/model/Verdicts.h"
+#include "app/store/GuideStore.h"
 #include "app/store/Store.h"
 #include "app/viewer/Commands.h"
 #include "app/viewer/DirectoryList.h"
@@ -502,6 +504,101 @@ TEST_F(Loading, what_is_on_shows_under_each_channel_from_its_guide) {
   ASSERT_TRUE(desktop.RunTasksUntil([&] { return !line("CCTV 新闻").empty(); })) << "no programme shows";
   EXPECT_EQ(line("CCTV 新闻"), "另一个节目单（至 " + clock(now + 60) + "）");
   EXPECT_EQ(line("music"), "");
+}
+
+// A guide kept shows at the next start at once, without asking the
+// server, until it is due; then it is asked for again with its ETag: "not
+// modified" keeps it, a failure keeps it and says so, a new one replaces
+// it.
+TEST_F(Loading, a_kept_guide_shows_at_start_and_is_fetched_again_when_due) {
+  const std::time_t now = std::time(nullptr);
+  const auto guide = [now](const char* title) {
+    std::ostringstream text;
+    const auto xmltv = [](std::time_t t) {
+      std::ostringstream at;
+      at << std::put_time(std::gmtime(&t), "%Y%m%d%H%M%S +0000");
+      return at.str();
+    };
+    text << "<tv><programme channel=\"news.cn\" start=\"" << xmltv(now - 600) << "\" stop=\"" << xmltv(now + 3600)
+         << "\"><title>" << title << "</title></programme></tv>";
+    return text.str();
+  };
+  std::mutex mutex;
+  std::string served = guide("早间新闻"), etag = "\"1\"";
+  int status = 200;
+  std::vector<std::string> asked;  // each request's If-None-Match
+  server.server().Get("/guide.xml", [&](const httplib::Request& request, httplib::Response& r) {
+    std::lock_guard lock(mutex);
+    asked.push_back(request.get_header_value("If-None-Match"));
+    if (status != 200) {
+      r.status = status;
+    } else if (request.get_header_value("If-None-Match") == etag) {
+      r.status = 304;
+    } else {
+      r.set_header("ETag", etag);
+      r.set_content(served, "text/xml");
+    }
+  });
+  ServeTv("#EXTM3U url-tvg=\"guide.xml\"\n#EXTINF:-1 tvg-id=\"news.cn\" group-title=\"G\",News\nlive.ts\n");
+  const std::filesystem::path db =
+      std::filesystem::temp_directory_path() / ("znv-guides-" + std::to_string(getpid()) + ".db");
+  const std::filesystem::path guides = GuideStore::PathBeside(db);
+  std::filesystem::remove(db);
+  std::filesystem::remove(guides);
+  // A start: the line under News once the guide's outcome is said.
+  const auto start = [&] {
+    Start(db);
+    V().SetChannelSources({PlaylistSource(server.Url("/tv.m3u"))});
+    V().OnMainWindowCreated(parent, quick);
+    EXPECT_TRUE(Loaded());
+    EXPECT_TRUE(desktop.RunTasksUntil([&] { return desktop.Statuses().back().find("节目单") != std::string::npos; }));
+    ItemInfo info;
+    return List().GetItemInfo(List().FindItemByName("News"), info) ? info.signature : "<none>";
+  };
+  // Twelve hours and more go by.
+  const auto makeDue = [&] {
+    End();
+    sqlite3* kept = nullptr;
+    ASSERT_EQ(sqlite3_open(guides.c_str(), &kept), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(kept, "UPDATE guides SET fetched = fetched - 13 * 3600", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(kept);
+  };
+  const auto askedSoFar = [&] {
+    std::lock_guard lock(mutex);
+    return asked;
+  };
+
+  EXPECT_EQ(start().substr(0, 12), "早间新闻");
+  EXPECT_EQ(askedSoFar(), std::vector<std::string>{""});
+  {
+    std::lock_guard lock(mutex);
+    status = 500;
+  }
+  EXPECT_EQ(start().substr(0, 12), "早间新闻");
+  EXPECT_EQ(desktop.Statuses().back(), "tv：1 个频道；节目单：1 个频道有节目");
+  EXPECT_EQ(askedSoFar().size(), 1u) << "a guide not yet due was fetched";
+
+  makeDue();
+  EXPECT_EQ(start().substr(0, 12), "早间新闻");
+  EXPECT_EQ(desktop.Statuses().back(), "tv：1 个频道；节目单更新失败：HTTP 500，仍用已存的节目单");
+  {
+    std::lock_guard lock(mutex);
+    status = 200;
+  }
+  makeDue();
+  EXPECT_EQ(start().substr(0, 12), "早间新闻");
+  EXPECT_EQ(desktop.Statuses().back(), "tv：1 个频道；节目单：1 个频道有节目");
+  EXPECT_EQ(askedSoFar().back(), "\"1\"");
+  {
+    std::lock_guard lock(mutex);
+    served = guide("午间新闻");
+    etag = "\"2\"";
+  }
+  makeDue();
+  EXPECT_EQ(start().substr(0, 12), "午间新闻");
+  End();
+  std::filesystem::remove(db);
+  std::filesystem::remove(guides);
 }
 
 // The channel check greys out exactly the channels whose streams do not
