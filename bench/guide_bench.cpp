@@ -18,19 +18,17 @@
 #include <string>
 
 #include "app/net/GuideFetch.h"
+#include "bench/GeneratedGuide.h"
 #include "tests/support/Gzip.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kChannels = 10000;
-constexpr int kDays = 3;
-constexpr int kProgrammeMinutes = 60;
-// The guide starts at 2026-12-12T00:00:00+08:00; it is read at noon of the
-// second day.
-constexpr GuideTime kGuideStart = 1797004800;
-constexpr GuideTime kNow = kGuideStart + 36 * 3600;
+constexpr GuideShape kShape;  // 10,000 channels, three days of hours
+constexpr int kChannels = kShape.channels;
+// It is read at noon of the second day.
+constexpr GuideTime kNow = kShape.start + 36 * 3600;
 
 // Bytes the heap has handed out and not yet taken back.
 long HeapBytesInUse() {
@@ -44,51 +42,6 @@ long PeakResidentBytes() {
   for (std::string line; std::getline(status, line);)
     if (line.starts_with("VmHWM:")) return std::stol(line.substr(6)) * 1024;
   return 0;
-}
-
-// A playlist channel's ids and names, as bench/GeneratedPlaylist.h names
-// them; every tenth is known to the guide by its name only.
-std::string ChannelId(int i) { return "channel" + std::to_string(i) + ".example"; }
-std::string TvgName(int i) { return "Channel " + std::to_string(i) + " HD"; }
-std::string GuideId(int i) { return i % 10 == 9 ? "guide-" + std::to_string(i) : ChannelId(i); }
-
-std::string XmltvTime(GuideTime time) {
-  // In +0800, as the guide writes it.
-  const std::string iso = IsoTimeText({time, 8 * 60});
-  return iso.substr(0, 4) + iso.substr(5, 2) + iso.substr(8, 2) + iso.substr(11, 2) + iso.substr(14, 2) +
-         iso.substr(17, 2) + " +0800";
-}
-
-// Writes the guide in pieces to `write`; answers its size.
-template <typename Write>
-std::uint64_t WriteGuide(Write write) {
-  std::uint64_t size = 0;
-  std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<tv generator-info-name=\"znv bench\">\n";
-  const auto flush = [&] {
-    write(text);
-    size += text.size();
-    text.clear();
-  };
-  for (int i = 0; i < kChannels; ++i)
-    text += "  <channel id=\"" + GuideId(i) + "\">\n    <display-name lang=\"zh\">" + TvgName(i) +
-            "</display-name>\n    <icon src=\"http://logos.example/" + std::to_string(i) + ".png\"/>\n  </channel>\n";
-  flush();
-  const int perChannel = kDays * 24 * 60 / kProgrammeMinutes;
-  for (int i = 0; i < kChannels; ++i) {
-    const std::string channel = GuideId(i);
-    for (int p = 0; p < perChannel; ++p) {
-      const GuideTime start = kGuideStart + static_cast<GuideTime>(p) * kProgrammeMinutes * 60;
-      const std::string n = std::to_string(p);
-      text += "  <programme start=\"" + XmltvTime(start) + "\" stop=\"" + XmltvTime(start + kProgrammeMinutes * 60) +
-              "\" channel=\"" + channel + "\">\n    <title lang=\"zh\">第 " + n + " 集 Programme " + n + " of " +
-              channel + "</title>\n    <desc lang=\"zh\">Episode " + n +
-              ": what happens in it, told in a sentence or two as guides do.</desc>\n  </programme>\n";
-    }
-    flush();
-  }
-  text = "</tv>\n";
-  flush();
-  return size;
 }
 
 // The guide's file, made once per run, plain or gzip-compressed (level 1,
@@ -105,11 +58,11 @@ const GuideFile& GeneratedGuide(bool compressed) {
               ("znv-bench-guide-" + std::to_string(getpid()) + (compressed ? ".xml.gz" : ".xml"));
   if (compressed) {
     gzFile out = gzopen(file.path.c_str(), "wb1");
-    file.bytes = WriteGuide([&](const std::string& t) { gzwrite(out, t.data(), static_cast<unsigned>(t.size())); });
+    file.bytes = WriteGeneratedGuide(kShape, [&](const std::string& t) { gzwrite(out, t.data(), static_cast<unsigned>(t.size())); });
     gzclose(out);
   } else {
     std::ofstream out(file.path, std::ios::binary);
-    file.bytes = WriteGuide([&](const std::string& t) { out.write(t.data(), static_cast<std::streamsize>(t.size())); });
+    file.bytes = WriteGeneratedGuide(kShape, [&](const std::string& t) { out.write(t.data(), static_cast<std::streamsize>(t.size())); });
   }
   return file;
 }
@@ -117,7 +70,7 @@ const GuideFile& GeneratedGuide(bool compressed) {
 GuideRequest PlaylistRequest() {
   GuideRequest request;
   request.from = kNow;
-  for (int i = 0; i < kChannels; ++i) request.Want(ChannelId(i), TvgName(i), TvgName(i) + " 频道");
+  for (int i = 0; i < kChannels; ++i) request.Want(BenchChannelId(i), BenchTvgName(i), BenchTvgName(i) + " 频道");
   return request;
 }
 
@@ -157,8 +110,8 @@ void BM_NowOnEveryChannel(benchmark::State& state) {
   for (auto _ : state) {
     shown = 0;
     for (int i = 0; i < kChannels; ++i) {
-      const std::string name = TvgName(i);
-      if (const std::optional<Guide::Channel> channel = guide.FindChannel(ChannelId(i), name, name))
+      const std::string name = BenchTvgName(i);
+      if (const std::optional<Guide::Channel> channel = guide.FindChannel(BenchChannelId(i), name, name))
         shown += guide.ProgrammeAt(*channel, kNow).has_value();
     }
     benchmark::DoNotOptimize(guide.NextChange(kNow));
@@ -173,17 +126,17 @@ BENCHMARK(BM_NowOnEveryChannel)->Unit(benchmark::kMillisecond);
 void BM_GzipBomb(benchmark::State& state) {
   const bool wanted = state.range(0) == 0;
   std::string programmes;
-  const std::string channel = wanted ? ChannelId(0) : "nobody.example";
+  const std::string channel = wanted ? BenchChannelId(0) : "nobody.example";
   while (programmes.size() < (4u << 20))
-    programmes += "<programme start=\"" + XmltvTime(kNow) + "\" stop=\"" + XmltvTime(kNow + 3600) + "\" channel=\"" +
+    programmes += "<programme start=\"" + BenchXmltvTime(kNow) + "\" stop=\"" + BenchXmltvTime(kNow + 3600) + "\" channel=\"" +
                   channel + "\"><title>" + std::string(100, 'x') + "</title></programme>\n";
-  std::string bomb = Gzipped("<?xml version=\"1.0\"?><tv><channel id=\"" + ChannelId(0) + "\"/>\n");
+  std::string bomb = Gzipped("<?xml version=\"1.0\"?><tv><channel id=\"" + BenchChannelId(0) + "\"/>\n");
   const std::string member = Gzipped(programmes);
   const std::uint64_t members = (8ull << 30) / programmes.size();
   for (std::uint64_t i = 0; i < members; ++i) bomb += member;
   GuideRequest request;
   request.from = kNow;
-  request.Want(ChannelId(0), "", "");
+  request.Want(BenchChannelId(0), "", "");
   double readBytes = 0, keptBytes = 0, programmesKept = 0;
   for (auto _ : state) {
     const Guide guide = ReadGuideBytes(bomb, request);

@@ -1,6 +1,10 @@
 #include "app/store/GuideStore.h"
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <thread>
 
 #include "app/store/Database.h"
 
@@ -71,8 +75,11 @@ GuideStore::GuideStore(const std::filesystem::path& file) : writer_(OpenDatabase
   reader_ = writer_;
   if (!failure_.empty() || file.empty()) return;
   sqlite3* reader = nullptr;
-  if (sqlite3_open_v2(file.c_str(), &reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr) == SQLITE_OK) {
+  // Reads come a channel at a time, thousands at a start: pages mapped
+  // rather than read, and no lock of SQLite's own beside reading_.
+  if (sqlite3_open_v2(file.c_str(), &reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
     sqlite3_busy_timeout(reader, 2000);
+    Execute(reader, "PRAGMA mmap_size=1073741824");
     reader_ = reader;
   } else {
     sqlite3_close(reader);
@@ -99,61 +106,205 @@ bool GuideStore::NoteUnchanged(const std::string& address, GuideTime at) {
 
 // ---- importing ----
 
-struct GuideStore::Import::Statements {
-  explicit Statements(sqlite3* db)
-      : channel(db, "INSERT INTO channels(guide, xmltv_id, names) VALUES(?, ?, ?)"),
-        names(db, "UPDATE channels SET names=? WHERE id=?"),
-        programme(db,
-                  "INSERT INTO programmes VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)") {}
-  Statement channel, names, programme;
+namespace {
+
+// Programmes handed to the writing thread at a time, and batches under way.
+constexpr std::size_t kBatchProgrammes = 1024;
+constexpr std::size_t kBatchesUnderWay = 4;
+
+}  // namespace
+
+// Rows on their way to the database. A batch is used again once written,
+// its strings keeping their room.
+struct GuideStore::Import::Rows {
+  struct Channel {
+    std::int64_t row;
+    bool known;  // given before: its names join those it has
+    std::string id, names;
+  };
+  struct Programme {
+    std::int64_t channel, start, stop;
+    bool open;  // no stop
+    int startOffset, stopOffset;
+    std::string title, subTitle, description, categories, episodeXmltvNs, episodeOnScreen, icon, rating;
+    bool isNew, previouslyShown;
+  };
+  template <typename Row>
+  static Row& Next(std::vector<Row>& rows, std::size_t& count) {
+    if (count == rows.size()) rows.emplace_back();
+    return rows[count++];
+  }
+  std::vector<Channel> channels;
+  std::vector<Programme> programmes;
+  std::size_t channelCount = 0, programmeCount = 0;
+};
+
+class GuideStore::Import::Writer {
+ public:
+  Writer(sqlite3* db, std::int64_t guide)
+      : db_(db),
+        guide_(guide),
+        channel_(db, "INSERT INTO channels(id, guide, xmltv_id, names) VALUES(?, ?, ?, ?)"),
+        names_(db, "UPDATE channels SET names = CASE WHEN names = '' THEN ?1 ELSE names || char(10) || ?1 END WHERE id=?2"),
+        programme_(db, "INSERT INTO programmes VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        thread_([this] { Run(); }) {}
+  ~Writer() {
+    failed_ = true;
+    Finish();
+  }
+
+  bool failed() const { return failed_; }
+
+  // Hands a batch to be written; answers an empty one to fill next.
+  std::unique_ptr<Rows> Hand(std::unique_ptr<Rows> full) {
+    std::unique_lock lock(mutex_);
+    full_.push_back(std::move(full));
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return !empty_.empty() || made_ < kBatchesUnderWay; });
+    if (empty_.empty()) {
+      ++made_;
+      return std::make_unique<Rows>();
+    }
+    std::unique_ptr<Rows> rows = std::move(empty_.back());
+    empty_.pop_back();
+    return rows;
+  }
+
+  // Waits for all handed on to be written; false when some could not be.
+  bool Finish() {
+    {
+      std::lock_guard lock(mutex_);
+      ending_ = true;
+      changed_.notify_all();
+    }
+    if (thread_.joinable()) thread_.join();
+    return !failed_ && ClearKept();
+  }
+
+ private:
+  void Run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return !full_.empty() || ending_; });
+      if (full_.empty()) return;
+      std::unique_ptr<Rows> rows = std::move(full_.front());
+      full_.pop_front();
+      lock.unlock();
+      if (!failed_ && !Write(*rows)) failed_ = true;
+      rows->channelCount = rows->programmeCount = 0;
+      lock.lock();
+      empty_.push_back(std::move(rows));
+      changed_.notify_all();
+    }
+  }
+
+  // What was kept of the guide goes once the new one comes; the
+  // transaction keeps it until the new one is committed.
+  bool ClearKept() {
+    if (cleared_) return true;
+    cleared_ = true;
+    return Statement(db_, "DELETE FROM programmes WHERE channel IN (SELECT id FROM channels WHERE guide=?)")
+               .Bind(1, guide_)
+               .Run() &&
+           Statement(db_, "DELETE FROM channels WHERE guide=?").Bind(1, guide_).Run();
+  }
+
+  bool Write(const Rows& rows) {
+    if (!ClearKept()) return false;
+    for (std::size_t i = 0; i < rows.channelCount; ++i) {
+      const Rows::Channel& c = rows.channels[i];
+      const bool written = c.known ? names_.Reset().BindUntilStep(1, c.names).Bind(2, c.row).Run()
+                                   : channel_.Reset()
+                                         .Bind(1, c.row)
+                                         .Bind(2, guide_)
+                                         .BindUntilStep(3, c.id)
+                                         .BindUntilStep(4, c.names)
+                                         .Run();
+      if (!written) return false;
+    }
+    for (std::size_t i = 0; i < rows.programmeCount; ++i) {
+      const Rows::Programme& p = rows.programmes[i];
+      Statement& insert = programme_.Reset();
+      insert.Bind(1, p.channel).Bind(2, p.start).Bind(4, std::int64_t{p.startOffset}).Bind(5, std::int64_t{p.stopOffset});
+      if (p.open)
+        insert.BindNull(3);
+      else
+        insert.Bind(3, p.stop);
+      insert.BindUntilStep(6, p.title)
+          .BindUntilStep(7, p.subTitle)
+          .BindUntilStep(8, p.description)
+          .BindUntilStep(9, p.categories)
+          .BindUntilStep(10, p.episodeXmltvNs)
+          .BindUntilStep(11, p.episodeOnScreen)
+          .BindUntilStep(12, p.icon)
+          .BindUntilStep(13, p.rating)
+          .Bind(14, std::int64_t{p.isNew})
+          .Bind(15, std::int64_t{p.previouslyShown});
+      if (!insert.Run()) return false;
+    }
+    return true;
+  }
+
+  sqlite3* db_;
+  const std::int64_t guide_;
+  Statement channel_, names_, programme_;
+  bool cleared_ = false;
+  std::atomic<bool> failed_{false};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<std::unique_ptr<Rows>> full_;
+  std::vector<std::unique_ptr<Rows>> empty_;
+  std::size_t made_ = 1;  // the batch being filled
+  bool ending_ = false;
+  std::thread thread_;
 };
 
 std::unique_ptr<GuideStore::Import> GuideStore::BeginImport(const std::string& address, GuideTime now, int catchupDays) {
   std::unique_lock lock(writing_);
   if (!Execute(writer_, "BEGIN IMMEDIATE")) return nullptr;
-  // What was kept of the guide goes; the transaction keeps it until the
-  // new one is committed.
   Statement(writer_, "INSERT OR IGNORE INTO guides(address, fetched, etag, last_modified) VALUES(?, 0, '', '')")
       .Bind(1, address)
       .Run();
   const std::optional<std::int64_t> guide = GuideRow(writer_, address);
-  if (!guide ||
-      !Statement(writer_, "DELETE FROM programmes WHERE channel IN (SELECT id FROM channels WHERE guide=?)")
-           .Bind(1, *guide)
-           .Run() ||
-      !Statement(writer_, "DELETE FROM channels WHERE guide=?").Bind(1, *guide).Run()) {
+  Statement lastChannel(writer_, "SELECT coalesce(max(id), 0) FROM channels");
+  if (!guide || !lastChannel.Step()) {
     Execute(writer_, "ROLLBACK");
     return nullptr;
   }
-  std::unique_ptr<Import> import(new Import(*this, *guide, now - std::int64_t{catchupDays} * 24 * 60 * 60));
+  std::unique_ptr<Import> import(
+      new Import(*this, *guide, lastChannel.Number(0) + 1, now - std::int64_t{catchupDays} * 24 * 60 * 60));
   import->lock_ = std::move(lock);
   return import;
 }
 
-GuideStore::Import::Import(GuideStore& store, std::int64_t guide, GuideTime oldest)
-    : db_(store.writer_), guide_(guide), oldest_(oldest), statements_(std::make_unique<Statements>(store.writer_)) {}
+GuideStore::Import::Import(GuideStore& store, std::int64_t guide, std::int64_t firstChannelRow, GuideTime oldest)
+    : db_(store.writer_),
+      guide_(guide),
+      oldest_(oldest),
+      writer_(std::make_unique<Writer>(store.writer_, guide)),
+      rows_(std::make_unique<Rows>()),
+      nextChannelRow_(firstChannelRow) {}
 
 GuideStore::Import::~Import() {
-  statements_.reset();
+  writer_.reset();
   if (open_) Execute(db_, "ROLLBACK");
 }
 
+void GuideStore::Import::HandOnIfFull() {
+  if (rows_->programmeCount + rows_->channelCount >= kBatchProgrammes) rows_ = writer_->Hand(std::move(rows_));
+}
+
 void GuideStore::Import::Channel(std::string_view id, std::span<const std::string> names) {
-  if (failed_) return;
-  JoinLines(joined_, names);
-  const auto [found, added] = channels_.try_emplace(FoldedId(id));
-  if (!added) {
-    // A channel given twice: its names are all its names.
-    if (names.empty()) return;
-    Statement current(db_, "SELECT names FROM channels WHERE id=?");
-    std::string all = current.Bind(1, found->second.first).Step() ? current.Text(0) : "";
-    if (!all.empty()) all += '\n';
-    failed_ = !statements_->names.Reset().Bind(1, all + joined_).Bind(2, found->second.first).Run();
-    return;
-  }
-  Statement& insert = statements_->channel;
-  failed_ = !insert.Reset().Bind(1, guide_).BindUntilStep(2, id).BindUntilStep(3, joined_).Run();
-  found->second = {sqlite3_last_insert_rowid(db_), 0};
+  const auto [found, added] = channels_.try_emplace(FoldedId(id), KnownChannel{nextChannelRow_, 0});
+  // A channel given twice: its names are all its names.
+  if (!added && names.empty()) return;
+  if (added) ++nextChannelRow_;
+  Rows::Channel& row = Rows::Next(rows_->channels, rows_->channelCount);
+  row.row = found->second.row;
+  row.known = !added;
+  row.id = id;
+  JoinLines(row.names, names);
+  HandOnIfFull();
 }
 
 bool GuideStore::Import::WantsChannel(std::string_view id) {
@@ -164,46 +315,48 @@ bool GuideStore::Import::WantsChannel(std::string_view id) {
     found = channels_.find(FoldedId(id));
   }
   channel_ = &found->second;
-  return !failed_;
+  return !writer_->failed();
 }
 
 bool GuideStore::Import::WantsProgramme(std::string_view, ZonedTime, std::optional<ZonedTime> stop) {
-  return !failed_ && (!stop || stop->time > oldest_);
+  return !stop || stop->time > oldest_;
 }
 
 bool GuideStore::Import::Programme(const GuideProgrammeEntry& p) {
-  if (failed_ || channel_->second == kMaxProgrammesPerChannel) return false;
-  ++channel_->second;
+  if (writer_->failed() || channel_->programmes == kMaxProgrammesPerChannel) return false;
+  ++channel_->programmes;
   ++programmes_;
   openEnded_ = openEnded_ || !p.stop;
-  Statement& insert = statements_->programme.Reset();
-  insert.Bind(1, channel_->first).Bind(2, p.start.time).Bind(4, p.start.offsetMinutes);
-  if (p.stop)
-    insert.Bind(3, p.stop->time).Bind(5, p.stop->offsetMinutes);
-  else
-    insert.BindNull(3).Bind(5, 0);
-  JoinLines(joined_, p.categories);
-  insert.BindUntilStep(6, p.title)
-      .BindUntilStep(7, p.subTitle)
-      .BindUntilStep(8, p.description)
-      .BindUntilStep(9, joined_)
-      .BindUntilStep(10, p.episodeXmltvNs)
-      .BindUntilStep(11, p.episodeOnScreen)
-      .BindUntilStep(12, p.icon)
-      .BindUntilStep(13, p.rating)
-      .Bind(14, p.isNew ? 1 : 0)
-      .Bind(15, p.previouslyShown ? 1 : 0);
-  failed_ = !insert.Run();
-  return !failed_;
+  Rows::Programme& row = Rows::Next(rows_->programmes, rows_->programmeCount);
+  row.channel = channel_->row;
+  row.start = p.start.time;
+  row.startOffset = p.start.offsetMinutes;
+  row.open = !p.stop;
+  row.stop = p.stop ? p.stop->time : 0;
+  row.stopOffset = p.stop ? p.stop->offsetMinutes : 0;
+  row.title = p.title;
+  row.subTitle = p.subTitle;
+  row.description = p.description;
+  JoinLines(row.categories, p.categories);
+  row.episodeXmltvNs = p.episodeXmltvNs;
+  row.episodeOnScreen = p.episodeOnScreen;
+  row.icon = p.icon;
+  row.rating = p.rating;
+  row.isNew = p.isNew;
+  row.previouslyShown = p.previouslyShown;
+  HandOnIfFull();
+  return true;
 }
 
 bool GuideStore::Import::Commit(const Fetched& fetched) {
-  statements_.reset();
+  writer_->Hand(std::move(rows_));
+  const bool rowsWritten = writer_->Finish();
+  writer_.reset();
   open_ = false;
   // A programme with no stop ends where the next of its channel starts;
   // the last has no known end and goes.
   const bool written =
-      !failed_ &&
+      rowsWritten &&
       (!openEnded_ ||
        (Statement(db_,
                   "UPDATE programmes SET (stop, stop_offset) = (SELECT n.start, n.start_offset FROM programmes n"
@@ -249,12 +402,19 @@ std::optional<Guide> GuideStore::Window(const std::string& address, const GuideR
     channels.emplace_back(rows.Number(0), rows.Text(1));
     window.Channel(channels.back().second, Lines(rows.TextView(2)));
   }
+  // From the last to start by the window's start (the one on then),
+  // found by the index alone.
   Statement programmes(reader_,
                        "SELECT start, stop, start_offset, stop_offset, title FROM programmes"
-                       " WHERE channel=? AND start >= ? AND start < ? ORDER BY start");
+                       " WHERE channel=?1 AND start < ?3 AND start >= coalesce((SELECT max(start) FROM programmes"
+                       " WHERE channel=?1 AND start <= ?2 AND start >= ?2 - ?4), ?2) ORDER BY start");
   for (const auto& [row, id] : channels) {
     if (!window.WantsChannel(id)) continue;
-    programmes.Reset().Bind(1, row).Bind(2, request.from - kLongestProgramme).Bind(3, request.from + kGuideWindowSeconds);
+    programmes.Reset()
+        .Bind(1, row)
+        .Bind(2, request.from)
+        .Bind(3, request.from + kGuideWindowSeconds)
+        .Bind(4, kLongestProgramme);
     while (programmes.Step()) {
       GuideProgrammeEntry entry;
       entry.channel = id;

@@ -91,20 +91,29 @@ class GuideStore {
 
    private:
     friend class GuideStore;
-    struct Statements;
-    Import(GuideStore& store, std::int64_t guide, GuideTime oldest);
+    struct Rows;
+    class Writer;
+    struct KnownChannel {
+      std::int64_t row;
+      std::size_t programmes;
+    };
+    Import(GuideStore& store, std::int64_t guide, std::int64_t firstChannelRow, GuideTime oldest);
+    void HandOnIfFull();
 
     std::unique_lock<std::mutex> lock_;
     sqlite3* db_;
-    std::int64_t guide_;
-    GuideTime oldest_;
-    bool failed_ = false, open_ = true;
-    std::unique_ptr<Statements> statements_;
-    absl::flat_hash_map<std::string, std::pair<std::int64_t, std::size_t>> channels_;  // id: row, programmes
-    std::pair<std::int64_t, std::size_t>* channel_ = nullptr;  // of the programme asked about
+    const std::int64_t guide_;
+    const GuideTime oldest_;
+    bool open_ = true;
+    // The rows go to a thread of the import's own, which writes them while
+    // the guide is read on.
+    std::unique_ptr<Writer> writer_;
+    std::unique_ptr<Rows> rows_;  // being filled
+    absl::flat_hash_map<std::string, KnownChannel> channels_;  // by folded id
+    std::int64_t nextChannelRow_;
+    KnownChannel* channel_ = nullptr;  // of the programme asked about
     std::size_t programmes_ = 0;
     bool openEnded_ = false;  // some programme has no stop
-    std::string joined_;
   };
   // Begins importing the guide at `address`, keeping programmes that end
   // after `now` less `catchupDays`; waits for another import to end.

@@ -1,7 +1,8 @@
 // Programme guides as they come, plain or gzip: whatever the bytes, what
 // is kept is on in the window, ends after it starts and is UTF-8, and the
 // answers agree with one another; bytes handed over a few at a time read
-// as the whole does. Times read back as they were written.
+// as the whole does; every entry handed on whole reads as a store keeps
+// it. Times read back as they were written.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -46,6 +47,36 @@ void Check(const Guide& guide) {
   if (guide.programmeCount() > 0 && !next) __builtin_trap();
 }
 
+// Every entry as a store takes it: texts UTF-8 and within their cap, a
+// title, a stop after the start.
+class CheckingSink final : public GuideSink {
+ public:
+  void Channel(std::string_view id, std::span<const std::string> names) override {
+    Text(id, false);
+    for (const std::string& name : names) Text(name, false);
+    ++entries;
+  }
+  bool WantsChannel(std::string_view) override { return true; }
+  bool WantsProgramme(std::string_view, ZonedTime start, std::optional<ZonedTime> stop) override {
+    if (stop && stop->time <= start.time) __builtin_trap();
+    return true;
+  }
+  bool Programme(const GuideProgrammeEntry& p) override {
+    if (p.title.empty()) __builtin_trap();
+    for (std::string_view text : {p.title, p.subTitle, p.description, p.episodeXmltvNs, p.episodeOnScreen, p.rating})
+      Text(text, true);
+    for (const std::string& category : p.categories) Text(category, true);
+    ++entries;
+    return true;
+  }
+  std::size_t entries = 0;
+
+ private:
+  static void Text(std::string_view text, bool capped) {
+    if (!IsValidUtf8(text) || (capped && text.size() > kGuideMaxTextBytes)) __builtin_trap();
+  }
+};
+
 void CheckTime(std::optional<ZonedTime> time) {
   if (time && ParseIsoTime(IsoTimeText(*time)) != time) __builtin_trap();
 }
@@ -69,6 +100,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (whole.end() == GuideEnd::kWhole &&
       (whole.programmeCount() != dribbled.programmeCount() || whole.skippedEntries() != dribbled.skippedEntries()))
     __builtin_trap();
+  CheckingSink all;
+  const GuideReadEnd read = ReadGuideEntries(GuideBytesInput(bytes), all, "zh");
+  if ((read.end == GuideEnd::kWhole) != (whole.end() == GuideEnd::kWhole)) __builtin_trap();
   const std::string_view line = bytes.substr(0, bytes.find('\n'));
   CheckTime(ParseXmltvTime(line));
   CheckTime(ParseIsoTime(line));
