@@ -267,6 +267,8 @@ class Reader {
     bool hasInfo = false;
     std::string_view name, tvgId, tvgName, logo, groupTitle, group, userAgent, referrer;
     std::optional<std::int32_t> shiftMinutes;
+    std::optional<std::string_view> catchupMode, catchupSource;
+    std::optional<std::int32_t> catchupDays, catchupCorrection;
   };
 
   void ReadLine(std::string_view line) {
@@ -297,6 +299,9 @@ class Reader {
     ScanAttributes(attributes, false, [this, &named](std::string_view key, std::string_view value) {
       // The shift of the channels that give none, from this header on.
       if (EqualsNoCase(key, "tvg-shift")) shiftMinutes_ = ShiftMinutes(Trim(value)).value_or(0);
+      // Likewise their catch-up.
+      Entry header;
+      if (ReadCatchupAttribute(key, Trim(value), header)) headerCatchup_ = CatchupWith(headerCatchup_, header);
       if (named || (!EqualsNoCase(key, "url-tvg") && !EqualsNoCase(key, "x-tvg-url"))) return;
       named = true;
       ForEachListed(Trim(value), [this](std::string_view address) {
@@ -336,8 +341,54 @@ class Reader {
         entry_.groupTitle = value;
       else if (EqualsNoCase(key, "tvg-shift"))
         entry_.shiftMinutes = ShiftMinutes(value);
+      else
+        ReadCatchupAttribute(key, value, entry_);
     });
     entry_.name = Trim(name);
+  }
+
+  // True when it was one.
+  bool ReadCatchupAttribute(std::string_view key, std::string_view value, Entry& entry) {
+    if (EqualsNoCase(key, "catchup") || EqualsNoCase(key, "catchup-type"))
+      entry.catchupMode = value;
+    else if (EqualsNoCase(key, "catchup-source"))
+      entry.catchupSource = Allowed(value, Use::kStream) ? value : std::string_view();
+    else if (EqualsNoCase(key, "catchup-days"))
+      entry.catchupDays = Days(value);
+    else if (EqualsNoCase(key, "catchup-correction"))
+      entry.catchupCorrection = ShiftMinutes(value);
+    else
+      return false;
+    return true;
+  }
+
+  static std::int32_t Days(std::string_view text) {
+    std::int32_t days = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), days);
+    return error == std::errc() && end == text.data() + text.size() && days > 0 ? std::min(days, 366) : 0;
+  }
+
+  // `base` with what `entry` says of catch-up put over it.
+  static PlaylistCatchup CatchupWith(PlaylistCatchup base, const Entry& entry) {
+    if (entry.catchupMode) {
+      base.mode = *entry.catchupMode;
+      for (char& c : base.mode) c = AsciiLower(c);
+    }
+    if (entry.catchupSource) base.source = *entry.catchupSource;
+    if (entry.catchupDays) base.days = *entry.catchupDays;
+    if (entry.catchupCorrection) base.correctionMinutes = *entry.catchupCorrection;
+    return base;
+  }
+
+  // The channel's catch-up, as an index kept once for a run of alike
+  // channels.
+  std::uint32_t CatchupIndex() {
+    PlaylistCatchup catchup = CatchupWith(headerCatchup_, entry_);
+    if (catchup.mode.empty() && !catchup.source.empty()) catchup.mode = "default";
+    if (catchup.mode.empty() || catchup.mode == "disabled") return 0;
+    std::vector<PlaylistCatchup>& all = playlist_.catchups;
+    if (all.empty() || !(all.back() == catchup)) all.push_back(std::move(catchup));
+    return static_cast<std::uint32_t>(all.size());
   }
 
   void ReadOption(std::string_view option) {
@@ -367,6 +418,7 @@ class Reader {
     channel.userAgent = store.Keep(entry_.userAgent);
     channel.referrer = store.Keep(entry_.referrer);
     channel.shiftMinutes = entry_.shiftMinutes.value_or(shiftMinutes_);
+    channel.catchup = CatchupIndex();
 
     groups_.clear();
     std::string_view titles = entry_.groupTitle;
@@ -409,6 +461,7 @@ class Reader {
   const bool fromWeb_;
   Playlist playlist_;
   std::int32_t shiftMinutes_ = 0;  // the last header's tvg-shift
+  PlaylistCatchup headerCatchup_;  // the headers' catch-up so far
   Entry entry_;
   std::vector<std::uint32_t> groups_;  // the groups of the channel being added
   std::unordered_map<std::string, std::uint32_t, TransparentHash, std::equal_to<>> groupIndexes_;

@@ -39,6 +39,17 @@
 #include <string_view>
 #include <vector>
 
+// How a channel's past programmes are watched again: catchup,
+// catchup-source, catchup-days and catchup-correction, on its #EXTINF,
+// else on the last #EXTM3U line before it.
+struct PlaylistCatchup {
+  std::string mode;    // lower case: "default", "append", "shift", "flussonic", "fs", "xc"; "default" when only a source is given
+  std::string source;  // the address template; the modes that build their own need none
+  std::int32_t days = 0;               // how far back programmes can be watched; 0: not said
+  std::int32_t correctionMinutes = 0;  // catchup-correction (hours): how far the server's clock is ahead
+  bool operator==(const PlaylistCatchup&) const = default;
+};
+
 // A channel as a playlist lists it. Texts are UTF-8, kept by the playlist.
 struct PlaylistChannel {
   std::string_view name;
@@ -52,6 +63,8 @@ struct PlaylistChannel {
   // tvg-shift: how much later than its guide says the channel shows its
   // programmes (its own, else the last #EXTM3U line's before it).
   std::int32_t shiftMinutes = 0;
+  // 1 + the index of its catch-up in Playlist::catchups; 0: none.
+  std::uint32_t catchup = 0;
 };
 
 // Where a playlist keeps its channels' texts and group lists: blocks that
@@ -75,9 +88,15 @@ struct Playlist {
   std::string guideAddress;               // url-tvg (or x-tvg-url) of every #EXTM3U line, between commas
   std::vector<std::string> groups;        // in the order of their first channel
   std::vector<PlaylistChannel> channels;  // in file order
+  std::vector<PlaylistCatchup> catchups;  // what channels name, each run of alike channels once
   std::size_t skippedLines = 0;           // lines that could not be read
   std::size_t localAddressesRefused = 0;  // of a playlist from the web (see above)
   PlaylistStore store;
+
+  // The channel's catch-up; none when it has none.
+  const PlaylistCatchup* CatchupOf(const PlaylistChannel& channel) const {
+    return channel.catchup == 0 ? nullptr : &catchups[channel.catchup - 1];
+  }
 };
 
 // The group of channels whose playlist gives them none.

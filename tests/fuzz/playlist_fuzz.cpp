@@ -23,6 +23,10 @@ void Check(const Playlist& playlist) {
     }
     for (std::string_view text : {c.name, c.address, c.logo, c.tvgId, c.tvgName, c.userAgent, c.referrer})
       if (!IsValidUtf8(text)) __builtin_trap();
+    if (c.catchup > playlist.catchups.size()) __builtin_trap();
+    if (const PlaylistCatchup* catchup = playlist.CatchupOf(c);
+        catchup && (catchup->mode.empty() || !IsValidUtf8(catchup->source) || catchup->days < 0))
+      __builtin_trap();
   }
   for (bool u : used)
     if (!u) __builtin_trap();
