@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libboost-regex-dev libcurl4-openssl-dev libpugixml-dev libstb-dev libabsl-dev libsqlite3-dev
-  libfreetype-dev libfontconfig-dev libharfbuzz-dev libfribidi-dev zlib1g-dev libxml2-dev
+  libfreetype-dev libfontconfig-dev libharfbuzz-dev libfribidi-dev zlib1g-dev libxml2-dev libxml2-utils
   fonts-wqy-zenhei fonts-noto-core fonts-noto-cjk fonts-noto-color-emoji
   libgtk-3-dev libwebkit2gtk-4.1-dev libcpp-httplib-dev
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-plugins-base

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "app/media/StreamCheck.h"
+#include "app/model/Catchup.h"
 #include "app/model/ChannelModel.h"
 #include "app/model/Settings.h"
 #include "app/model/Source.h"
@@ -65,8 +66,9 @@ class SourcesRead {
 // every source that names it.
 class SourceGuides {
  public:
+  // Keeps the programmes from `from` for `seconds`.
   SourceGuides(const std::vector<ReadSource>& sources, const std::vector<std::string>& given, GuideTime from,
-               const HttpOptions& options, std::ostream& errors) {
+               GuideTime seconds, const HttpOptions& options, std::ostream& errors) {
     std::vector<std::string> addresses;
     std::vector<GuideRequest> requests;
     for (const ReadSource& source : sources) {
@@ -91,6 +93,7 @@ class SourceGuides {
           requests[guide].from = std::min(requests[guide].from, from - std::int64_t{channel.shiftMinutes} * 60);
         }
     }
+    for (GuideRequest& request : requests) request.seconds = from + seconds - request.from;
     const HttpOptions fetching = GuideFetchOptions(options);
     const std::atomic<bool> never{false};
     for (std::size_t i = 0; i < addresses.size(); ++i) {
@@ -107,6 +110,24 @@ class SourceGuides {
 
   // What `channel` of source `source` shows at `time`, from the first of
   // the source's guides that has something on for it.
+  // The programmes of `channel` overlapping [from, to), by start, from the
+  // first of the source's guides that has the channel.
+  std::vector<GuideProgramme> Programmes(std::size_t source, const Channel& channel, GuideTime from, GuideTime to) const {
+    std::vector<GuideProgramme> programmes;
+    const std::int64_t shift = std::int64_t{channel.shiftMinutes} * 60;
+    for (std::size_t index : guidesOf_[source]) {
+      const Guide& guide = guides_[index];
+      const std::optional<Guide::Channel> found = guide.FindChannel(channel.tvgId, channel.tvgName, channel.name);
+      if (!found) continue;
+      std::optional<GuideProgramme> programme = guide.ProgrammeAt(*found, from - shift);
+      if (!programme) programme = guide.ProgrammeAfter(*found, from - shift);
+      for (; programme && programme->start.time < to - shift; programme = guide.ProgrammeAfter(*found, programme->start.time))
+        programmes.push_back(ShiftedBy(*programme, channel.shiftMinutes));
+      break;
+    }
+    return programmes;
+  }
+
   std::optional<GuideProgramme> ProgrammeAt(std::size_t source, const Channel& channel, GuideTime time) const {
     for (std::size_t index : guidesOf_[source]) {
       const Guide& guide = guides_[index];
@@ -201,7 +222,7 @@ int CheckSources(const std::vector<std::string>& addresses, const HttpOptions& o
 int ListProgrammes(const std::vector<std::string>& addresses, const std::vector<std::string>& guides, GuideTime at,
                    const HttpOptions& options, std::ostream& out, std::ostream& errors) {
   const SourcesRead sources(addresses, options, errors);
-  const SourceGuides sourceGuides(sources.read(), guides, at, options, errors);
+  const SourceGuides sourceGuides(sources.read(), guides, at, kGuideWindowSeconds, options, errors);
   const ChannelModel& model = sources.model();
   // One line a channel, however many groups it stands in.
   std::vector<bool> written(model.channelCount() + 1, false);
@@ -215,6 +236,32 @@ int ListProgrammes(const std::vector<std::string>& addresses, const std::vector<
       out << EscapedField(channel.address) << '\t' << EscapedField(channel.name) << '\t'
           << EscapedField(programme->title) << '\t' << IsoTimeText(programme->start) << '\t'
           << IsoTimeText(programme->stop) << '\n';
+    }
+  return sources.allRead() && sourceGuides.allRead() ? 0 : 1;
+}
+
+int ListProgrammesBetween(const std::vector<std::string>& addresses, const std::vector<std::string>& guides,
+                          GuideTime from, GuideTime to, GuideTime now, const HttpOptions& options, std::ostream& out,
+                          std::ostream& errors) {
+  const SourcesRead sources(addresses, options, errors);
+  const SourceGuides sourceGuides(sources.read(), guides, from, to - from, options, errors);
+  const ChannelModel& model = sources.model();
+  std::vector<bool> written(model.channelCount() + 1, false);
+  for (const Category& category : model.categories())
+    for (ChannelId id : category.channels) {
+      if (written[id]) continue;
+      written[id] = true;
+      const Channel& channel = *model.Find(id);
+      const Playlist& playlist = *sources.read()[channel.source].playlist;
+      const PlaylistCatchup* catchup = playlist.CatchupOf(playlist.channels[channel.entry]);
+      for (const GuideProgramme& programme : sourceGuides.Programmes(channel.source, channel, from, to)) {
+        const std::optional<std::string> watch =
+            catchup ? CatchupAddress(*catchup, channel.address, programme.start.time, programme.stop.time, now)
+                    : std::nullopt;
+        out << EscapedField(channel.address) << '\t' << EscapedField(channel.name) << '\t'
+            << IsoTimeText(programme.start) << '\t' << IsoTimeText(programme.stop) << '\t'
+            << EscapedField(programme.title) << '\t' << EscapedField(watch.value_or("")) << '\n';
+      }
     }
   return sources.allRead() && sourceGuides.allRead() ? 0 : 1;
 }

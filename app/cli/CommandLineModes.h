@@ -1,6 +1,7 @@
 // The channels of some sources as text, for scripts: `znv --list SOURCE…`,
-// whether their streams play: `znv --check SOURCE…`, and what they show at
-// a time: `znv --now SOURCE…`.
+// whether their streams play: `znv --check SOURCE…`, what they show at a
+// time: `znv --now SOURCE…`, and their programmes over a time:
+// `znv --programmes SOURCE…`.
 #pragma once
 
 #include <iosfwd>
@@ -48,6 +49,17 @@ int CheckSources(const std::vector<std::string>& addresses, const HttpOptions& o
 // `options`.
 int ListProgrammes(const std::vector<std::string>& addresses, const std::vector<std::string>& guides, GuideTime at,
                    const HttpOptions& options, std::ostream& out, std::ostream& errors);
+
+// Reads the sources and their guides as ListProgrammes does, then writes a
+// line for each programme overlapping [from, to), channel after channel in
+// list order (each once), by start: "address<TAB>name<TAB>start<TAB>end
+// <TAB>title<TAB>catch-up", the times as ListProgrammes writes them after
+// the channel's tvg-shift, the catch-up address that watches it again at
+// `now` (empty when there is none; see CatchupAddress); escaped likewise.
+// Exit status and errors as ListProgrammes'.
+int ListProgrammesBetween(const std::vector<std::string>& addresses, const std::vector<std::string>& guides,
+                          GuideTime from, GuideTime to, GuideTime now, const HttpOptions& options, std::ostream& out,
+                          std::ostream& errors);
 
 // A value escaped for one field of a line.
 std::string EscapedField(std::string_view value);

@@ -31,6 +31,8 @@ constexpr char kHelp[] =
     "       znv [--demo] --list PLAYLIST...\n"
     "       znv [--demo] --check PLAYLIST...\n"
     "       znv [--demo] --now PLAYLIST... [--guide GUIDE]... [--at TIME]\n"
+    "       znv [--demo] --programmes PLAYLIST... [--guide GUIDE]... [--from TIME]\n"
+    "           [--to TIME]\n"
     "\n"
     "Shows the channels of a directory site's listing page; double-click a channel\n"
     "(or select it with the arrow keys and press Enter) to watch it in the window.\n"
@@ -65,11 +67,18 @@ constexpr char kHelp[] =
     "                     with a programme on: address<TAB>name<TAB>title<TAB>start\n"
     "                     <TAB>end, the times in ISO 8601 with the guide's offset;\n"
     "                     escaped as --list escapes\n"
-    "  --guide GUIDE      with --now: read this guide (a file or an http(s)\n"
-    "                     address) instead of those the playlists name (url-tvg);\n"
-    "                     may be given more than once\n"
+    "  --programmes       read the playlists' programme guides and print, channel\n"
+    "                     by channel in list order, a line for each programme from\n"
+    "                     --from to --to: address<TAB>name<TAB>start<TAB>end<TAB>\n"
+    "                     title<TAB>catch-up, the last the address that watches it\n"
+    "                     again (empty when none); escaped as --list escapes\n"
+    "  --guide GUIDE      with --now or --programmes: read this guide (a file or an\n"
+    "                     http(s) address) instead of those the playlists name\n"
+    "                     (url-tvg); may be given more than once\n"
     "  --at TIME          with --now: the time to look at instead of now, in\n"
-    "                     ISO 8601 with its offset: 2026-12-13T20:30:00+08:00\n";
+    "                     ISO 8601 with its offset: 2026-12-13T20:30:00+08:00\n"
+    "  --from TIME        with --programmes: from this time (now), likewise\n"
+    "  --to TIME          with --programmes: to this time (a day after --from)\n";
 
 // The saved sources, read without touching the store: a database that is
 // not there yet is not made, and the files of earlier versions are read
@@ -84,9 +93,9 @@ std::vector<Source> SavedSourcesUntouched() {
 
 int main(int argc, char** argv) {
   MainWindowOptions options;
-  bool demo = false, list = false, check = false, now = false;
+  bool demo = false, list = false, check = false, now = false, programmes = false;
   std::vector<std::string> playlists, guides;
-  std::optional<ZonedTime> at;
+  std::optional<ZonedTime> at, from, to;
   std::string directory, notice;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
@@ -118,10 +127,14 @@ int main(int argc, char** argv) {
       now = true;
     } else if (arg == "--guide" && hasValue) {
       guides.push_back(argv[++i]);
-    } else if (arg == "--at" && hasValue) {
-      at = ParseIsoTime(argv[++i]);
-      if (!at) {
-        std::fprintf(stderr, "znv: --at takes a time in ISO 8601 with its offset, as 2026-12-13T20:30:00+08:00\n");
+    } else if (arg == "--programmes") {
+      programmes = true;
+    } else if ((arg == "--at" || arg == "--from" || arg == "--to") && hasValue) {
+      std::optional<ZonedTime>& time = arg == "--at" ? at : arg == "--from" ? from : to;
+      time = ParseIsoTime(argv[++i]);
+      if (!time) {
+        std::fprintf(stderr, "znv: %s takes a time in ISO 8601 with its offset, as 2026-12-13T20:30:00+08:00\n",
+                     arg.c_str());
         return 2;
       }
     } else if (!arg.starts_with("-")) {
@@ -131,11 +144,12 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if ((!guides.empty() || at) && !now) {
-    std::fprintf(stderr, "znv: --guide and --at go with --now\n\n%s", kHelp);
+  if ((!guides.empty() && !now && !programmes) || (at && !now) || ((from || to) && !programmes)) {
+    std::fprintf(stderr, "znv: --guide goes with --now or --programmes, --at with --now, --from and --to with "
+                         "--programmes\n\n%s", kHelp);
     return 2;
   }
-  if (list || check || now) {
+  if (list || check || now || programmes) {
     // The demo serves while its playlist is read, checked or looked up.
     std::unique_ptr<DemoServer> demoServer;
     if (demo) {
@@ -143,15 +157,22 @@ int main(int argc, char** argv) {
       playlists.insert(playlists.begin(), demoServer->PlaylistUrl());
     }
     if (playlists.empty()) {
-      std::fprintf(stderr, "znv: %s needs at least one playlist\n\n%s", list ? "--list" : check ? "--check" : "--now",
-                   kHelp);
+      std::fprintf(stderr, "znv: %s needs at least one playlist\n\n%s",
+                   list ? "--list" : check ? "--check" : now ? "--now" : "--programmes", kHelp);
       return 2;
     }
     const HttpOptions fetching = PlaylistFetchOptions(options.pageOptions);
-    if (now) {
-      const GuideTime time = at ? at->time : std::chrono::duration_cast<std::chrono::seconds>(
-                                                 std::chrono::system_clock::now().time_since_epoch()).count();
-      return ListProgrammes(playlists, guides, time, fetching, std::cout, std::cerr);
+    const GuideTime timeNow =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    if (now) return ListProgrammes(playlists, guides, at ? at->time : timeNow, fetching, std::cout, std::cerr);
+    if (programmes) {
+      const GuideTime start = from ? from->time : timeNow;
+      const GuideTime end = to ? to->time : start + kGuideWindowSeconds;
+      if (end <= start) {
+        std::fprintf(stderr, "znv: --to must come after --from\n");
+        return 2;
+      }
+      return ListProgrammesBetween(playlists, guides, start, end, timeNow, fetching, std::cout, std::cerr);
     }
     return (list ? ListSources : CheckSources)(playlists, fetching, std::cout, std::cerr);
   }

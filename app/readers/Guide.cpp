@@ -637,7 +637,7 @@ GuideReadEnd ReadGuideEntries(const GuideInput& input, GuideSink& sink, std::str
 
 // ---- the window a channel list shows ----
 
-GuideWindow::GuideWindow(const GuideRequest& request) : from_(request.from), to_(request.from + kGuideWindowSeconds) {
+GuideWindow::GuideWindow(const GuideRequest& request) : from_(request.from), to_(request.from + request.seconds) {
   for (const std::string& id : request.ids) wantedIds_.insert(Folded(id));
   for (const std::string& name : request.names) wantedNames_.insert(NameKey(name));
 }

@@ -82,11 +82,11 @@ std::optional<ZonedTime> ParseIsoTime(std::string_view text);
 // "2026-12-13T20:30:00+08:00".
 std::string IsoTimeText(ZonedTime time);
 
-// What a read keeps: the programmes, overlapping [from, from +
-// kGuideWindowSeconds), of the guide channels that some wanted channel
-// would match.
+// What a read keeps: the programmes, overlapping [from, from + seconds),
+// of the guide channels that some wanted channel would match.
 struct GuideRequest {
   GuideTime from = 0;
+  GuideTime seconds = kGuideWindowSeconds;  // how long a window from `from`
   std::uint64_t maxBytes = kGuideMaxBytes;
   std::vector<std::string> ids;    // tvg-ids
   std::vector<std::string> names;  // names and tvg-names

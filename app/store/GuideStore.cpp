@@ -413,7 +413,7 @@ std::optional<Guide> GuideStore::Window(const std::string& address, const GuideR
     programmes.Reset()
         .Bind(1, row)
         .Bind(2, request.from)
-        .Bind(3, request.from + kGuideWindowSeconds)
+        .Bind(3, request.from + request.seconds)
         .Bind(4, kLongestProgramme);
     while (programmes.Step()) {
       GuideProgrammeEntry entry;

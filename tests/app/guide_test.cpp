@@ -657,7 +657,7 @@ TEST_F(GuideFetching, a_guide_that_cannot_be_read_whole_says_why_and_keeps_what_
   EXPECT_EQ(fetched.failure, "已取消");
 }
 
-// ---- znv --now ----
+// ---- znv --now and --programmes ----
 
 class NowCommand : public GuideFetching {
  protected:
@@ -742,6 +742,32 @@ TEST_F(NowCommand, a_shifted_channel_shows_its_programmes_later) {
             "http://h/cctv1-1\tCCTV-1 +1\t新闻联播\t2026-12-13T21:00:00+08:00\t2026-12-13T22:00:00+08:00\n");
 }
 
+// Every programme over a time, channel by channel, with the address that
+// watches it again: a shifted channel's own times, its catch-up at them.
+TEST_F(NowCommand, programmes_print_each_programme_with_its_catch_up) {
+  const std::string guide = File("guide.xml", kGuide);
+  const std::string playlist = File(
+      "tv.m3u", "#EXTM3U url-tvg=\"guide.xml\" catchup=\"shift\"\n"
+                "#EXTINF:-1 tvg-id=\"cctv1.cn\",CCTV-1\nhttp://h/cctv1\n"
+                "#EXTINF:-1 tvg-id=\"cctv1.cn\" tvg-shift=\"1\" catchup=\"\",CCTV-1 +1\nhttp://h/cctv1-1\n"
+                "#EXTINF:-1 tvg-id=\"news.us\" catchup=\"default\" catchup-source=\"http://h/cu/{utc}-{duration:60}\","
+                "News\nhttp://h/news\n");
+  std::ostringstream out, errors;
+  const GuideTime now = At("2026-12-13T21:30:00+08:00");
+  EXPECT_EQ(ListProgrammesBetween({playlist}, {}, At("2026-12-13T20:30:00+08:00"), At("2026-12-13T22:00:00+08:00"), now,
+                                  PlaylistFetchOptions({}), out, errors),
+            0);
+  EXPECT_EQ(errors.str(), "");
+  EXPECT_EQ(out.str(),
+            "http://h/cctv1\tCCTV-1\t2026-12-13T20:00:00+08:00\t2026-12-13T21:00:00+08:00\t新闻联播\t"
+            "http://h/cctv1?utc=1797163200&lutc=1797168600\n"
+            "http://h/cctv1\tCCTV-1\t2026-12-13T21:00:00+08:00\t2026-12-13T22:00:00+08:00\t天气预报\t"
+            "http://h/cctv1?utc=1797166800&lutc=1797168600\n"
+            "http://h/cctv1-1\tCCTV-1 +1\t2026-12-13T21:00:00+08:00\t2026-12-13T22:00:00+08:00\t新闻联播\t\n"
+            "http://h/news\tNews\t2026-12-13T07:00:00-05:00\t2026-12-13T07:45:00-05:00\tMorning & News\t"
+            "http://h/cu/1797163200-45\n");
+}
+
 // The program itself: its options, its output and its exit statuses.
 TEST_F(NowCommand, the_program_reads_at_and_guide_and_refuses_a_bad_time) {
   const std::string playlist = File("tv.m3u", std::string("#EXTM3U\n") + kPlaylistChannels);
@@ -756,6 +782,12 @@ TEST_F(NowCommand, the_program_reads_at_and_guide_and_refuses_a_bad_time) {
     std::ifstream in(errors);
     return Listed{WIFEXITED(status) ? WEXITSTATUS(status) : -1, out, {std::istreambuf_iterator<char>(in), {}}};
   };
+  const Listed between = run("--programmes " + playlist + " --guide " + guide +
+                             " --from 2026-12-13T21:30:00+08:00 --to 2026-12-13T22:00:00+08:00");
+  EXPECT_EQ(between.status, 0) << between.errors;
+  EXPECT_EQ(between.out,
+            "http://h/cctv1\tCCTV-1\t2026-12-13T21:00:00+08:00\t2026-12-13T22:00:00+08:00\t天气预报\t\n"
+            "http://h/hunan\t湖南卫视 HD\t2026-12-13T20:00:00+08:00\t2026-12-13T23:00:00+08:00\t快乐大本营\t\n");
   const Listed at = run("--now " + playlist + " --guide " + guide + " --at 2026-12-13T21:30:00+08:00");
   EXPECT_EQ(at.status, 0) << at.errors;
   EXPECT_EQ(at.out,
@@ -768,7 +800,9 @@ TEST_F(NowCommand, the_program_reads_at_and_guide_and_refuses_a_bad_time) {
       {"--now " + playlist + " --at 2026-12-13T21:30:00", "--at takes a time in ISO 8601"},
       {"--now " + playlist + " --at tonight", "--at takes a time in ISO 8601"},
       {"--now --guide " + guide, "--now needs at least one playlist"},
-      {playlist + " --at 2026-12-13T21:30:00Z", "--guide and --at go with --now"},
+      {playlist + " --at 2026-12-13T21:30:00Z", "--at with --now"},
+      {"--now " + playlist + " --from 2026-12-13T21:30:00Z", "--from and --to with --programmes"},
+      {"--programmes " + playlist + " --from 2026-12-13T21:30:00Z --to 2026-12-13T21:00:00Z", "--to must come after"},
   };
   for (const auto& r : refused) {
     SCOPED_TRACE(r.arguments);
