@@ -21,6 +21,17 @@ std::optional<double> VolumeOf(std::string_view value) {
   return std::clamp(volume, 0.0, 1.0);
 }
 
+// A source's guide offset is kept under this and its address.
+constexpr std::string_view kSourceOffsetKey = "guide-offset ";
+
+std::optional<int> OffsetOf(std::string_view value) {
+  int minutes = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), minutes);
+  if (error != std::errc() || end != value.data() + value.size() || std::abs(minutes) > kLargestGuideOffsetMinutes)
+    return std::nullopt;
+  return minutes;
+}
+
 }  // namespace
 
 bool TakeSetting(std::string_view key, std::string_view value, Settings& settings) {
@@ -32,6 +43,12 @@ bool TakeSetting(std::string_view key, std::string_view value, Settings& setting
     settings.playLastChannelAtStart = value == "1";
   else if (key == "hide-dead-channels" && (value == "0" || value == "1"))
     settings.hideDeadChannels = value == "1";
+  else if (key == "switch-at-reminder" && (value == "0" || value == "1"))
+    settings.switchAtReminder = value == "1";
+  else if (const std::optional<int> offset = OffsetOf(value); key == "guide-offset" && offset)
+    settings.guideOffsetMinutes = *offset;
+  else if (key.starts_with(kSourceOffsetKey) && offset)
+    settings.sourceGuideOffsetMinutes[std::string(key.substr(kSourceOffsetKey.size()))] = *offset;
   else if (key == "view" && (value == "0" || value == "1" || value == "2"))
     settings.listView = value[0] - '0';
   else if (const std::optional<double> volume = VolumeOf(value); key == "volume" && volume)
@@ -63,6 +80,14 @@ std::vector<std::pair<std::string, std::string>> SettingValues(const Settings& s
       return {{"list-width", std::to_string(settings.listWidth)}};
     case Setting::kHideDeadChannels:
       return {{"hide-dead-channels", settings.hideDeadChannels ? "1" : "0"}};
+    case Setting::kSwitchAtReminder:
+      return {{"switch-at-reminder", settings.switchAtReminder ? "1" : "0"}};
+    case Setting::kGuideOffsets: {
+      std::vector<std::pair<std::string, std::string>> values{{"guide-offset", std::to_string(settings.guideOffsetMinutes)}};
+      for (const auto& [source, minutes] : settings.sourceGuideOffsetMinutes)
+        values.emplace_back(std::string(kSourceOffsetKey) + source, std::to_string(minutes));
+      return values;
+    }
   }
   return {};
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -28,14 +29,33 @@ struct Settings {
   // left it.
   int listWidth = kDefaultListWidth;
   bool hideDeadChannels = false;  // 选项 → 隐藏无法播放的频道
+  // At a reminder's programme's start, play its channel too (节目单设置).
+  bool switchAtReminder = false;
+  // How much later every guide's programmes are shown (节目单设置), in
+  // minutes, on top of each channel's tvg-shift; and each source's own, by
+  // the source's address.
+  int guideOffsetMinutes = 0;
+  std::map<std::string, int> sourceGuideOffsetMinutes;
 };
 
 // What one change of the settings sets: the other settings are kept as
 // they are, whoever set them.
-enum class Setting { kLastChannel, kPlayLastChannelAtStart, kVolume, kListView, kListWidth, kHideDeadChannels };
-inline constexpr Setting kEverySetting[] = {Setting::kLastChannel, Setting::kPlayLastChannelAtStart, Setting::kVolume,
-                                            Setting::kListView,    Setting::kListWidth,
-                                            Setting::kHideDeadChannels};
+enum class Setting {
+  kLastChannel,
+  kPlayLastChannelAtStart,
+  kVolume,
+  kListView,
+  kListWidth,
+  kHideDeadChannels,
+  kSwitchAtReminder,
+  kGuideOffsets,
+};
+inline constexpr Setting kEverySetting[] = {
+    Setting::kLastChannel,      Setting::kPlayLastChannelAtStart, Setting::kVolume,       Setting::kListView,
+    Setting::kListWidth,        Setting::kHideDeadChannels,       Setting::kSwitchAtReminder, Setting::kGuideOffsets};
+
+// Guide offsets are kept within a day either way.
+inline constexpr int kLargestGuideOffsetMinutes = 24 * 60;
 
 // The keys and values that hold one setting.
 std::vector<std::pair<std::string, std::string>> SettingValues(const Settings& settings, Setting setting);

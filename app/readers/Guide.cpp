@@ -662,6 +662,7 @@ std::optional<Guide::Channel> GuideWindow::KnownChannel(std::string_view id) {
 Guide::Channel GuideWindow::AddChannel(std::string_view id) {
   const auto channel = static_cast<Guide::Channel>(guide_.channels_.size());
   guide_.channels_.emplace_back();
+  guide_.ids_.emplace_back(id);
   windows_.emplace_back();
   guide_.byId_.emplace(Folded(id), channel);
   return channel;
@@ -826,6 +827,7 @@ std::optional<GuideProgramme> Guide::ProgrammeAfter(Channel channel, GuideTime t
 
 std::size_t Guide::keptBytes() const {
   return programmes_.capacity() * sizeof(Programme) + titles_.capacity() + channels_.capacity() * sizeof(ChannelProgrammes) +
+         ids_.capacity() * sizeof(std::string) +
          (byId_.capacity() + byName_.capacity()) * (sizeof(std::string) + sizeof(Channel));
 }
 

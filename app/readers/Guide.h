@@ -136,6 +136,8 @@ class Guide {
   // programme kept changes after it.
   std::optional<GuideTime> NextChange(GuideTime time) const;
 
+  // The guide channel's id, as the guide first wrote it.
+  std::string_view IdOf(Channel channel) const { return channel < ids_.size() ? std::string_view(ids_[channel]) : ""; }
   std::size_t channelCount() const { return channels_.size(); }
   std::size_t programmeCount() const { return programmes_.size(); }
   // Entries passed over as unreadable.
@@ -166,6 +168,7 @@ class Guide {
   GuideProgramme Shown(const Programme& programme) const;
 
   std::vector<ChannelProgrammes> channels_;
+  std::vector<std::string> ids_;  // by channel
   absl::flat_hash_map<std::string, Channel> byId_, byName_;  // folded
   std::vector<Programme> programmes_;
   std::string titles_;

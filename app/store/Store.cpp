@@ -19,6 +19,11 @@ constexpr const char* kMigrations[] = {
     "                      checked_at INTEGER NOT NULL);"
     // What happened once: the old files read in, the sources saved.
     "CREATE TABLE done(what TEXT PRIMARY KEY);",
+    // 2: programmes to be told of, and guide channels chosen by hand.
+    "CREATE TABLE reminders(source TEXT NOT NULL, address TEXT NOT NULL, start INTEGER NOT NULL,"
+    "                       channel TEXT NOT NULL, title TEXT NOT NULL, PRIMARY KEY(source, address, start));"
+    "CREATE TABLE guide_choices(source TEXT NOT NULL, address TEXT NOT NULL, guide TEXT NOT NULL,"
+    "                           channel TEXT NOT NULL, PRIMARY KEY(source, address));",
 };
 static_assert(std::size(kMigrations) == Store::kSchemaVersion);
 
@@ -208,4 +213,55 @@ bool Store::WriteVerdicts(const KeptVerdicts& verdicts) {
     for (const auto& [key, verdict] : verdicts) written = written && InsertVerdict(db_, key, verdict);
     return written;
   });
+}
+
+std::vector<Reminder> Store::Reminders() {
+  std::lock_guard lock(mutex_);
+  std::vector<Reminder> reminders;
+  Statement rows(db_, "SELECT source, address, start, channel, title FROM reminders ORDER BY start");
+  while (rows.Step()) reminders.push_back({rows.Text(0), rows.Text(1), rows.Number(2), rows.Text(3), rows.Text(4)});
+  return reminders;
+}
+
+bool Store::AddReminder(const Reminder& reminder) {
+  std::lock_guard lock(mutex_);
+  return Statement(db_, "INSERT OR REPLACE INTO reminders VALUES(?, ?, ?, ?, ?)")
+      .Bind(1, reminder.source)
+      .Bind(2, reminder.address)
+      .Bind(3, reminder.start)
+      .Bind(4, reminder.channelName)
+      .Bind(5, reminder.title)
+      .Run();
+}
+
+bool Store::RemoveReminder(const Reminder& reminder) {
+  std::lock_guard lock(mutex_);
+  return Statement(db_, "DELETE FROM reminders WHERE source=? AND address=? AND start=?")
+      .Bind(1, reminder.source)
+      .Bind(2, reminder.address)
+      .Bind(3, reminder.start)
+      .Run();
+}
+
+std::map<Favourite, GuideChoice> Store::GuideChoices() {
+  std::lock_guard lock(mutex_);
+  std::map<Favourite, GuideChoice> choices;
+  Statement rows(db_, "SELECT source, address, guide, channel FROM guide_choices");
+  while (rows.Step()) choices[{rows.Text(0), rows.Text(1)}] = {rows.Text(2), rows.Text(3)};
+  return choices;
+}
+
+bool Store::ChooseGuide(const Favourite& channel, const std::optional<GuideChoice>& choice) {
+  std::lock_guard lock(mutex_);
+  if (!choice)
+    return Statement(db_, "DELETE FROM guide_choices WHERE source=? AND address=?")
+        .Bind(1, channel.source)
+        .Bind(2, channel.address)
+        .Run();
+  return Statement(db_, "INSERT OR REPLACE INTO guide_choices VALUES(?, ?, ?, ?)")
+      .Bind(1, channel.source)
+      .Bind(2, channel.address)
+      .Bind(3, choice->guide)
+      .Bind(4, choice->channel)
+      .Run();
 }

@@ -1,7 +1,7 @@
 // The viewer's state in one SQLite database, $XDG_DATA_HOME/znv/znv.db:
-// the sources, the favourites, the settings (the last channel among them)
-// and the channel check's verdicts; the guide, recordings and history go
-// here too as they come.
+// the sources, the favourites, the settings (the last channel among them),
+// the channel check's verdicts, reminders and the guide channels chosen by
+// hand; recordings and history go here too as they come.
 //
 // Every change is one transaction, in WAL mode: a crash or a power cut at
 // any moment leaves the state before the change or after it. The schema
@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,6 +26,8 @@
 #include <vector>
 
 #include "app/model/Favourite.h"
+#include "app/model/GuideChoice.h"
+#include "app/model/Reminder.h"
 #include "app/model/Settings.h"
 #include "app/model/Source.h"
 #include "app/model/Verdicts.h"
@@ -35,7 +38,7 @@ struct sqlite3;
 class Store {
  public:
   // The schema this build writes; older databases are migrated up to it.
-  static constexpr int kSchemaVersion = 1;
+  static constexpr int kSchemaVersion = 2;
 
   // $XDG_DATA_HOME/znv/znv.db, or ~/.local/share/znv/znv.db.
   static std::filesystem::path DefaultPath();
@@ -77,6 +80,16 @@ class Store {
   // By VerdictKey.
   KeptVerdicts Verdicts();
   bool WriteVerdicts(const KeptVerdicts& verdicts);
+
+  std::vector<Reminder> Reminders();  // by start
+  // One reminder a channel and start: a second replaces the first.
+  bool AddReminder(const Reminder& reminder);
+  bool RemoveReminder(const Reminder& reminder);
+
+  // The guide channels chosen by hand, by channel (known as a favourite
+  // is); choosing none goes back to the guide's own matching.
+  std::map<Favourite, GuideChoice> GuideChoices();
+  bool ChooseGuide(const Favourite& channel, const std::optional<GuideChoice>& choice);
 
  private:
   bool Execute(const char* sql);

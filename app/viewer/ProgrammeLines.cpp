@@ -67,7 +67,7 @@ void ProgrammeLines::LoadGuide(const CancelToken& token, const GuideLoad& load, 
   const std::optional<GuideStore::Fetched> last = store_.LastFetch(address);
   const auto show = [&](std::shared_ptr<const Guide> guide, const std::string& failure,
                         std::optional<std::string> outcome = std::nullopt) {
-    ToWindow(token, load, slot, std::move(guide), failure, std::move(outcome));
+    ToWindow(token, load, slot, address, std::move(guide), failure, std::move(outcome));
   };
   if (kept && last && last->at > 0 && load.now - last->at < kGuideRefreshSeconds) return show(kept, {});
   // How it went is said once the fresh copy is known.
@@ -107,8 +107,8 @@ void ProgrammeLines::LoadGuide(const CancelToken& token, const GuideLoad& load, 
 // place on the window's thread, and how it went said: as usual, or
 // `outcome` in its place (nothing when empty).
 void ProgrammeLines::ToWindow(const CancelToken& token, const GuideLoad& load, std::size_t slot,
-                              std::shared_ptr<const Guide> guide, const std::string& failure,
-                              std::optional<std::string> outcome) {
+                              const std::string& address, std::shared_ptr<const Guide> guide,
+                              const std::string& failure, std::optional<std::string> outcome) {
   std::vector<std::pair<ChannelId, Shown>> shown;
   if (guide)
     for (const auto& [id, entry] : load.entries) {
@@ -117,17 +117,17 @@ void ProgrammeLines::ToWindow(const CancelToken& token, const GuideLoad& load, s
         shown.emplace_back(id, Shown{slot, *found, channel.shiftMinutes});
     }
   if (!outcome) outcome = guide ? GuideOutcome(failure, *guide, shown.size()) : std::string();
-  jobs_.ToWindow(token, [this, slot, guide = std::move(guide), shown = std::move(shown), outcome = std::move(*outcome),
-                         told = load.told]() mutable {
+  jobs_.ToWindow(token, [this, slot, address, guide = std::move(guide), shown = std::move(shown),
+                         outcome = std::move(*outcome), told = load.told]() mutable {
     if (!outcome.empty()) told(outcome);
-    if (guide) ShowGuide(slot, std::move(guide), std::move(shown));
+    if (guide) ShowGuide(slot, std::move(address), std::move(guide), std::move(shown));
   });
 }
 
-void ProgrammeLines::ShowGuide(std::size_t slot, std::shared_ptr<const Guide> guide,
+void ProgrammeLines::ShowGuide(std::size_t slot, std::string address, std::shared_ptr<const Guide> guide,
                                std::vector<std::pair<ChannelId, Shown>> shown) {
   if (slot >= slots_.size()) return;
-  slots_[slot] = {std::move(guide), std::move(shown)};
+  slots_[slot] = {std::move(address), std::move(guide), std::move(shown)};
   // Each channel takes the first guide that has it.
   absl::flat_hash_map<ChannelId, Shown> before = std::move(byChannel_);
   byChannel_.clear();
@@ -205,4 +205,11 @@ std::string ProgrammeLines::NowAndNext(ChannelId channel) const {
     text += (text.empty() ? "" : "；") + std::string("下一个：") + std::string(next->title) + "（" +
             ClockText(next->start.time + shift) + "）";
   return text;
+}
+
+std::optional<ProgrammeLines::GuideChannel> ProgrammeLines::GuideChannelOf(ChannelId channel) const {
+  const auto found = byChannel_.find(channel);
+  if (found == byChannel_.end()) return std::nullopt;
+  const Slot& slot = slots_[found->second.guide];
+  return GuideChannel{slot.address, std::string(slot.guide->IdOf(found->second.channel)), found->second.shiftMinutes};
 }

@@ -51,6 +51,13 @@ class ProgrammeLines {
   void SetTimerWindow(HWND window) { timerWindow_ = window; }
   // Writes the lines as they are now on every row (a favourite's copy too).
   void ShowLines();
+  // Where the channel's programmes are kept: its guide's address and the
+  // guide channel's id, and its tvg-shift; none when no guide has it.
+  struct GuideChannel {
+    std::string address, id;
+    std::int32_t shiftMinutes = 0;
+  };
+  std::optional<GuideChannel> GuideChannelOf(ChannelId channel) const;
   // What is on the channel now and what comes next: "正在播出：新闻联播（19:00–19:30）；
   // 下一个：天气预报（19:30）"; empty when no guide has it.
   std::string NowAndNext(ChannelId channel) const;
@@ -63,6 +70,7 @@ class ProgrammeLines {
   };
   // A guide in the order guides are taken in, and the channels it shows.
   struct Slot {
+    std::string address;
     std::shared_ptr<const Guide> guide;
     std::vector<std::pair<ChannelId, Shown>> shown;
   };
@@ -77,9 +85,10 @@ class ProgrammeLines {
   };
   UINT_PTR TimerId() const { return reinterpret_cast<UINT_PTR>(this); }
   void LoadGuide(const CancelToken& token, const GuideLoad& load, std::size_t slot, const std::string& address);
-  void ToWindow(const CancelToken& token, const GuideLoad& load, std::size_t slot, std::shared_ptr<const Guide> guide,
-                const std::string& failure, std::optional<std::string> outcome);
-  void ShowGuide(std::size_t slot, std::shared_ptr<const Guide> guide, std::vector<std::pair<ChannelId, Shown>> shown);
+  void ToWindow(const CancelToken& token, const GuideLoad& load, std::size_t slot, const std::string& address,
+                std::shared_ptr<const Guide> guide, const std::string& failure, std::optional<std::string> outcome);
+  void ShowGuide(std::size_t slot, std::string address, std::shared_ptr<const Guide> guide,
+                 std::vector<std::pair<ChannelId, Shown>> shown);
   // What is on the channel at `time`, at the times it shows it.
   std::optional<GuideProgramme> On(const Shown& shown, GuideTime time) const;
 

@@ -42,6 +42,7 @@ Viewer::Viewer(DesktopServices desktop, const std::filesystem::path& store, cons
   settings_ = store_.ReadSettings();
   favourites_.kept = store_.Favourites();
   verdicts_ = store_.Verdicts();
+  reminders_ = store_.Reminders();
   loading_.lastChannelPending = !settings_.lastChannel.empty();
 }
 
@@ -160,6 +161,7 @@ void Viewer::OnMainWindowCreated(HWND pictureBox, const HttpOptions& options) {
        .onRowLeave = [this](std::int32_t, std::int32_t, std::int32_t) { ShowRowTooltip(0); },
        .onGroupRightDown = [this](std::int32_t group, std::int32_t, std::int32_t) { ShowGroupMenu(group); }});
   programmes_.SetTimerWindow(list_.parentWindow());
+  ScheduleReminders();
   ForgetLoadedChannels();
   StartLoadingChannels(options);
 }

@@ -32,6 +32,7 @@
 #include "app/media/StreamCheck.h"
 #include "app/model/ChannelModel.h"
 #include "app/model/Favourite.h"
+#include "app/model/Reminder.h"
 #include "app/model/Settings.h"
 #include "app/model/Source.h"
 #include "app/model/Verdicts.h"
@@ -39,9 +40,16 @@
 #include "app/store/Store.h"
 #include "app/update/Updater.h"
 #include "app/viewer/ChannelRows.h"
+#include "app/viewer/GuideGrid.h"
 #include "app/viewer/ProgrammeLines.h"
 #include "listbox/QQListBox.h"
 #include "platform/net/Http.h"
+
+// Which channels the programme guide's grid shows.
+struct GuideFilter {
+  enum class Kind { kAll, kCategory, kFavourites } kind = Kind::kAll;
+  std::size_t category = 0;  // of Viewer::GuideCategories()
+};
 
 class Viewer {
  public:
@@ -128,6 +136,25 @@ class Viewer {
   // A row's channel's address: a playlist channel's stream, a directory
   // channel's link. Empty for a row that shows no channel.
   std::string ChannelAddress(std::int32_t row) const;
+
+  // ---- the programme guide ----
+  // The grid (节目指南) as a child of `parent` over `area`, on now, its rows
+  // the list's channels each once in the list's order, or those of one
+  // category, or the favourites. On a programme on now, Enter plays its
+  // channel; on a past one that can be watched again, plays it from its
+  // start (回看) with a time bar of the programme; on one to come, sets a
+  // reminder, kept in the store: at its start the viewer says so, and plays
+  // the channel when the settings ask for that.
+  GuideGrid& OpenGuideGrid(HWND parent, const RECT& area, GuideFilter filter = {});
+  void FilterGuideGrid(GuideFilter filter);
+  void CloseGuideGrid();
+  GuideGrid* guideGrid() { return grid_.get(); }
+  // The categories' names, in the list's order.
+  std::vector<std::string> GuideCategories() const;
+  const std::vector<Reminder>& reminders() const { return reminders_; }
+  // Whether a reminder's channel plays at its programme's start.
+  bool SwitchAtReminder() const { return settings_.switchAtReminder; }
+  void SetSwitchAtReminder(bool on);
 
   // The search above the list: only the channels whose names contain
   // `text`, in any case of any script; empty text shows the list as it was.
@@ -218,6 +245,15 @@ class Viewer {
   void ShowGroupMenu(std::int32_t group);
   void ShowRowTooltip(std::int32_t row);
   void ShowChannelStatus(std::int32_t row);
+  // ProgrammeGuide.cpp
+  std::vector<GridChannel> GuideRows(const GuideFilter& filter) const;
+  void LoadGridProgrammes(std::size_t first, std::size_t last, GuideTime from, GuideTime to);
+  void ActOnGuide(const GuideGrid::Action& action);
+  void PlayChannelById(ChannelId channel);
+  void WatchAgain(ChannelId channel, const GridProgramme& programme);
+  void SetReminder(ChannelId channel, const GridProgramme& programme);
+  void ScheduleReminders();
+  void RemindOfProgrammesStarting();
   // Viewer.cpp
   void KeepSetting(Setting changed);
   void Keep(std::function<bool(Store&)> change, std::string what);
@@ -242,6 +278,10 @@ class Viewer {
   Loading loading_;
   Check check_;
   Favourites favourites_;
+  std::unique_ptr<GuideGrid> grid_;
+  std::vector<GridChannel> gridRows_;
+  CancelToken gridToken_;  // the grid's programme reads
+  std::vector<Reminder> reminders_;  // by start
   // What could not be read or kept, said once in the status after the
   // next load.
   std::vector<std::string> notices_;

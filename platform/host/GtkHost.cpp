@@ -120,22 +120,28 @@ gboolean Button(GtkWidget* widget, GdkEventButton* e, gpointer data) {
 
 gboolean Scroll(GtkWidget*, GdkEventScroll* e, gpointer data) {
   // Smooth scrolling adds up to whole notches of 120; the remainder waits.
-  static double smooth = 0;
-  int delta = 0;
+  static double smooth = 0, smoothSideways = 0;
+  int delta = 0, sideways = 0;
+  const auto notches = [](double& sum, double by) {
+    sum += by * WHEEL_DELTA;
+    const int whole = static_cast<int>(sum);
+    sum -= whole;
+    return whole;
+  };
   switch (e->direction) {
     case GDK_SCROLL_UP: delta = WHEEL_DELTA; break;
     case GDK_SCROLL_DOWN: delta = -WHEEL_DELTA; break;
-    case GDK_SCROLL_SMOOTH: {
-      smooth -= e->delta_y * WHEEL_DELTA;
-      delta = static_cast<int>(smooth);
-      smooth -= delta;
+    case GDK_SCROLL_LEFT: sideways = -WHEEL_DELTA; break;
+    case GDK_SCROLL_RIGHT: sideways = WHEEL_DELTA; break;
+    case GDK_SCROLL_SMOOTH:
+      delta = notches(smooth, -e->delta_y);
+      sideways = notches(smoothSideways, e->delta_x);
       break;
-    }
     default: return FALSE;
   }
-  if (delta == 0) return TRUE;
   const POINT p = ScreenPoint(data, e->x, e->y);
-  InjectMouseWheel(delta, p.x, p.y, static_cast<HWND>(data));
+  if (delta != 0) InjectMouseWheel(delta, p.x, p.y, static_cast<HWND>(data));
+  if (sideways != 0) InjectMouseHWheel(sideways, p.x, p.y, static_cast<HWND>(data));
   return TRUE;
 }
 

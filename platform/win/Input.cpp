@@ -12,7 +12,7 @@ namespace win {
 namespace {
 
 struct InputEvent {
-  enum class Type { Move, Button, Wheel, Key, Left } type;
+  enum class Type { Move, Button, Wheel, HWheel, Key, Left } type;
   POINT pt{};
   MouseButton button = MouseButton::Left;
   bool down = false;
@@ -163,13 +163,14 @@ void Translate(const InputEvent& e) {
     case InputEvent::Type::Button:
       MouseMessages(e);
       break;
-    case InputEvent::Type::Wheel: {
+    case InputEvent::Type::Wheel:
+    case InputEvent::Type::HWheel: {
       s.cursor = e.pt;
       s.pointerTopLevel = IsWindow(e.topLevel) ? e.topLevel : nullptr;
       const HWND target = s.focus ? s.focus : WindowUnder(e.pt);
       if (target)
-        s.messages.push_back(Message(target, WM_MOUSEWHEEL, MAKEWPARAM(static_cast<int>(KeyState()), e.delta),
-                                     MAKELPARAM(e.pt.x, e.pt.y), e));
+        s.messages.push_back(Message(target, e.type == InputEvent::Type::Wheel ? WM_MOUSEWHEEL : WM_MOUSEHWHEEL,
+                                     MAKEWPARAM(static_cast<int>(KeyState()), e.delta), MAKELPARAM(e.pt.x, e.pt.y), e));
       break;
     }
     case InputEvent::Type::Key: {
@@ -246,6 +247,20 @@ void InjectMouseWheel(int delta, int x, int y, HWND topLevel) {
   e.delta = delta;
   e.topLevel = topLevel;
   Queue(e);
+}
+
+void InjectMouseHWheel(int delta, int x, int y, HWND topLevel) {
+  InputEvent e{InputEvent::Type::HWheel, {x, y}};
+  e.delta = delta;
+  e.topLevel = topLevel;
+  Queue(e);
+}
+
+short GetKeyState(int virtualKey) {
+  const InputState& s = State();
+  const bool down = (virtualKey == static_cast<int>(VK_SHIFT) && s.shift) ||
+                    (virtualKey == static_cast<int>(VK_CONTROL) && s.control);
+  return down ? static_cast<short>(-32768) : 0;
 }
 
 void InjectKey(UINT virtualKey, bool down, char32_t character) {

@@ -73,6 +73,7 @@ constexpr UINT WM_RBUTTONDOWN = 0x0204;
 constexpr UINT WM_RBUTTONUP = 0x0205;
 constexpr UINT WM_RBUTTONDBLCLK = 0x0206;
 constexpr UINT WM_MOUSEWHEEL = 0x020A;
+constexpr UINT WM_MOUSEHWHEEL = 0x020E;
 constexpr UINT WM_CAPTURECHANGED = 0x0215;
 constexpr UINT WM_MOUSELEAVE = 0x02A3;
 constexpr UINT WM_USER = 0x0400;
@@ -194,6 +195,7 @@ constexpr int SM_CXEDGE = 45;
 constexpr int SM_CYEDGE = 46;
 
 inline short GET_WHEEL_DELTA_WPARAM(WPARAM w) { return static_cast<short>(HIWORD(w)); }
+inline WORD GET_KEYSTATE_WPARAM(WPARAM w) { return LOWORD(w); }
 // Mouse positions pack x in the low 16 bits and y in the high 16 bits,
 // each signed.
 inline int GET_X_LPARAM(LPARAM l) { return static_cast<short>(LOWORD(static_cast<DWORD_PTR>(l))); }
@@ -417,6 +419,10 @@ void InjectMouseMove(int x, int y, HWND topLevel = nullptr);
 void InjectMouseButton(MouseButton button, bool down, int x, int y, HWND topLevel = nullptr);
 // delta in WHEEL_DELTA units: 120 for one notch away from the user.
 void InjectMouseWheel(int delta, int x, int y, HWND topLevel = nullptr);
+// Sideways (a touchpad's swipe, a tilted wheel): 120 for a notch right.
+void InjectMouseHWheel(int delta, int x, int y, HWND topLevel = nullptr);
+// Below zero while the key is down: VK_SHIFT and VK_CONTROL.
+short GetKeyState(int virtualKey);
 // `character` is the text the key produces (0 for none); TranslateMessage
 // turns it into WM_CHAR.
 void InjectKey(UINT virtualKey, bool down, char32_t character = 0);

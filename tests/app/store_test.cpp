@@ -160,3 +160,54 @@ TEST_F(StoreTest, a_database_that_cannot_be_opened_is_said_and_the_state_kept_in
 }
 
 }  // namespace
+
+namespace {
+
+// A database of the first schema is brought up to date as it opens, what
+// it held kept; reminders and guide channels chosen by hand are kept from
+// then on, and choosing none forgets the choice.
+TEST_F(StoreTest, an_older_database_is_migrated_keeping_its_state) {
+  const fs::path file = folder / "znv.db";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+  // The first schema, as its version wrote it.
+  ASSERT_EQ(sqlite3_exec(db,
+                         "CREATE TABLE sources(position INTEGER PRIMARY KEY AUTOINCREMENT, kind TEXT NOT NULL,"
+                         " name TEXT NOT NULL, address TEXT NOT NULL, guide TEXT NOT NULL);"
+                         "CREATE TABLE favourites(position INTEGER PRIMARY KEY AUTOINCREMENT, source TEXT NOT NULL,"
+                         " address TEXT NOT NULL, UNIQUE(source, address));"
+                         "CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT NOT NULL);"
+                         "CREATE TABLE verdicts(key TEXT PRIMARY KEY, live INTEGER NOT NULL, reason TEXT NOT NULL,"
+                         " checked_at INTEGER NOT NULL);"
+                         "CREATE TABLE done(what TEXT PRIMARY KEY);"
+                         "INSERT INTO favourites(source, address) VALUES('http://h/tv.m3u', 'http://h/1.ts');"
+                         "INSERT INTO settings VALUES('volume', '0.5');"
+                         "PRAGMA user_version=1;",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  {
+    Store store(file);
+    ASSERT_EQ(store.failure(), "");
+    EXPECT_EQ(store.schemaVersion(), Store::kSchemaVersion);
+    EXPECT_EQ(store.Favourites(), (std::vector<Favourite>{{"http://h/tv.m3u", "http://h/1.ts"}}));
+    EXPECT_EQ(store.ReadSettings().volume, 0.5);
+    EXPECT_TRUE(store.AddReminder({"http://h/tv.m3u", "http://h/1.ts", 200, "One", "晚间新闻"}));
+    EXPECT_TRUE(store.AddReminder({"http://h/tv.m3u", "http://h/2.ts", 100, "Two", "早间新闻"}));
+    EXPECT_TRUE(store.ChooseGuide({"http://h/tv.m3u", "http://h/1.ts"}, GuideChoice{"http://h/guide.xml", "one.cn"}));
+    EXPECT_TRUE(store.ChooseGuide({"http://h/tv.m3u", "http://h/2.ts"}, GuideChoice{"http://h/guide.xml", "two.cn"}));
+    EXPECT_TRUE(store.ChooseGuide({"http://h/tv.m3u", "http://h/2.ts"}, std::nullopt));
+  }
+  Store again(file);
+  const std::vector<Reminder> reminders = again.Reminders();
+  ASSERT_EQ(reminders.size(), 2u);
+  EXPECT_EQ(reminders[0].title, "早间新闻");
+  EXPECT_EQ(reminders[1].channelName, "One");
+  EXPECT_TRUE(again.RemoveReminder(reminders[0]));
+  EXPECT_EQ(again.Reminders().size(), 1u);
+  const std::map<Favourite, GuideChoice> choices = again.GuideChoices();
+  ASSERT_EQ(choices.size(), 1u);
+  EXPECT_EQ(choices.begin()->second, (GuideChoice{"http://h/guide.xml", "one.cn"}));
+}
+
+}  // namespace

@@ -25,6 +25,7 @@
 #include "app/store/Store.h"
 #include "app/viewer/Commands.h"
 #include "app/viewer/DirectoryList.h"
+#include "app/viewer/LocalTime.h"
 #include "app/viewer/Viewer.h"
 #include "listbox/core/Item.h"
 #include "platform/files/LineFile.h"
@@ -599,6 +600,142 @@ TEST_F(Loading, a_kept_guide_shows_at_start_and_is_fetched_again_when_due) {
   End();
   std::filesystem::remove(db);
   std::filesystem::remove(guides);
+}
+
+// The programme guide's grid opens on now over the channels (each once, in
+// the list's order) and draws what it has: a line at now, past programmes
+// dimmed. Enter on the programme on now plays the channel; on a past one,
+// its catch-up address with the programme's times; on one to come, sets a
+// reminder that the store keeps; a reminder due tells it, and plays the
+// channel when asked to.
+TEST_F(Loading, the_guide_grid_plays_watches_again_and_sets_reminders) {
+  const std::time_t now = std::time(nullptr);
+  const auto xmltv = [](std::time_t t) {
+    std::ostringstream text;
+    text << std::put_time(std::gmtime(&t), "%Y%m%d%H%M%S +0000");
+    return text.str();
+  };
+  const auto programme = [&](const char* channel, std::time_t start, std::time_t stop, const char* title) {
+    return "<programme channel=\"" + std::string(channel) + "\" start=\"" + xmltv(start) + "\" stop=\"" + xmltv(stop) +
+           "\"><title>" + title + "</title><desc>" + title + " 的介绍</desc></programme>";
+  };
+  const std::time_t pastStart = now - 7200, onStart = now - 1800, nextStart = now + 1800;
+  const std::string guide = "<tv>" + programme("news.cn", pastStart, onStart, "早间新闻") +
+                            programme("news.cn", onStart, nextStart, "午间新闻") +
+                            programme("news.cn", nextStart, now + 7200, "晚间新闻") +
+                            programme("music.cn", onStart, now + 7200, "音乐") + "</tv>";
+  server.server().Get("/guide.xml", [guide](const httplib::Request&, httplib::Response& r) {
+    r.set_content(guide, "text/xml");
+  });
+  ServeTv("#EXTM3U url-tvg=\"guide.xml\" catchup=\"shift\"\n"
+          "#EXTINF:-1 tvg-id=\"news.cn\" group-title=\"A\",News\nlive.ts\n"
+          "#EXTINF:-1 tvg-id=\"music.cn\" group-title=\"A\",Music\nlive.ts?m\n"
+          "#EXTINF:-1 tvg-id=\"news.cn\" group-title=\"B\",News\nlive.ts\n");
+  const std::filesystem::path db =
+      std::filesystem::temp_directory_path() / ("znv-grid-" + std::to_string(getpid()) + ".db");
+  std::filesystem::remove(db);
+  std::filesystem::remove(GuideStore::PathBeside(db));
+  const auto start = [&] {
+    Start(db);
+    V().SetChannelSources({PlaylistSource(server.Url("/tv.m3u"))});
+    V().OnMainWindowCreated(parent, quick);
+    ASSERT_TRUE(Loaded());
+    ASSERT_TRUE(desktop.RunTasksUntil([&] { return desktop.Statuses().back().find("节目单") != std::string::npos; }));
+  };
+  start();
+
+  GuideGrid& grid = V().OpenGuideGrid(nullptr, {0, 0, 800, 300});
+  const auto loaded = [&] {
+    return desktop.RunTasksUntil([&] {
+      RunUntilIdle();
+      return grid.Selected() != nullptr;
+    });
+  };
+  ASSERT_TRUE(loaded());
+  EXPECT_EQ(grid.selectedRow(), 0u);
+  EXPECT_EQ(grid.Selected()->title, "午间新闻");
+  EXPECT_EQ(grid.Selected()->description, "午间新闻 的介绍");
+  // News stands in two groups and is one row.
+  V().FilterGuideGrid({});
+  ASSERT_TRUE(loaded());
+  EXPECT_EQ(V().GuideCategories(), (std::vector<std::string>{"A", "B"}));
+  V().FilterGuideGrid({GuideFilter::Kind::kCategory, 1});
+  ASSERT_TRUE(loaded());
+  EXPECT_EQ(grid.Selected()->title, "午间新闻");
+  V().FilterGuideGrid({});
+  ASSERT_TRUE(loaded());
+
+  // What it draws: the line at now, and the past dimmed.
+  RunUntilIdle();
+  const int nowX = GuideGrid::kChannelColumnWidth +
+                   static_cast<int>((now - grid.leftTime()) * GuideGrid::kPixelsPerHour / 3600);
+  const int rowY = GuideGrid::kHeaderHeight + GuideGrid::kRowHeight / 2;
+  EXPECT_EQ(SurfacePixel(grid.window(), nowX, rowY + GuideGrid::kRowHeight), RGB(0xE0, 0x20, 0x20));
+  const int pastX = GuideGrid::kChannelColumnWidth +
+                    static_cast<int>((onStart - 60 - grid.leftTime()) * GuideGrid::kPixelsPerHour / 3600);
+  ASSERT_GT(pastX, GuideGrid::kChannelColumnWidth) << "the view starts too late to show the past";
+  EXPECT_EQ(SurfacePixel(grid.window(), pastX, rowY), RGB(0xEC, 0xEC, 0xEC));
+
+  const auto key = [&](UINT virtualKey) {
+    SendMessageA(grid.window(), WM_KEYDOWN, virtualKey, 0);
+    RunUntilIdle();
+  };
+  key(VK_RETURN);
+  ASSERT_FALSE(desktop.Played().empty());
+  EXPECT_EQ(desktop.Played().back().address, server.Url("/live.ts"));
+  EXPECT_EQ(desktop.Played().back().programme.title, "");
+
+  key(VK_LEFT);
+  ASSERT_TRUE(grid.Selected());
+  EXPECT_EQ(grid.Selected()->title, "早间新闻");
+  key(VK_RETURN);
+  EXPECT_TRUE(desktop.Played().back().address.starts_with(server.Url("/live.ts") + "?utc=" + std::to_string(pastStart) +
+                                                          "&lutc="));
+  EXPECT_EQ(desktop.Played().back().programme.title, "早间新闻");
+  EXPECT_EQ(desktop.Played().back().programme.start, pastStart);
+
+  key(VK_RIGHT);
+  key(VK_RIGHT);
+  ASSERT_TRUE(grid.Selected());
+  EXPECT_EQ(grid.Selected()->title, "晚间新闻");
+  const std::size_t played = desktop.Played().size();
+  key(VK_RETURN);
+  EXPECT_EQ(desktop.Played().size(), played);
+  ASSERT_EQ(V().reminders().size(), 1u);
+  EXPECT_EQ(V().reminders()[0].title, "晚间新闻");
+  EXPECT_EQ(V().reminders()[0].start, nextStart);
+  EXPECT_TRUE(desktop.Statuses().back().starts_with("已设置提醒：News，晚间新闻")) << desktop.Statuses().back();
+
+  // A reminder kept comes back at the next start; one due tells and plays.
+  V().CloseGuideGrid();
+  End();
+  {
+    Store store(db);
+    EXPECT_EQ(store.Reminders().size(), 1u);
+    EXPECT_TRUE(store.AddReminder({server.Url("/tv.m3u"), server.Url("/live.ts?m"), now - 5, "Music", "音乐"}));
+    Settings settings;
+    settings.switchAtReminder = true;
+    EXPECT_TRUE(store.WriteSetting(settings, Setting::kSwitchAtReminder));
+  }
+  start();
+  EXPECT_EQ(V().reminders().size(), 2u);
+  const auto told = [&] {
+    for (const std::string& status : desktop.Statuses())
+      if (status.starts_with("节目提醒：")) return status;
+    return std::string();
+  };
+  // The window's clock is the test's: the timer is due once it moves.
+  AdvanceClock(20);
+  ASSERT_TRUE(desktop.RunTasksUntil([&] {
+    RunUntilIdle();
+    return !told().empty();
+  }));
+  EXPECT_EQ(told(), "节目提醒：Music：音乐（" + LocalTimeText(now - 5, "%H:%M") + "）开始了");
+  EXPECT_EQ(V().reminders().size(), 1u) << "the one told is dropped";
+  EXPECT_EQ(desktop.Played().back().address, server.Url("/live.ts?m"));
+  End();
+  std::filesystem::remove(db);
+  std::filesystem::remove(GuideStore::PathBeside(db));
 }
 
 // The channel check greys out exactly the channels whose streams do not

@@ -1,0 +1,255 @@
+// The programme guide's grid and the reminders it sets.
+#include <algorithm>
+#include <charconv>
+#include <ctime>
+
+#include "app/model/Catchup.h"
+#include "app/viewer/LocalTime.h"
+#include "app/viewer/Viewer.h"
+
+namespace {
+
+GuideTime Now() { return std::time(nullptr); }
+
+// How a guide numbers an episode, for people: its on-screen form, else
+// xmltv_ns's season and episode counted from one ("1.4.0/1": 第 2 季 第 5 集).
+std::string EpisodeText(const GuideStore::ProgrammeDetails& p) {
+  if (!p.episodeOnScreen.empty()) return p.episodeOnScreen;
+  const std::string& ns = p.episodeXmltvNs;
+  const std::size_t dot = ns.find('.');
+  if (dot == std::string::npos) return {};
+  const auto number = [](std::string_view part) -> std::optional<int> {
+    part = part.substr(0, part.find('/'));
+    while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+    while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
+    int value = 0;
+    if (part.empty() || std::from_chars(part.data(), part.data() + part.size(), value).ec != std::errc() || value < 0)
+      return std::nullopt;
+    return value + 1;
+  };
+  const std::string_view rest = std::string_view(ns).substr(dot + 1);
+  const std::optional<int> season = number(std::string_view(ns).substr(0, dot));
+  const std::optional<int> episode = number(rest.substr(0, rest.find('.')));
+  std::string text;
+  if (season) text += "第 " + std::to_string(*season) + " 季";
+  if (episode) text += (text.empty() ? "" : " ") + std::string("第 ") + std::to_string(*episode) + " 集";
+  return text;
+}
+
+std::string Joined(const std::vector<std::string>& texts, const char* between) {
+  std::string out;
+  for (const std::string& text : texts) out += (out.empty() ? "" : between) + text;
+  return out;
+}
+
+}  // namespace
+
+// ---- the grid ----
+
+std::vector<std::string> Viewer::GuideCategories() const {
+  std::vector<std::string> names;
+  for (const Category& category : model_.categories())
+    if (std::any_of(category.channels.begin(), category.channels.end(),
+                    [this](ChannelId id) { return model_.Find(id)->fromPlaylist; }))
+      names.push_back(category.name);
+  return names;
+}
+
+// The playlist channels, each once, numbered in the list's order.
+std::vector<GridChannel> Viewer::GuideRows(const GuideFilter& filter) const {
+  std::vector<int> numbers(model_.channelCount() + 1, 0);
+  int number = 0;
+  for (const Category& category : model_.categories())
+    for (ChannelId id : category.channels)
+      if (numbers[id] == 0 && model_.Find(id)->fromPlaylist) numbers[id] = ++number;
+  std::vector<GridChannel> rows;
+  std::vector<bool> taken(model_.channelCount() + 1, false);
+  std::size_t categoryIndex = 0;
+  for (const Category& category : model_.categories()) {
+    const bool withPlaylistChannels = std::any_of(category.channels.begin(), category.channels.end(),
+                                                  [&](ChannelId id) { return numbers[id] != 0; });
+    if (!withPlaylistChannels) continue;
+    const bool inFilter = filter.kind != GuideFilter::Kind::kCategory || categoryIndex == filter.category;
+    ++categoryIndex;
+    if (!inFilter) continue;
+    for (ChannelId id : category.channels) {
+      if (numbers[id] == 0 || taken[id]) continue;
+      if (filter.kind == GuideFilter::Kind::kFavourites) {
+        const std::optional<Favourite> favourite = FavouriteOf(id);
+        if (!favourite || !IsKept(*favourite)) continue;
+      }
+      taken[id] = true;
+      rows.push_back({id, numbers[id], std::string(model_.Find(id)->name)});
+    }
+  }
+  return rows;
+}
+
+GuideGrid& Viewer::OpenGuideGrid(HWND parent, const RECT& area, GuideFilter filter) {
+  CloseGuideGrid();
+  grid_ = std::make_unique<GuideGrid>(
+      parent, area,
+      GuideGrid::Callbacks{
+          .want = [this](std::size_t first, std::size_t last, GuideTime from,
+                         GuideTime to) { LoadGridProgrammes(first, last, from, to); },
+          .act = [this](const GuideGrid::Action& action) { ActOnGuide(action); },
+          .now = Now});
+  FilterGuideGrid(filter);
+  grid_->JumpToNow();
+  return *grid_;
+}
+
+void Viewer::FilterGuideGrid(GuideFilter filter) {
+  if (!grid_) return;
+  gridToken_.Cancel();
+  gridToken_ = CancelToken();
+  gridRows_ = GuideRows(filter);
+  grid_->SetChannels(gridRows_);
+}
+
+void Viewer::CloseGuideGrid() {
+  gridToken_.Cancel();
+  gridToken_ = CancelToken();
+  grid_.reset();
+  gridRows_.clear();
+}
+
+// The rows' programmes read from the guides kept, on the pool, each with
+// the address that watches it again.
+void Viewer::LoadGridProgrammes(std::size_t first, std::size_t last, GuideTime from, GuideTime to) {
+  struct RowRead {
+    std::size_t row;
+    ProgrammeLines::GuideChannel guide;
+    std::optional<PlaylistCatchup> catchup;
+    std::string address;
+  };
+  std::vector<RowRead> reads;
+  for (std::size_t row = first; row < last && row < gridRows_.size(); ++row) {
+    const Channel* channel = model_.Find(gridRows_[row].id);
+    std::optional<ProgrammeLines::GuideChannel> guide = programmes_.GuideChannelOf(gridRows_[row].id);
+    if (!channel || !guide) continue;
+    RowRead& read = reads.emplace_back(RowRead{row, std::move(*guide), std::nullopt, std::string(channel->address)});
+    if (const std::shared_ptr<const Playlist> playlist = model_.PlaylistOf(channel->source))
+      if (const PlaylistCatchup* catchup = playlist->CatchupOf(playlist->channels[channel->entry]))
+        read.catchup = *catchup;
+  }
+  if (reads.empty()) return;
+  jobs_.Run(gridToken_, [this, reads = std::move(reads), from, to](const CancelToken& token) {
+    const GuideTime now = Now();
+    std::vector<std::pair<std::size_t, std::vector<GridProgramme>>> found;
+    for (const RowRead& read : reads) {
+      if (token.cancelled()) return;
+      const GuideTime shift = GuideTime{read.guide.shiftMinutes} * 60;
+      std::vector<GridProgramme>& programmes = found.emplace_back(read.row, std::vector<GridProgramme>()).second;
+      for (GuideStore::ProgrammeDetails& p : guideStore_.Programmes(read.guide.address, read.guide.id, from - shift, to - shift)) {
+        GridProgramme& shown = programmes.emplace_back();
+        shown.start = p.start.time + shift;
+        shown.stop = p.stop.time + shift;
+        shown.episode = EpisodeText(p);
+        shown.title = std::move(p.title);
+        shown.subTitle = std::move(p.subTitle);
+        shown.description = std::move(p.description);
+        shown.categories = Joined(p.categories, " / ");
+        if (read.catchup)
+          shown.watchAgain = CatchupAddress(*read.catchup, read.address, shown.start, shown.stop, now).value_or("");
+      }
+    }
+    jobs_.ToWindow(token, [this, found = std::move(found), from, to]() mutable {
+      if (!grid_) return;
+      for (auto& [row, programmes] : found) grid_->SetProgrammes(row, from, to, std::move(programmes));
+    });
+  });
+}
+
+void Viewer::ActOnGuide(const GuideGrid::Action& action) {
+  switch (action.kind) {
+    case GuideGrid::Action::Kind::kPlay:
+      PlayChannelById(action.channel);
+      break;
+    case GuideGrid::Action::Kind::kWatchAgain:
+      WatchAgain(action.channel, action.programme);
+      break;
+    case GuideGrid::Action::Kind::kRemind:
+      SetReminder(action.channel, action.programme);
+      break;
+  }
+}
+
+void Viewer::PlayChannelById(ChannelId channel) {
+  const std::vector<std::int32_t> rows = rows_.RowsOf(channel);
+  if (!rows.empty()) PlayChannel(rows.front());
+}
+
+// The programme from its start, with the channel's own request headers;
+// the player shows the programme's time bar and seeks in it.
+void Viewer::WatchAgain(ChannelId channel, const GridProgramme& programme) {
+  if (!model_.Find(channel) || !desktop_.playStream) return;
+  StreamToPlay stream = StreamOf(channel);
+  stream.address = programme.watchAgain;
+  stream.programme = {programme.title, programme.start, programme.stop};
+  desktop_.playStream(stream);
+  ShowStatus("回看：" + stream.name + "，" + programme.title + "（" + DayAndClock(programme.start) + "–" +
+             ClockText(programme.stop) + "）");
+}
+
+// ---- reminders ----
+
+void Viewer::SetReminder(ChannelId channel, const GridProgramme& programme) {
+  const std::optional<Favourite> key = FavouriteOf(channel);
+  if (!key) return;
+  Reminder reminder{key->source, key->address, programme.start, std::string(model_.Find(channel)->name),
+                    programme.title};
+  std::erase_if(reminders_, [&](const Reminder& r) {
+    return r.source == reminder.source && r.address == reminder.address && r.start == reminder.start;
+  });
+  reminders_.insert(std::upper_bound(reminders_.begin(), reminders_.end(), reminder,
+                                     [](const Reminder& a, const Reminder& b) { return a.start < b.start; }),
+                    reminder);
+  Keep([reminder](Store& store) { return store.AddReminder(reminder); }, storePath_);
+  ShowStatus("已设置提醒：" + reminder.channelName + "，" + reminder.title + "（" + DayAndClock(reminder.start) + "）");
+  ScheduleReminders();
+}
+
+void Viewer::SetSwitchAtReminder(bool on) {
+  settings_.switchAtReminder = on;
+  KeepSetting(Setting::kSwitchAtReminder);
+}
+
+// The window's timer wakes the viewer at the next reminder's start.
+void Viewer::ScheduleReminders() {
+  const HWND window = list_.parentWindow();
+  if (!window) return;
+  const auto id = reinterpret_cast<UINT_PTR>(this);
+  if (reminders_.empty()) {
+    KillTimer(window, id);
+    return;
+  }
+  // At least every hour, in case the clock was set meanwhile.
+  const GuideTime wait = std::clamp<GuideTime>((reminders_.front().start - Now()) * 1000, 0, 3600 * 1000);
+  SetTimer(window, id, static_cast<UINT>(wait), [](HWND, UINT, UINT_PTR id, DWORD) {
+    reinterpret_cast<Viewer*>(id)->RemindOfProgrammesStarting();
+  });
+}
+
+void Viewer::RemindOfProgrammesStarting() {
+  const GuideTime now = Now();
+  while (!reminders_.empty() && reminders_.front().start <= now) {
+    const Reminder reminder = reminders_.front();
+    reminders_.erase(reminders_.begin());
+    Keep([reminder](Store& store) { return store.RemoveReminder(reminder); }, storePath_);
+    // One missed by more than an hour (the viewer was not running) is
+    // dropped unsaid.
+    if (now - reminder.start > 3600) continue;
+    const std::string text = reminder.channelName + "：" + reminder.title + "（" + ClockText(reminder.start) + "）开始了";
+    ShowStatus("节目提醒：" + text);
+    if (desktop_.notify) desktop_.notify("节目提醒", text, MB_ICONINFORMATION);
+    if (!settings_.switchAtReminder) continue;
+    for (ChannelId id = 1; id <= model_.channelCount(); ++id)
+      if (const std::optional<Favourite> key = FavouriteOf(id);
+          key && key->source == reminder.source && key->address == reminder.address) {
+        PlayChannelById(id);
+        break;
+      }
+  }
+  ScheduleReminders();
+}
