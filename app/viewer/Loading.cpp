@@ -59,6 +59,7 @@ void Viewer::StartLoadingChannels(const HttpOptions& options) {
   loading_.keptShown = loading_.keptDead = 0;
   loading_.token = CancelToken();
   loading_.pending = sources.size();
+  ApplyGuideOffsets();
   // The favourites' group comes first: a list only appends groups.
   if (!favourites_.kept.empty()) MakeFavouritesGroup();
   ShowStatus("");

@@ -192,6 +192,41 @@ void Viewer::WatchAgain(ChannelId channel, const GridProgramme& programme) {
              ClockText(programme.stop) + "）");
 }
 
+// ---- the guide settings ----
+
+int Viewer::SourceGuideOffsetMinutes(std::size_t source) const {
+  if (source >= model_.sources().size()) return 0;
+  const auto found = settings_.sourceGuideOffsetMinutes.find(model_.sources()[source].address);
+  return found == settings_.sourceGuideOffsetMinutes.end() ? 0 : found->second;
+}
+
+void Viewer::SetGuideOffset(int minutes) {
+  settings_.guideOffsetMinutes = std::clamp(minutes, -kLargestGuideOffsetMinutes, kLargestGuideOffsetMinutes);
+  KeepSetting(Setting::kGuideOffsets);
+  ApplyGuideOffsets();
+}
+
+void Viewer::SetSourceGuideOffset(std::size_t source, int minutes) {
+  if (source >= model_.sources().size()) return;
+  settings_.sourceGuideOffsetMinutes[model_.sources()[source].address] =
+      std::clamp(minutes, -kLargestGuideOffsetMinutes, kLargestGuideOffsetMinutes);
+  KeepSetting(Setting::kGuideOffsets);
+  ApplyGuideOffsets();
+}
+
+void Viewer::ApplyGuideOffsets() {
+  std::vector<std::int32_t> bySource;
+  for (std::size_t source = 0; source < model_.sources().size(); ++source)
+    bySource.push_back(settings_.guideOffsetMinutes + SourceGuideOffsetMinutes(source));
+  programmes_.SetOffsets(std::move(bySource));
+  // What the grid has read was shifted by the offsets before.
+  if (grid_) {
+    gridToken_.Cancel();
+    gridToken_ = CancelToken();
+    grid_->SetChannels(gridRows_);
+  }
+}
+
 // ---- reminders ----
 
 void Viewer::SetReminder(ChannelId channel, const GridProgramme& programme) {

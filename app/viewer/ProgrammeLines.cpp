@@ -35,7 +35,11 @@ void ProgrammeLines::Load(std::vector<std::string> addresses, std::shared_ptr<co
   auto load = std::make_shared<GuideLoad>();
   load->playlist = std::move(playlist);
   for (ChannelId id : channels)
-    if (const Channel* channel = model_.Find(id)) load->entries.emplace_back(id, channel->entry);
+    if (const Channel* channel = model_.Find(id)) {
+      load->entries.emplace_back(id, channel->entry);
+      load->source = channel->source;
+    }
+  const std::int32_t offset = load->source < offsets_.size() ? offsets_[load->source] : 0;
   load->fetching = GuideFetchOptions(options);
   load->told = std::move(told);
   const GuideTime now = std::time(nullptr);
@@ -45,7 +49,7 @@ void ProgrammeLines::Load(std::vector<std::string> addresses, std::shared_ptr<co
   // A shifted channel looks at the guide that much earlier.
   for (const PlaylistChannel& channel : load->playlist->channels) {
     load->request.Want(channel.tvgId, channel.tvgName, channel.name);
-    load->request.from = std::min(load->request.from, now - std::int64_t{channel.shiftMinutes} * 60);
+    load->request.from = std::min(load->request.from, now - std::int64_t{channel.shiftMinutes + offset} * 60);
   }
   // Each guide has its place in the order guides are taken in.
   const std::size_t first = slots_.size();
@@ -114,7 +118,7 @@ void ProgrammeLines::ToWindow(const CancelToken& token, const GuideLoad& load, s
     for (const auto& [id, entry] : load.entries) {
       const PlaylistChannel& channel = load.playlist->channels[entry];
       if (const auto found = guide->FindChannel(channel.tvgId, channel.tvgName, channel.name))
-        shown.emplace_back(id, Shown{slot, *found, channel.shiftMinutes});
+        shown.emplace_back(id, Shown{slot, *found, channel.shiftMinutes, load.source});
     }
   if (!outcome) outcome = guide ? GuideOutcome(failure, *guide, shown.size()) : std::string();
   jobs_.ToWindow(token, [this, slot, address, guide = std::move(guide), shown = std::move(shown),
@@ -131,22 +135,31 @@ void ProgrammeLines::ShowGuide(std::size_t slot, std::string address, std::share
   // Each channel takes the first guide that has it.
   absl::flat_hash_map<ChannelId, Shown> before = std::move(byChannel_);
   byChannel_.clear();
-  shifts_.clear();
   for (const Slot& each : slots_)
-    for (const auto& [channel, inGuide] : each.shown) {
-      byChannel_.try_emplace(channel, inGuide);
-      shifts_.emplace(inGuide.guide, inGuide.shiftMinutes);
-    }
+    for (const auto& [channel, inGuide] : each.shown) byChannel_.try_emplace(channel, inGuide);
+  FindShifts();
   for (const auto& [channel, shown] : before)
     if (!byChannel_.contains(channel)) rows_.SetLine(channel, std::string());
   ShowLines();
 }
 
+void ProgrammeLines::FindShifts() {
+  shifts_.clear();
+  for (const auto& [channel, shown] : byChannel_) shifts_.emplace(shown.guide, ShiftOf(shown));
+}
+
+void ProgrammeLines::SetOffsets(std::vector<std::int32_t> minutesBySource) {
+  offsets_ = std::move(minutesBySource);
+  FindShifts();
+  ShowLines();
+}
+
 std::optional<GuideProgramme> ProgrammeLines::On(const Shown& shown, GuideTime time) const {
+  const std::int32_t shift = ShiftOf(shown);
   const std::optional<GuideProgramme> on =
-      slots_[shown.guide].guide->ProgrammeAt(shown.channel, time - std::int64_t{shown.shiftMinutes} * 60);
+      slots_[shown.guide].guide->ProgrammeAt(shown.channel, time - std::int64_t{shift} * 60);
   if (!on) return std::nullopt;
-  return ShiftedBy(*on, shown.shiftMinutes);
+  return ShiftedBy(*on, shift);
 }
 
 void ProgrammeLines::ShowLines() {
@@ -200,7 +213,7 @@ std::string ProgrammeLines::NowAndNext(ChannelId channel) const {
   std::string text;
   if (const auto on = On(shown, now))
     text = "正在播出：" + std::string(on->title) + "（" + ClockText(on->start.time) + "–" + ClockText(on->stop.time) + "）";
-  const std::int64_t shift = std::int64_t{shown.shiftMinutes} * 60;
+  const std::int64_t shift = std::int64_t{ShiftOf(shown)} * 60;
   if (const auto next = slots_[shown.guide].guide->ProgrammeAfter(shown.channel, now - shift))
     text += (text.empty() ? "" : "；") + std::string("下一个：") + std::string(next->title) + "（" +
             ClockText(next->start.time + shift) + "）";
@@ -211,5 +224,5 @@ std::optional<ProgrammeLines::GuideChannel> ProgrammeLines::GuideChannelOf(Chann
   const auto found = byChannel_.find(channel);
   if (found == byChannel_.end()) return std::nullopt;
   const Slot& slot = slots_[found->second.guide];
-  return GuideChannel{slot.address, std::string(slot.guide->IdOf(found->second.channel)), found->second.shiftMinutes};
+  return GuideChannel{slot.address, std::string(slot.guide->IdOf(found->second.channel)), ShiftOf(found->second)};
 }

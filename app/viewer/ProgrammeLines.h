@@ -49,10 +49,15 @@ class ProgrammeLines {
   // The window whose timer changes the lines as programmes change: the
   // list's parent.
   void SetTimerWindow(HWND window) { timerWindow_ = window; }
+  // How much later than their guides say each source's channels show
+  // their programmes, on top of their tvg-shift (the guide settings'
+  // offsets), by source; the lines follow at once.
+  void SetOffsets(std::vector<std::int32_t> minutesBySource);
   // Writes the lines as they are now on every row (a favourite's copy too).
   void ShowLines();
   // Where the channel's programmes are kept: its guide's address and the
-  // guide channel's id, and its tvg-shift; none when no guide has it.
+  // guide channel's id, and how much later it shows them (its tvg-shift
+  // and offsets); none when no guide has it.
   struct GuideChannel {
     std::string address, id;
     std::int32_t shiftMinutes = 0;
@@ -67,6 +72,7 @@ class ProgrammeLines {
     std::size_t guide;  // its slot
     Guide::Channel channel;
     std::int32_t shiftMinutes;  // the playlist's tvg-shift
+    std::uint32_t source;
   };
   // A guide in the order guides are taken in, and the channels it shows.
   struct Slot {
@@ -77,6 +83,7 @@ class ProgrammeLines {
   // What a job loading one playlist's guides works from.
   struct GuideLoad {
     std::shared_ptr<const Playlist> playlist;
+    std::uint32_t source = 0;
     std::vector<std::pair<ChannelId, std::uint32_t>> entries;  // channel, its entry in the playlist
     GuideRequest request;
     GuideTime now = 0;
@@ -89,6 +96,10 @@ class ProgrammeLines {
                 std::shared_ptr<const Guide> guide, const std::string& failure, std::optional<std::string> outcome);
   void ShowGuide(std::size_t slot, std::string address, std::shared_ptr<const Guide> guide,
                  std::vector<std::pair<ChannelId, Shown>> shown);
+  std::int32_t ShiftOf(const Shown& shown) const {
+    return shown.shiftMinutes + (shown.source < offsets_.size() ? offsets_[shown.source] : 0);
+  }
+  void FindShifts();
   // What is on the channel at `time`, at the times it shows it.
   std::optional<GuideProgramme> On(const Shown& shown, GuideTime time) const;
 
@@ -101,4 +112,5 @@ class ProgrammeLines {
   std::vector<Slot> slots_;
   absl::flat_hash_map<ChannelId, Shown> byChannel_;  // each channel takes the first guide that has it
   std::set<std::pair<std::size_t, std::int32_t>> shifts_;  // each guide's shifts its channels take
+  std::vector<std::int32_t> offsets_;  // by source
 };

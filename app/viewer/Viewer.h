@@ -152,6 +152,14 @@ class Viewer {
   // The categories' names, in the list's order.
   std::vector<std::string> GuideCategories() const;
   const std::vector<Reminder>& reminders() const { return reminders_; }
+  // The guide settings (节目单设置): how much later than their guides say
+  // every channel, and each source's, shows its programmes, in minutes on
+  // top of its tvg-shift (within a day either way); the lines and the grid
+  // follow at once.
+  int GuideOffsetMinutes() const { return settings_.guideOffsetMinutes; }
+  int SourceGuideOffsetMinutes(std::size_t source) const;
+  void SetGuideOffset(int minutes);
+  void SetSourceGuideOffset(std::size_t source, int minutes);
   // Whether a reminder's channel plays at its programme's start.
   bool SwitchAtReminder() const { return settings_.switchAtReminder; }
   void SetSwitchAtReminder(bool on);
@@ -253,6 +261,7 @@ class Viewer {
   void WatchAgain(ChannelId channel, const GridProgramme& programme);
   void SetReminder(ChannelId channel, const GridProgramme& programme);
   void ScheduleReminders();
+  void ApplyGuideOffsets();
   void RemindOfProgrammesStarting();
   // Viewer.cpp
   void KeepSetting(Setting changed);

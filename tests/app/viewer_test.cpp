@@ -461,6 +461,18 @@ TEST_F(Loading, what_is_on_shows_under_each_channel_from_its_guide) {
   // An hour later: what the guide had on an hour ago, ending an hour later.
   EXPECT_EQ(line("News +1"), "新闻联播（至 " + clock(now + 1800 + 3600) + "）");
   EXPECT_EQ(desktop.Statuses().back(), "tv：4 个频道；节目单：3 个频道有节目");
+  // The guide settings' offsets add to it: every channel's, then the
+  // source's own, which takes it back.
+  V().SetGuideOffset(60);
+  EXPECT_EQ(line("CCTV 新闻"), "新闻联播（至 " + clock(now + 1800 + 3600) + "）");
+  // Two hours back, the guide has nothing yet.
+  EXPECT_EQ(line("News +1"), "");
+  V().SetSourceGuideOffset(0, -60);
+  EXPECT_EQ(line("CCTV 新闻"), "新闻联播（至 " + clock(now + 1800) + "）");
+  EXPECT_EQ(V().SourceGuideOffsetMinutes(0), -60);
+  V().SetGuideOffset(0);
+  V().SetSourceGuideOffset(0, 0);
+  EXPECT_EQ(line("News +1"), "新闻联播（至 " + clock(now + 1800 + 3600) + "）");
   // The address stays the channel's own, whatever the line shows.
   V().PlayChannel(list.FindItemByName("CCTV 新闻"));
   EXPECT_EQ(desktop.Played().back().address, server.Url("/live.ts"));
