@@ -359,13 +359,13 @@ void GuideGrid::Paint(HDC dc, const RECT& client) {
   const GuideTime now = callbacks_.now();
   const GuideTime right = left_ + VisibleSeconds();
   PaintHeader(dc, client, right);
-  const int rows = VisibleRows();
-  for (int i = 0; i < rows && first_ + static_cast<std::size_t>(i) < channels_.size(); ++i)
+  const int rows = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(VisibleRows()),
+                                                            channels_.size() - std::min(first_, channels_.size())));
+  for (int i = 0; i < rows; ++i)
     PaintRow(dc, first_ + static_cast<std::size_t>(i), kHeaderHeight + i * kRowHeight, client, right, now);
   if (now >= left_ && now < right) {
     const int x = XOf(now);
-    const RECT line{x - 1, kHeaderHeight, x + 1, kHeaderHeight + rows * kRowHeight};
-    Fill(dc, line, kNowLine);
+    Fill(dc, {x - 1, kHeaderHeight, x + 1, kHeaderHeight + rows * kRowHeight}, kNowLine);
   }
   PaintDetails(dc, client, now);
   SelectObject(dc, oldFont);

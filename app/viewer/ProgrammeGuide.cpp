@@ -101,10 +101,8 @@ GuideGrid& Viewer::OpenGuideGrid(HWND parent, const RECT& area, GuideFilter filt
 
 void Viewer::FilterGuideGrid(GuideFilter filter) {
   if (!grid_) return;
-  gridToken_.Cancel();
-  gridToken_ = CancelToken();
   gridRows_ = GuideRows(filter);
-  grid_->SetChannels(gridRows_);
+  ReadGridAgain();
 }
 
 void Viewer::CloseGuideGrid() {
@@ -220,11 +218,16 @@ void Viewer::ApplyGuideOffsets() {
     bySource.push_back(settings_.guideOffsetMinutes + SourceGuideOffsetMinutes(source));
   programmes_.SetOffsets(std::move(bySource));
   // What the grid has read was shifted by the offsets before.
-  if (grid_) {
-    gridToken_.Cancel();
-    gridToken_ = CancelToken();
-    grid_->SetChannels(gridRows_);
-  }
+  ReadGridAgain();
+}
+
+// The grid's programmes read anew: a guide came or changed, or the
+// offsets did.
+void Viewer::ReadGridAgain() {
+  if (!grid_) return;
+  gridToken_.Cancel();
+  gridToken_ = CancelToken();
+  grid_->SetChannels(gridRows_);
 }
 
 // ---- reminders ----

@@ -141,6 +141,7 @@ void ProgrammeLines::ShowGuide(std::size_t slot, std::string address, std::share
   for (const auto& [channel, shown] : before)
     if (!byChannel_.contains(channel)) rows_.SetLine(channel, std::string());
   ShowLines();
+  if (guideShown_) guideShown_();
 }
 
 void ProgrammeLines::FindShifts() {

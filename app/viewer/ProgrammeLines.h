@@ -46,6 +46,8 @@ class ProgrammeLines {
   // Forgets every guide read, and the reads still going end unheard: the
   // list is about to be emptied.
   void Forget();
+  // Called on the window's thread each time a guide is shown or shown anew.
+  void SetGuideShown(std::function<void()> shown) { guideShown_ = std::move(shown); }
   // The window whose timer changes the lines as programmes change: the
   // list's parent.
   void SetTimerWindow(HWND window) { timerWindow_ = window; }
@@ -113,4 +115,5 @@ class ProgrammeLines {
   absl::flat_hash_map<ChannelId, Shown> byChannel_;  // each channel takes the first guide that has it
   std::set<std::pair<std::size_t, std::int32_t>> shifts_;  // each guide's shifts its channels take
   std::vector<std::int32_t> offsets_;  // by source
+  std::function<void()> guideShown_;
 };

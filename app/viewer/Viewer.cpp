@@ -161,6 +161,7 @@ void Viewer::OnMainWindowCreated(HWND pictureBox, const HttpOptions& options) {
        .onRowLeave = [this](std::int32_t, std::int32_t, std::int32_t) { ShowRowTooltip(0); },
        .onGroupRightDown = [this](std::int32_t group, std::int32_t, std::int32_t) { ShowGroupMenu(group); }});
   programmes_.SetTimerWindow(list_.parentWindow());
+  programmes_.SetGuideShown([this] { ReadGridAgain(); });
   ScheduleReminders();
   ForgetLoadedChannels();
   StartLoadingChannels(options);

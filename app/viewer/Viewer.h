@@ -262,6 +262,7 @@ class Viewer {
   void SetReminder(ChannelId channel, const GridProgramme& programme);
   void ScheduleReminders();
   void ApplyGuideOffsets();
+  void ReadGridAgain();
   void RemindOfProgrammesStarting();
   // Viewer.cpp
   void KeepSetting(Setting changed);

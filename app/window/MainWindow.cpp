@@ -11,6 +11,7 @@
 #include "app/model/Settings.h"
 #include "app/viewer/Commands.h"
 #include "app/viewer/Viewer.h"
+#include "app/window/GuideWindow.h"
 #include "platform/host/GtkHost.h"
 #include "platform/text/Gbk.h"
 
@@ -385,6 +386,14 @@ GtkWidget* MenuBar(GtkAccelGroup* keys) {
   GtkWidget* remove = gtk_menu_item_new_with_label("移除频道源");
   gtk_menu_item_set_submenu(GTK_MENU_ITEM(remove), gtk_menu_new());
   gtk_menu_shell_append(GTK_MENU_SHELL(sources), remove);
+  GtkWidget* guide = gtk_menu_new();
+  GtkWidget* grid = AddItem(guide, "节目指南", +[] { OpenGuideWindow(*viewer, GTK_WINDOW(mainWindow)); });
+  // G opens it (WindowKey), but not while typing in the search box: shown,
+  // not bound.
+  gtk_accel_label_set_accel(GTK_ACCEL_LABEL(gtk_bin_get_child(GTK_BIN(grid))), GDK_KEY_g, GdkModifierType(0));
+  AddItem(guide, "节目单设置…", +[] { ShowGuideSettings(*viewer, GTK_WINDOW(mainWindow)); });
+  GtkWidget* guideItem = gtk_menu_item_new_with_mnemonic("节目(_G)");
+  gtk_menu_item_set_submenu(GTK_MENU_ITEM(guideItem), guide);
   GtkWidget* sourcesItem = gtk_menu_item_new_with_mnemonic("频道源(_S)");
   gtk_menu_item_set_submenu(GTK_MENU_ITEM(sourcesItem), sources);
   g_signal_connect(sourcesItem, "activate", G_CALLBACK(+[](GtkMenuItem*, gpointer data) {
@@ -397,6 +406,7 @@ GtkWidget* MenuBar(GtkAccelGroup* keys) {
   gtk_menu_shell_append(GTK_MENU_SHELL(bar), linksItem);
   gtk_menu_shell_append(GTK_MENU_SHELL(bar), optionsItem);
   gtk_menu_shell_append(GTK_MENU_SHELL(bar), sourcesItem);
+  gtk_menu_shell_append(GTK_MENU_SHELL(bar), guideItem);
   return bar;
 }
 
@@ -523,6 +533,10 @@ gboolean WindowKey(GtkWidget*, GdkEventKey* e, gpointer) {
     case GDK_KEY_0:
     case GDK_KEY_KP_0:
       player->ChangeVolumeBy(kVolumeStep);
+      return TRUE;
+    case GDK_KEY_g:
+    case GDK_KEY_G:
+      OpenGuideWindow(*viewer, GTK_WINDOW(mainWindow));
       return TRUE;
     default:
       return FALSE;

@@ -2,17 +2,20 @@
 // categories show, one opens with a click, a double-clicked channel is
 // requested from the server and shown, the about box opens from the menu
 // by keyboard, a channel's right-click menu keeps a favourite, the search
-// box finds and plays a channel, the splitter widens the list for good.
+// box finds and plays a channel, the splitter widens the list for good,
+// the programme guide watches a past programme again.
 #include <signal.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <mutex>
 #include <thread>
 #include <set>
 #include <sstream>
@@ -349,6 +352,64 @@ TEST_F(Znv, a_stream_plays_in_the_window_gives_way_to_a_page_and_comes_back) {
   ASSERT_TRUE(doubleClick(listY + 24 + 2 * 20 + 24 + 24 + 10));
   EXPECT_TRUE(picturesMove()) << "the stream does not come back";
   EXPECT_NE(desktop.Pixel(x + 200, clientY + 200), RGB(0, 255, 0));
+}
+
+// The programme guide opens from its menu on now, moves through time with
+// the keys, and Enter on a past programme asks the server for the address
+// that watches it again.
+TEST_F(Znv, the_guide_opens_on_now_and_enter_on_a_past_programme_watches_it_again) {
+  const std::time_t now = std::time(nullptr);
+  const auto xmltv = [](std::time_t t) {
+    char text[32];
+    std::strftime(text, sizeof text, "%Y%m%d%H%M%S +0000", std::gmtime(&t));
+    return std::string(text);
+  };
+  const std::time_t pastStart = now - 7200, onStart = now - 1800;
+  const std::string guide = "<tv><programme channel=\"n\" start=\"" + xmltv(pastStart) + "\" stop=\"" + xmltv(onStart) +
+                            "\"><title>Earlier</title></programme><programme channel=\"n\" start=\"" + xmltv(onStart) +
+                            "\" stop=\"" + xmltv(now + 3600) + "\"><title>Now</title></programme></tv>";
+  server.server().Get("/guide.xml", [guide](const httplib::Request&, httplib::Response& r) {
+    r.set_content(guide, "text/xml");
+  });
+  server.server().Get("/tv.m3u", [this](const httplib::Request&, httplib::Response& r) {
+    r.set_content("#EXTM3U url-tvg=\"guide.xml\" catchup=\"default\" catchup-source=\"" + server.Url("/past/") +
+                      "{utc}-{utcend}.ts\"\n#EXTINF:-1 tvg-id=\"n\" group-title=\"G\",News\n" + server.Url("/live.ts") +
+                      "\n",
+                  "audio/x-mpegurl");
+  });
+  std::mutex mutex;
+  std::vector<std::string> asked;
+  server.server().Get(R"(/past/.*)", [&](const httplib::Request& request, httplib::Response& r) {
+    std::lock_guard lock(mutex);
+    asked.push_back(request.path);
+    r.status = 404;
+  });
+  Launch({server.Url("/tv.m3u")});
+  ASSERT_TRUE(Desktop::WaitFor([&] { return CategoriesShow(); })) << "no channels";
+  Desktop::Xdotool({"key", "alt+g"});
+  Desktop::Xdotool({"key", "Return"});
+  ASSERT_TRUE(Desktop::WaitFor([&] { return !Window("^节目指南").empty(); })) << "no guide window";
+  // Its grid: the line at now crosses the first row.
+  int gx = 0, gy = 0;
+  ASSERT_TRUE(Desktop::WaitFor([&] {
+    std::istringstream geometry(Desktop::Output({"xdotool", "getwindowgeometry", Window("^节目指南")}));
+    std::string word;
+    char comma;
+    while (geometry >> word)
+      if (word == "Position:") geometry >> gx >> comma >> gy;
+    const Desktop::Screen screen = desktop.Grab();
+    for (int dx = 170; dx < 900; ++dx)
+      if (screen.Pixel(gx + dx, gy + 40 + 26 + 17) == RGB(0xE0, 0x20, 0x20)) return true;
+    return false;
+  })) << "the grid does not show now";
+  // Back a programme, and Enter: the past one's catch-up address is asked for.
+  Desktop::Xdotool({"key", "Right", "Left", "Left", "Return"});
+  ASSERT_TRUE(Desktop::WaitFor([&] {
+    std::lock_guard lock(mutex);
+    return !asked.empty();
+  })) << "nothing watched again";
+  std::lock_guard lock(mutex);
+  EXPECT_EQ(asked.front(), "/past/" + std::to_string(pastStart) + "-" + std::to_string(onStart) + ".ts");
 }
 
 // The demo's HLS channel, double-clicked, shows its moving test picture in
