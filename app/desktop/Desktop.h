@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,12 @@ struct DesktopServices {
   std::function<void(std::vector<MenuEntry> entries)> popupMenu;
   // The window's title (UTF-8).
   std::function<void(const std::string& title)> setTitle;
+  // Asks the user to pick one of `choices` (UTF-8; a search box narrows
+  // them); `chosen` hears, on the window's thread, the index picked, or
+  // nothing when the user gave up.
+  std::function<void(const std::string& title, std::vector<std::string> choices,
+                     std::function<void(std::optional<std::size_t> index)> chosen)>
+      chooseOne;
   // Puts a text (UTF-8) on the desktop's clipboard, for pasting elsewhere.
   std::function<void(const std::string& text)> copyText;
   // A download's progress (total 0 when unknown); `finished` closes its

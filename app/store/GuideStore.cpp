@@ -427,6 +427,16 @@ std::optional<Guide> GuideStore::Window(const std::string& address, const GuideR
   return window.Finish(GuideReadEnd{});
 }
 
+std::vector<GuideStore::ChannelNames> GuideStore::Channels(const std::string& address) {
+  std::lock_guard lock(ReadingLock());
+  std::vector<ChannelNames> channels;
+  Statement rows(reader_,
+                 "SELECT xmltv_id, names FROM guides g JOIN channels c ON c.guide = g.id WHERE g.address=? ORDER BY c.id");
+  rows.Bind(1, address);
+  while (rows.Step()) channels.push_back({rows.Text(0), Lines(rows.TextView(1))});
+  return channels;
+}
+
 std::vector<GuideStore::ProgrammeDetails> GuideStore::Programmes(const std::string& address, std::string_view channelId,
                                                                  GuideTime from, GuideTime to) {
   std::lock_guard lock(ReadingLock());

@@ -124,6 +124,14 @@ class GuideStore {
   // GuideWindow); nothing when none is kept.
   std::optional<Guide> Window(const std::string& address, const GuideRequest& request);
 
+  // A guide channel, as a user picks one.
+  struct ChannelNames {
+    std::string id;
+    std::vector<std::string> names;
+  };
+  // The channels of the guide kept for `address`, in its order.
+  std::vector<ChannelNames> Channels(const std::string& address);
+
   // Everything kept of one programme, for details.
   struct ProgrammeDetails {
     std::string title, subTitle, description;

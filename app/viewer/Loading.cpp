@@ -186,11 +186,13 @@ void Viewer::FillPlaylistRows(std::uint32_t index, const std::shared_ptr<const P
   const Source& source = model_.sources()[index];
   std::vector<std::string> guides =
       source.guide.empty() ? PlaylistGuideAddresses(*playlist, source.address) : std::vector{source.guide};
-  programmes_.Load(std::move(guides), playlist, added.channels, loading_.options,
-                   [this, index](const std::string& outcome) {
-                     loading_.outcomes[index] += "；" + outcome;
-                     ShowOutcome();
-                   });
+  programmes_.Load(
+      std::move(guides), playlist, added.channels, loading_.options,
+      [this, index](const std::string& outcome) {
+        loading_.outcomes[index] += "；" + outcome;
+        ShowOutcome();
+      },
+      GuideChoicesOf(added.channels));
   SourceIn(index);
 }
 

@@ -48,7 +48,9 @@ void Viewer::ShowChannelMenu(std::int32_t row) {
                       {"复制地址", [this, channelOf] {
                          if (desktop_.copyText && channelOf() != 0) desktop_.copyText(OpenedAddress(channelOf()));
                        }},
-                      {"检查此频道", [this, row] { StartChannelCheckOf({&row, 1}); }, checkable}});
+                      {"检查此频道", [this, row] { StartChannelCheckOf({&row, 1}); }, checkable},
+                      {"选择节目单…", [this, channelOf] { ChooseGuideChannel(channelOf()); },
+                       channel && channel->fromPlaylist && !programmes_.AddressesOf(channel->source).empty()}});
 }
 
 // A group's right-click menu: every group opened or closed, or its

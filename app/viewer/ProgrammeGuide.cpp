@@ -190,6 +190,54 @@ void Viewer::WatchAgain(ChannelId channel, const GridProgramme& programme) {
              ClockText(programme.stop) + "）");
 }
 
+// ---- guide channels chosen by hand ----
+
+std::map<ChannelId, GuideChoice> Viewer::GuideChoicesOf(std::span<const ChannelId> channels) const {
+  std::map<ChannelId, GuideChoice> choices;
+  if (guideChoices_.empty()) return choices;
+  for (ChannelId id : channels)
+    if (const std::optional<Favourite> key = FavouriteOf(id))
+      if (const auto chosen = guideChoices_.find(*key); chosen != guideChoices_.end()) choices[id] = chosen->second;
+  return choices;
+}
+
+// The source's guides' channels are read on the pool; the user picks one.
+void Viewer::ChooseGuideChannel(ChannelId channel) {
+  const Channel* found = model_.Find(channel);
+  const std::optional<Favourite> key = FavouriteOf(channel);
+  if (!found || !key || !desktop_.chooseOne) return;
+  std::vector<std::string> addresses = programmes_.AddressesOf(found->source);
+  if (addresses.empty()) return ShowStatus("此频道源没有节目单");
+  const std::string title = "选择节目单：" + std::string(found->name);
+  jobs_.Run(loading_.token, [this, addresses = std::move(addresses), key = *key, title](const CancelToken& token) {
+    std::vector<GuideChoice> options;
+    std::vector<std::string> labels{"自动匹配"};
+    for (const std::string& address : addresses)
+      for (GuideStore::ChannelNames& channel : guideStore_.Channels(address)) {
+        std::string label = Joined(channel.names, " / ");
+        label += (label.empty() ? "" : "  ") + std::string("(") + channel.id + ")";
+        if (addresses.size() > 1) label += "  " + address;
+        labels.push_back(std::move(label));
+        options.push_back({address, std::move(channel.id)});
+      }
+    jobs_.ToWindow(token, [this, key, title, labels = std::move(labels), options = std::move(options)]() mutable {
+      desktop_.chooseOne(title, std::move(labels), [this, key, options](std::optional<std::size_t> index) {
+        if (!index || *index > options.size()) return;
+        std::optional<GuideChoice> choice;
+        if (*index > 0) choice = options[*index - 1];
+        if (choice)
+          guideChoices_[key] = *choice;
+        else
+          guideChoices_.erase(key);
+        Keep([key, choice](Store& store) { return store.ChooseGuide(key, choice); }, storePath_);
+        std::vector<ChannelId> all(model_.channelCount());
+        for (ChannelId id = 1; id <= model_.channelCount(); ++id) all[id - 1] = id;
+        programmes_.ChooseAgain(GuideChoicesOf(all));
+      });
+    });
+  });
+}
+
 // ---- the guide settings ----
 
 int Viewer::SourceGuideOffsetMinutes(std::size_t source) const {

@@ -28,7 +28,8 @@ std::string ProgrammeLine(const GuideProgramme& programme) {
 }
 
 void ProgrammeLines::Load(std::vector<std::string> addresses, std::shared_ptr<const Playlist> playlist,
-                          std::vector<ChannelId> channels, const HttpOptions& options, Told told) {
+                          std::vector<ChannelId> channels, const HttpOptions& options, Told told,
+                          const std::map<ChannelId, GuideChoice>& choices) {
   if (addresses.empty() || channels.empty()) return;
   // Each channel with its entry in the playlist, which the job reads: the
   // model may forget the channel meanwhile, the job keeps the playlist.
@@ -36,28 +37,55 @@ void ProgrammeLines::Load(std::vector<std::string> addresses, std::shared_ptr<co
   load->playlist = std::move(playlist);
   for (ChannelId id : channels)
     if (const Channel* channel = model_.Find(id)) {
-      load->entries.emplace_back(id, channel->entry);
+      load->entries.push_back({id, channel->entry, std::nullopt});
       load->source = channel->source;
     }
-  const std::int32_t offset = load->source < offsets_.size() ? offsets_[load->source] : 0;
   load->fetching = GuideFetchOptions(options);
   load->told = std::move(told);
+  load->addresses = std::move(addresses);
+  // Each guide has its place in the order guides are taken in.
+  load->firstSlot = slots_.size();
+  slots_.resize(load->firstSlot + load->addresses.size());
+  loads_.push_back(load);
+  Dispatch(*load, choices, false);
+}
+
+// A job reads the load's guides as they are now, with the guide channels
+// chosen by hand.
+void ProgrammeLines::Dispatch(const GuideLoad& made, const std::map<ChannelId, GuideChoice>& choices, bool quiet) {
+  auto load = std::make_shared<GuideLoad>(made);
+  load->quiet = quiet;
   const GuideTime now = std::time(nullptr);
   load->now = now;
+  load->request = GuideRequest();
   load->request.from = now;
   load->request.language = kInterfaceLanguage;
   // A shifted channel looks at the guide that much earlier.
+  const std::int32_t offset = load->source < offsets_.size() ? offsets_[load->source] : 0;
   for (const PlaylistChannel& channel : load->playlist->channels) {
     load->request.Want(channel.tvgId, channel.tvgName, channel.name);
     load->request.from = std::min(load->request.from, now - std::int64_t{channel.shiftMinutes + offset} * 60);
   }
-  // Each guide has its place in the order guides are taken in.
-  const std::size_t first = slots_.size();
-  slots_.resize(first + addresses.size());
-  jobs_.RunBlocking(token_, [this, load, addresses = std::move(addresses), first](const CancelToken& token) {
-    for (std::size_t i = 0; i < addresses.size() && !token.cancelled(); ++i)
-      LoadGuide(token, *load, first + i, addresses[i]);
+  for (GuideLoad::Entry& entry : load->entries) {
+    const auto chosen = choices.find(entry.id);
+    entry.choice = chosen == choices.end() ? std::nullopt : std::optional<GuideChoice>(chosen->second);
+    if (entry.choice) load->request.Want(entry.choice->channel, "", "");
+  }
+  jobs_.RunBlocking(token_, [this, load](const CancelToken& token) {
+    for (std::size_t i = 0; i < load->addresses.size() && !token.cancelled(); ++i)
+      LoadGuide(token, *load, load->firstSlot + i, load->addresses[i]);
   });
+}
+
+void ProgrammeLines::ChooseAgain(const std::map<ChannelId, GuideChoice>& choices) {
+  for (const std::shared_ptr<GuideLoad>& load : loads_) Dispatch(*load, choices, true);
+}
+
+std::vector<std::string> ProgrammeLines::AddressesOf(std::uint32_t source) const {
+  std::vector<std::string> addresses;
+  for (const std::shared_ptr<GuideLoad>& load : loads_)
+    if (load->source == source) addresses.insert(addresses.end(), load->addresses.begin(), load->addresses.end());
+  return addresses;
 }
 
 // On a job: what is kept of the guide shows at once; a fresh copy, when
@@ -115,12 +143,16 @@ void ProgrammeLines::ToWindow(const CancelToken& token, const GuideLoad& load, s
                               const std::string& failure, std::optional<std::string> outcome) {
   std::vector<std::pair<ChannelId, Shown>> shown;
   if (guide)
-    for (const auto& [id, entry] : load.entries) {
-      const PlaylistChannel& channel = load.playlist->channels[entry];
-      if (const auto found = guide->FindChannel(channel.tvgId, channel.tvgName, channel.name))
-        shown.emplace_back(id, Shown{slot, *found, channel.shiftMinutes, load.source});
+    for (const GuideLoad::Entry& entry : load.entries) {
+      const PlaylistChannel& channel = load.playlist->channels[entry.entry];
+      // A guide channel chosen by hand is taken from its guide alone.
+      if (entry.choice && entry.choice->guide != address) continue;
+      const auto found = entry.choice ? guide->FindChannel(entry.choice->channel, "", "")
+                                      : guide->FindChannel(channel.tvgId, channel.tvgName, channel.name);
+      if (found) shown.emplace_back(entry.id, Shown{slot, *found, channel.shiftMinutes, load.source});
     }
   if (!outcome) outcome = guide ? GuideOutcome(failure, *guide, shown.size()) : std::string();
+  if (load.quiet) outcome->clear();
   jobs_.ToWindow(token, [this, slot, address, guide = std::move(guide), shown = std::move(shown),
                          outcome = std::move(*outcome), told = load.told]() mutable {
     if (!outcome.empty()) told(outcome);
@@ -201,6 +233,7 @@ void ProgrammeLines::Forget() {
   token_.Cancel();
   token_ = CancelToken();
   slots_.clear();
+  loads_.clear();
   byChannel_.clear();
   shifts_.clear();
   if (timerWindow_) KillTimer(timerWindow_, TimerId());

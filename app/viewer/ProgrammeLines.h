@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -20,6 +21,7 @@
 
 #include "app/jobs/Jobs.h"
 #include "app/model/ChannelModel.h"
+#include "app/model/GuideChoice.h"
 #include "app/readers/Guide.h"
 #include "app/store/GuideStore.h"
 #include "app/viewer/ChannelRows.h"
@@ -41,8 +43,15 @@ class ProgrammeLines {
   // `addresses`, kept and fetched. `told` hears, on the window's thread,
   // how each guide went, in the user's words.
   using Told = std::function<void(const std::string& outcome)>;
+  // A channel with a guide channel chosen by hand (`choices`) takes that
+  // one, from its guide alone.
   void Load(std::vector<std::string> addresses, std::shared_ptr<const Playlist> playlist, std::vector<ChannelId> channels,
-            const HttpOptions& options, Told told);
+            const HttpOptions& options, Told told, const std::map<ChannelId, GuideChoice>& choices = {});
+  // Every guide loaded shown again (from the store, unless due) with the
+  // guide channels chosen by hand now.
+  void ChooseAgain(const std::map<ChannelId, GuideChoice>& choices);
+  // The guides of a source's channels, in their order.
+  std::vector<std::string> AddressesOf(std::uint32_t source) const;
   // Forgets every guide read, and the reads still going end unheard: the
   // list is about to be emptied.
   void Forget();
@@ -84,15 +93,24 @@ class ProgrammeLines {
   };
   // What a job loading one playlist's guides works from.
   struct GuideLoad {
+    struct Entry {
+      ChannelId id;
+      std::uint32_t entry;  // in the playlist
+      std::optional<GuideChoice> choice;
+    };
     std::shared_ptr<const Playlist> playlist;
     std::uint32_t source = 0;
-    std::vector<std::pair<ChannelId, std::uint32_t>> entries;  // channel, its entry in the playlist
+    std::vector<Entry> entries;
+    std::vector<std::string> addresses;
+    std::size_t firstSlot = 0;
+    bool quiet = false;  // shown again: how each guide went was said
     GuideRequest request;
     GuideTime now = 0;
     HttpOptions fetching;
     Told told;
   };
   UINT_PTR TimerId() const { return reinterpret_cast<UINT_PTR>(this); }
+  void Dispatch(const GuideLoad& load, const std::map<ChannelId, GuideChoice>& choices, bool quiet);
   void LoadGuide(const CancelToken& token, const GuideLoad& load, std::size_t slot, const std::string& address);
   void ToWindow(const CancelToken& token, const GuideLoad& load, std::size_t slot, const std::string& address,
                 std::shared_ptr<const Guide> guide, const std::string& failure, std::optional<std::string> outcome);
@@ -112,6 +130,7 @@ class ProgrammeLines {
   HWND timerWindow_ = nullptr;
   CancelToken token_;
   std::vector<Slot> slots_;
+  std::vector<std::shared_ptr<GuideLoad>> loads_;  // as made, for choosing again
   absl::flat_hash_map<ChannelId, Shown> byChannel_;  // each channel takes the first guide that has it
   std::set<std::pair<std::size_t, std::int32_t>> shifts_;  // each guide's shifts its channels take
   std::vector<std::int32_t> offsets_;  // by source

@@ -43,6 +43,7 @@ Viewer::Viewer(DesktopServices desktop, const std::filesystem::path& store, cons
   favourites_.kept = store_.Favourites();
   verdicts_ = store_.Verdicts();
   reminders_ = store_.Reminders();
+  guideChoices_ = store_.GuideChoices();
   loading_.lastChannelPending = !settings_.lastChannel.empty();
 }
 

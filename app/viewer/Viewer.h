@@ -152,6 +152,10 @@ class Viewer {
   // The categories' names, in the list's order.
   std::vector<std::string> GuideCategories() const;
   const std::vector<Reminder>& reminders() const { return reminders_; }
+  // A channel's guide channel chosen by hand (选择节目单… in its menu):
+  // the user picks one of its source's guides' channels, or 自动匹配 to go
+  // back to matching by id and name; kept in the store.
+  void ChooseGuideChannel(ChannelId channel);
   // The guide settings (节目单设置): how much later than their guides say
   // every channel, and each source's, shows its programmes, in minutes on
   // top of its tvg-shift (within a day either way); the lines and the grid
@@ -263,6 +267,7 @@ class Viewer {
   void ScheduleReminders();
   void ApplyGuideOffsets();
   void ReadGridAgain();
+  std::map<ChannelId, GuideChoice> GuideChoicesOf(std::span<const ChannelId> channels) const;
   void RemindOfProgrammesStarting();
   // Viewer.cpp
   void KeepSetting(Setting changed);
@@ -292,6 +297,7 @@ class Viewer {
   std::vector<GridChannel> gridRows_;
   CancelToken gridToken_;  // the grid's programme reads
   std::vector<Reminder> reminders_;  // by start
+  std::map<Favourite, GuideChoice> guideChoices_;
   // What could not be read or kept, said once in the status after the
   // next load.
   std::vector<std::string> notices_;

@@ -4,7 +4,9 @@
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/media/StreamPlayer.h"
@@ -204,6 +206,76 @@ void PopupMenu(std::vector<MenuEntry> entries) {
 
 }  // namespace
 
+// ---- picking one of many ----
+
+gboolean ChoiceVisible(GtkTreeModel* model, GtkTreeIter* iter, gpointer search) {
+  const char* wanted = gtk_entry_get_text(GTK_ENTRY(search));
+  if (!wanted || !*wanted) return TRUE;
+  gchar* text = nullptr;
+  gtk_tree_model_get(model, iter, 0, &text, -1);
+  gchar* foldedText = g_utf8_casefold(text ? text : "", -1);
+  gchar* foldedWanted = g_utf8_casefold(wanted, -1);
+  const gboolean visible = std::strstr(foldedText, foldedWanted) != nullptr;
+  g_free(foldedWanted);
+  g_free(foldedText);
+  g_free(text);
+  return visible;
+}
+
+// A list to pick one from, narrowed as the search box is typed in; Enter
+// or a double click picks.
+void ChooseOneGtk(const std::string& title, std::vector<std::string> choices,
+                  std::function<void(std::optional<std::size_t>)> chosen) {
+  GtkWidget* dialog = gtk_dialog_new_with_buttons(title.c_str(), GTK_WINDOW(mainWindow), GTK_DIALOG_MODAL, "取消",
+                                                  GTK_RESPONSE_CANCEL, "选择", GTK_RESPONSE_ACCEPT, nullptr);
+  gtk_window_set_default_size(GTK_WINDOW(dialog), 440, 480);
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
+  GtkListStore* store = gtk_list_store_new(2, G_TYPE_STRING, G_TYPE_UINT64);
+  for (std::size_t i = 0; i < choices.size(); ++i)
+    gtk_list_store_insert_with_values(store, nullptr, -1, 0, choices[i].c_str(), 1, static_cast<guint64>(i), -1);
+  GtkWidget* search = gtk_search_entry_new();
+  gtk_entry_set_activates_default(GTK_ENTRY(search), TRUE);
+  GtkTreeModel* filter = gtk_tree_model_filter_new(GTK_TREE_MODEL(store), nullptr);
+  gtk_tree_model_filter_set_visible_func(GTK_TREE_MODEL_FILTER(filter), ChoiceVisible, search, nullptr);
+  GtkWidget* view = gtk_tree_view_new_with_model(filter);
+  // Enter picks the first that is left.
+  g_signal_connect(search, "search-changed", G_CALLBACK(+[](GtkSearchEntry*, gpointer view) {
+    GtkTreeModel* shown = gtk_tree_view_get_model(GTK_TREE_VIEW(view));
+    gtk_tree_model_filter_refilter(GTK_TREE_MODEL_FILTER(shown));
+    GtkTreeIter first;
+    if (gtk_tree_model_get_iter_first(shown, &first))
+      gtk_tree_selection_select_iter(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)), &first);
+  }), view);
+  gtk_tree_view_set_headers_visible(GTK_TREE_VIEW(view), FALSE);
+  gtk_tree_view_append_column(GTK_TREE_VIEW(view), gtk_tree_view_column_new_with_attributes(
+                                                       "", gtk_cell_renderer_text_new(), "text", 0, nullptr));
+  g_signal_connect_swapped(view, "row-activated", G_CALLBACK(+[](GtkDialog* d) {
+    gtk_dialog_response(d, GTK_RESPONSE_ACCEPT);
+  }), dialog);
+  GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+  gtk_container_add(GTK_CONTAINER(scrolled), view);
+  gtk_widget_set_vexpand(scrolled, TRUE);
+  GtkWidget* area = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
+  gtk_container_set_border_width(GTK_CONTAINER(area), 8);
+  gtk_box_pack_start(GTK_BOX(area), search, FALSE, FALSE, 4);
+  gtk_box_pack_start(GTK_BOX(area), scrolled, TRUE, TRUE, 4);
+  gtk_widget_show_all(dialog);
+  std::optional<std::size_t> picked;
+  if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
+    GtkTreeModel* model = nullptr;
+    GtkTreeIter iter;
+    if (gtk_tree_selection_get_selected(gtk_tree_view_get_selection(GTK_TREE_VIEW(view)), &model, &iter)) {
+      guint64 index = 0;
+      gtk_tree_model_get(model, &iter, 1, &index, -1);
+      picked = static_cast<std::size_t>(index);
+    }
+  }
+  gtk_widget_destroy(dialog);
+  g_object_unref(filter);
+  g_object_unref(store);
+  chosen(picked);
+}
+
 DesktopServices GtkDesktop() {
   DesktopServices desktop;
   desktop.messageBox = MessageBoxGtk;
@@ -236,6 +308,7 @@ DesktopServices GtkDesktop() {
     gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), text.c_str(), -1);
   };
   desktop.downloadProgress = ShowDownloadProgress;
+  desktop.chooseOne = ChooseOneGtk;
   desktop.runOnWindowThread = RunOnGtkThread;
   return desktop;
 }

@@ -750,6 +750,64 @@ TEST_F(Loading, the_guide_grid_plays_watches_again_and_sets_reminders) {
   std::filesystem::remove(GuideStore::PathBeside(db));
 }
 
+// A channel's guide channel can be chosen by hand from its menu among its
+// guide's channels; the choice is kept for the next start, and 自动匹配
+// goes back to matching by id and name.
+TEST_F(Loading, a_guide_channel_chosen_by_hand_is_kept) {
+  const std::time_t now = std::time(nullptr);
+  const auto xmltv = [](std::time_t t) {
+    std::ostringstream text;
+    text << std::put_time(std::gmtime(&t), "%Y%m%d%H%M%S +0000");
+    return text.str();
+  };
+  const std::string on = "start=\"" + xmltv(now - 600) + "\" stop=\"" + xmltv(now + 600) + "\"";
+  const std::string guide = "<tv><channel id=\"a\"><display-name>Alpha</display-name></channel>"
+                            "<channel id=\"b\"><display-name>Beta</display-name></channel>"
+                            "<programme channel=\"a\" " + on + "><title>A 节目</title></programme>"
+                            "<programme channel=\"b\" " + on + "><title>B 节目</title></programme></tv>";
+  server.server().Get("/guide.xml", [guide](const httplib::Request&, httplib::Response& r) {
+    r.set_content(guide, "text/xml");
+  });
+  ServeTv("#EXTM3U url-tvg=\"guide.xml\"\n#EXTINF:-1 tvg-id=\"a\" group-title=\"G\",News\nlive.ts\n");
+  const std::filesystem::path db =
+      std::filesystem::temp_directory_path() / ("znv-choice-" + std::to_string(getpid()) + ".db");
+  std::filesystem::remove(db);
+  std::filesystem::remove(GuideStore::PathBeside(db));
+  const auto line = [&] {
+    ItemInfo info;
+    return List().GetItemInfo(List().FindItemByName("News"), info) ? info.signature : "<none>";
+  };
+  const auto start = [&] {
+    Start(db);
+    V().SetChannelSources({PlaylistSource(server.Url("/tv.m3u"))});
+    V().OnMainWindowCreated(parent, quick);
+    EXPECT_TRUE(Loaded());
+    EXPECT_TRUE(desktop.RunTasksUntil([&] { return !line().empty(); }));
+  };
+  // Picks the choice named so when the menu's command asks.
+  const auto choose = [&](const std::string& label) {
+    const std::size_t asked = desktop.Choices().size();
+    ASSERT_TRUE(Choose(List().FindItemByName("News"), "选择节目单…"));
+    ASSERT_TRUE(desktop.RunTasksUntil([&] { return desktop.Choices().size() == asked + 1; }));
+    const RecordingDesktop::Choice question = desktop.Choices().back();
+    EXPECT_EQ(question.title, "选择节目单：News");
+    EXPECT_EQ(question.choices, (std::vector<std::string>{"自动匹配", "Alpha  (a)", "Beta  (b)"}));
+    const auto index = std::find(question.choices.begin(), question.choices.end(), label) - question.choices.begin();
+    question.chosen(static_cast<std::size_t>(index));
+  };
+  start();
+  EXPECT_TRUE(line().starts_with("A 节目"));
+  choose("Beta  (b)");
+  EXPECT_TRUE(desktop.RunTasksUntil([&] { return line().starts_with("B 节目"); })) << line();
+  start();
+  EXPECT_TRUE(desktop.RunTasksUntil([&] { return line().starts_with("B 节目"); })) << "the choice is not kept";
+  choose("自动匹配");
+  EXPECT_TRUE(desktop.RunTasksUntil([&] { return line().starts_with("A 节目"); })) << line();
+  End();
+  std::filesystem::remove(db);
+  std::filesystem::remove(GuideStore::PathBeside(db));
+}
+
 // The channel check greys out exactly the channels whose streams do not
 // play, tells its progress and puts the playable ones first. A group's
 // right-click menu checks that group alone; the verdicts are kept, and the
@@ -873,8 +931,12 @@ TEST_F(Loading, a_channels_menu_plays_it_copies_its_address_and_checks_it_alone)
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::int32_t item = list.FindItemByName(c.name);
-    EXPECT_EQ(Entries(RightClick(item)), (std::vector<Entry>{{"播放", true}, {"添加到收藏", true}, {"复制地址", true},
-                                                             {"检查此频道", c.playlist}}));
+    // A playlist without a guide has none to choose from.
+    EXPECT_EQ(Entries(RightClick(item)), (std::vector<Entry>{{"播放", true},
+                                                             {"添加到收藏", true},
+                                                             {"复制地址", true},
+                                                             {"检查此频道", c.playlist},
+                                                             {"选择节目单…", false}}));
     ASSERT_TRUE(Choose(item, "播放"));
     if (c.playlist) {
       ASSERT_EQ(desktop.Played().size(), 1u);
@@ -889,8 +951,7 @@ TEST_F(Loading, a_channels_menu_plays_it_copies_its_address_and_checks_it_alone)
   }
   ASSERT_TRUE(Choose(list.FindItemByName("Gone"), "检查此频道"));
   EXPECT_EQ(desktop.Statuses().back(), "已检查 0 / 1，0 个无法播放");
-  EXPECT_EQ(Entries(RightClick(list.FindItemByName("Live"))).back(), Entry("检查此频道", false))
-      << "one check at a time";
+  EXPECT_EQ(Entries(RightClick(list.FindItemByName("Live")))[3], Entry("检查此频道", false)) << "one check at a time";
   ASSERT_TRUE(desktop.RunTasksUntil([this] { return !V().ChannelCheckRunning(); }));
   EXPECT_EQ(desktop.Statuses().back(), "检查完成：已检查 1 / 1，1 个无法播放");
   EXPECT_FALSE(Online(list.FindItemByName("Gone")));

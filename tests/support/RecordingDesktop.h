@@ -71,6 +71,11 @@ class RecordingDesktop {
       std::lock_guard lock(mutex_);
       titles_.push_back(title);
     };
+    d.chooseOne = [this](const std::string& title, std::vector<std::string> choices,
+                         std::function<void(std::optional<std::size_t>)> chosen) {
+      std::lock_guard lock(mutex_);
+      choices_.push_back({title, std::move(choices), std::move(chosen)});
+    };
     d.copyText = [this](const std::string& text) {
       std::lock_guard lock(mutex_);
       copied_.push_back(text);
@@ -121,6 +126,13 @@ class RecordingDesktop {
   std::vector<std::string> Tooltips() { return Copy(tooltips_); }
   std::vector<std::string> Copied() { return Copy(copied_); }
   std::vector<std::uint64_t> Progress() { return Copy(progress_); }
+  // A question chooseOne asked, with how to answer it.
+  struct Choice {
+    std::string title;
+    std::vector<std::string> choices;
+    std::function<void(std::optional<std::size_t>)> chosen;
+  };
+  std::vector<Choice> Choices() { return Copy(choices_); }
 
  private:
   template <class T>
@@ -138,4 +150,5 @@ class RecordingDesktop {
   std::vector<StreamToPlay> played_;
   std::vector<std::vector<MenuEntry>> menus_;
   std::vector<std::uint64_t> progress_;
+  std::vector<Choice> choices_;
 };
