@@ -51,7 +51,7 @@ void BM_FirstHlsPicture(benchmark::State& state) {
     Clock::time_point framed{};
     player->onFirstPicture = [&] { framed = Clock::now(); };
     const auto start = Clock::now();
-    player->Play({streams.Url("/hls/index.m3u8"), {}, {}, "HLS"});
+    player->Play({streams.Url("/hls/index.m3u8"), {}, {}, "HLS", {}});
     if (!PumpGtkUntil([&] { return WhitePixels(window, player->widget()) > 20; }, std::chrono::seconds(10))) {
       state.SkipWithError(("no picture: " + player->message()).c_str());
       break;
@@ -88,7 +88,7 @@ void BM_LiveStartToMoving(benchmark::State& state, DemoChannel::Stream kind) {
   gtk_widget_show_all(window);
   PumpGtkUntil([&] { return gtk_widget_get_mapped(player.widget()); }, std::chrono::seconds(5));
   const auto moving = [&] { return player.phase() == StreamPlayer::Phase::kPlaying && player.message().empty(); };
-  player.Play({address, {}, {}, channel->name});
+  player.Play({address, {}, {}, channel->name, {}});
   if (!PumpGtkUntil(moving, std::chrono::seconds(20))) {
     state.SkipWithError(("the stream does not play: " + player.message()).c_str());
     gtk_widget_destroy(window);
@@ -98,7 +98,7 @@ void BM_LiveStartToMoving(benchmark::State& state, DemoChannel::Stream kind) {
     player.Stop();
     PumpGtkUntil([] { return false; }, std::chrono::milliseconds(200));
     const auto start = Clock::now();
-    player.Play({address, {}, {}, channel->name});
+    player.Play({address, {}, {}, channel->name, {}});
     if (!PumpGtkUntil(moving, std::chrono::seconds(15))) {
       state.SkipWithError(("no movement: " + player.message()).c_str());
       break;

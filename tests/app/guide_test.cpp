@@ -399,7 +399,9 @@ GuideEnd Import(GuideStore& store, std::string_view xml, GuideTime now, std::str
   const std::unique_ptr<GuideStore::Import> import = store.BeginImport(kAddress, now, kDefaultCatchupDays);
   if (!import) return GuideEnd::kInputFailed;
   const GuideReadEnd end = ReadGuideEntries(GuideBytesInput(xml), *import, "zh");
-  if (end.end == GuideEnd::kWhole) EXPECT_TRUE(import->Commit({now, std::string(etag), "Sun, 13 Dec 2026 12:00:00 GMT"}));
+  if (end.end == GuideEnd::kWhole) {
+    EXPECT_TRUE(import->Commit({now, std::string(etag), "Sun, 13 Dec 2026 12:00:00 GMT"}));
+  }
   return end.end;
 }
 

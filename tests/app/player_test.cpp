@@ -60,7 +60,7 @@ class Player : public ::testing::Test {
   }
 
   void Play(const std::string& path, StreamHeaders headers = {}, std::vector<std::uint8_t> logo = {}) {
-    player->Play({path.starts_with("http") ? path : streams->Url(path), std::move(headers), std::move(logo), {}});
+    player->Play({path.starts_with("http") ? path : streams->Url(path), std::move(headers), std::move(logo), {}, {}});
   }
 
   // The player's area above its bar, as the screen shows it.
@@ -164,7 +164,7 @@ TEST_F(Player, no_frame_of_a_former_stream_shows_under_another_or_after_stop) {
     if (next == "stop") {
       player->Stop();
     } else {
-      player->Play({streams->Url(next), {}, Logo(0x808080, 32), "下一个"});
+      player->Play({streams->Url(next), {}, Logo(0x808080, 32), "下一个", {}});
       EXPECT_EQ(player->message(), "正在连接 下一个…");
     }
     PumpGtk(150ms);
