@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <mutex>
 #include <regex>
@@ -95,6 +96,11 @@ struct StreamPlayer::Impl {
   GtkWidget* muteButton = nullptr;
   GtkWidget* volumeScale = nullptr;
   GtkWidget* level = nullptr;  // the volume for a moment after a key or the wheel changed it
+  // A past programme's time bar: where it is, in the times it was shown.
+  GtkWidget* programmeBox = nullptr;
+  GtkWidget* programmeScale = nullptr;
+  GtkWidget* programmeClock = nullptr;
+  bool movingScale = false;  // the scale follows the stream, not the user
   guint busWatch = 0, ticker = 0, barHider = 0, missingGrace = 0, levelHider = 0;
 
   StreamToPlay stream;
@@ -174,6 +180,7 @@ struct StreamPlayer::Impl {
     pictureSeen = false;
     startedAt = lastProgress = Clock::now();
     ShowWords(ConnectingWords());
+    ShowProgrammeBar();
     const GstStateChangeReturn result = gst_element_set_state(playbin, GST_STATE_PLAYING);
     live = result == GST_STATE_CHANGE_NO_PREROLL;
     ticker = g_timeout_add(kTickMs, Tick, this);
@@ -223,6 +230,54 @@ struct StreamPlayer::Impl {
     }
   }
 
+  // ---- a past programme ----
+
+  bool WatchingAgain() const { return !stream.programme.title.empty(); }
+
+  void ShowProgrammeBar() {
+    gtk_widget_set_visible(programmeBox, WatchingAgain());
+    if (!WatchingAgain()) return;
+    movingScale = true;
+    gtk_range_set_range(GTK_RANGE(programmeScale), 0,
+                        static_cast<double>(std::max<std::int64_t>(1, stream.programme.stop - stream.programme.start)));
+    gtk_range_set_value(GTK_RANGE(programmeScale), 0);
+    movingScale = false;
+    ShowProgrammeClock(0);
+  }
+
+  void ShowProgrammeClock(double seconds) {
+    const auto clock = [](std::int64_t time) {
+      const std::time_t t = static_cast<std::time_t>(time);
+      std::tm local{};
+      localtime_r(&t, &local);
+      char text[16];
+      std::strftime(text, sizeof text, "%H:%M:%S", &local);
+      return std::string(text);
+    };
+    const std::string text = stream.programme.title + "  " +
+                             clock(stream.programme.start + static_cast<std::int64_t>(seconds)) + " / " +
+                             clock(stream.programme.stop);
+    gtk_label_set_text(GTK_LABEL(programmeClock), text.c_str());
+  }
+
+  void FollowProgramme(gint64 position) {
+    if (!WatchingAgain()) return;
+    const double seconds = static_cast<double>(position) / GST_SECOND;
+    movingScale = true;
+    gtk_range_set_value(GTK_RANGE(programmeScale), seconds);
+    movingScale = false;
+    ShowProgrammeClock(seconds);
+  }
+
+  void Seek(double seconds) {
+    const double end = static_cast<double>(stream.programme.stop - stream.programme.start);
+    seconds = std::clamp(seconds, 0.0, std::max(0.0, end - 1));
+    gst_element_seek_simple(playbin, GST_FORMAT_TIME, GstSeekFlags(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_KEY_UNIT),
+                            static_cast<gint64>(seconds * GST_SECOND));
+    // A seek's new position takes a moment: no stall meanwhile.
+    lastProgress = Clock::now();
+  }
+
   static gboolean Tick(gpointer data) {
     auto* self = static_cast<Impl*>(data);
     gint64 position = -1;
@@ -230,6 +285,7 @@ struct StreamPlayer::Impl {
         position > 0) {
       self->lastPosition = position;
       self->Progressed();
+      self->FollowProgramme(position);
     }
     const auto now = Clock::now();
     const auto since = [now](Clock::time_point t) {
@@ -520,10 +576,28 @@ struct StreamPlayer::Impl {
       g_object_set(self->playbin, "volume", volume, nullptr);
       if (self->owner->onVolumeChanged) self->owner->onVolumeChanged(volume);
     }), this);
+    programmeBox = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+    programmeClock = gtk_label_new("");
+    programmeScale = gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, 0, 1, 1);
+    gtk_scale_set_draw_value(GTK_SCALE(programmeScale), FALSE);
+    gtk_widget_set_hexpand(programmeScale, TRUE);
+    g_signal_connect(programmeScale, "value-changed", G_CALLBACK(+[](GtkRange* range, gpointer data) {
+      auto* self = static_cast<Impl*>(data);
+      if (!self->movingScale) self->Seek(gtk_range_get_value(range));
+    }), this);
+    GtkWidget* live = gtk_button_new_with_label("直播");
+    g_signal_connect_swapped(live, "clicked", G_CALLBACK(+[](StreamPlayer* player) { player->BackToLive(); }), owner);
+    gtk_box_pack_start(GTK_BOX(programmeBox), programmeClock, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(programmeBox), programmeScale, TRUE, TRUE, 0);
+    gtk_box_pack_start(GTK_BOX(programmeBox), live, FALSE, FALSE, 0);
+    gtk_widget_show_all(programmeBox);
+    gtk_widget_set_no_show_all(programmeBox, TRUE);
+    gtk_widget_hide(programmeBox);
     gtk_box_pack_start(GTK_BOX(bar), stop, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(bar), muteButton, FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(bar), gtk_label_new("音量"), FALSE, FALSE, 0);
     gtk_box_pack_start(GTK_BOX(bar), volumeScale, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(bar), programmeBox, TRUE, TRUE, 6);
     gtk_widget_set_valign(bar, GTK_ALIGN_END);
     gtk_widget_set_halign(bar, GTK_ALIGN_FILL);
     gtk_widget_show_all(bar);
@@ -626,6 +700,33 @@ void StreamPlayer::SetFullScreen(bool on) {
     impl_->ShowBarForAWhile();
   else
     gtk_widget_set_visible(impl_->bar, TRUE);
+}
+
+bool StreamPlayer::watchingAgain() const { return impl_->WatchingAgain(); }
+
+double StreamPlayer::programmePosition() const {
+  gint64 position = -1;
+  if (!impl_->WatchingAgain() || !gst_element_query_position(impl_->playbin, GST_FORMAT_TIME, &position) ||
+      position < 0)
+    return -1;
+  return static_cast<double>(position) / GST_SECOND;
+}
+
+void StreamPlayer::SeekTo(double seconds) {
+  if (impl_->WatchingAgain()) impl_->Seek(seconds);
+}
+
+void StreamPlayer::SeekBy(double seconds) {
+  const double at = programmePosition();
+  if (at >= 0) SeekTo(at + seconds);
+}
+
+void StreamPlayer::BackToLive() {
+  Impl& p = *impl_;
+  if (!p.WatchingAgain() || p.stream.programme.liveAddress.empty()) return;
+  p.stream.address = std::move(p.stream.programme.liveAddress);
+  p.stream.programme = {};
+  Retry();
 }
 
 StreamPlayer::Phase StreamPlayer::phase() const { return impl_->phase; }

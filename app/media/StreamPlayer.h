@@ -3,7 +3,8 @@
 // in words: connecting, buffering, and why a stream fails, with 重试. A
 // stream without video shows the channel's logo and the stream's current
 // title instead of black. A bar at the foot stops, sets the volume and
-// mutes; in full screen it shows while the pointer moves.
+// mutes, and for a past programme watched again seeks in it and goes back
+// to live; in full screen it shows while the pointer moves.
 //
 // Everything runs from the GTK loop: state changes are asynchronous and the
 // pipeline's messages are watched there, so nothing waits on the network.
@@ -58,6 +59,15 @@ class StreamPlayer {
   void ChangeVolumeBy(double step);
   void ToggleMute();
   std::string levelShown() const;  // the level's words while they show, else empty
+  // A past programme watched again (a stream given with its programme):
+  // the bar shows a time bar of the programme, in the times it was shown,
+  // to seek in, and 直播 to go back to the channel's live stream.
+  bool watchingAgain() const;
+  // Seconds into the programme; negative while unknown.
+  double programmePosition() const;
+  void SeekTo(double seconds);
+  void SeekBy(double seconds);
+  void BackToLive();
   // In full screen the bar hides until the pointer moves.
   void SetFullScreen(bool on);
 

@@ -183,8 +183,8 @@ void Viewer::PlayChannelById(ChannelId channel) {
 void Viewer::WatchAgain(ChannelId channel, const GridProgramme& programme) {
   if (!model_.Find(channel) || !desktop_.playStream) return;
   StreamToPlay stream = StreamOf(channel);
+  stream.programme = {programme.title, programme.start, programme.stop, stream.address};
   stream.address = programme.watchAgain;
-  stream.programme = {programme.title, programme.start, programme.stop};
   desktop_.playStream(stream);
   ShowStatus("回看：" + stream.name + "，" + programme.title + "（" + DayAndClock(programme.start) + "–" +
              ClockText(programme.stop) + "）");

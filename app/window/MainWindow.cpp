@@ -31,6 +31,7 @@ constexpr int kLabelHeight = 16;
 constexpr int kSearchHeight = 26;
 constexpr int kStatusHeight = 20;
 constexpr double kVolumeStep = 0.05;
+constexpr double kSeekStepSeconds = 30;
 
 // The viewer the window shows, while it shows it.
 Viewer* viewer = nullptr;
@@ -594,6 +595,18 @@ gboolean WindowKey(GtkWidget*, GdkEventKey* e, gpointer) {
   }
   // The player's keys, wherever the focus is but in the search box.
   if ((e->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK)) || gtk_widget_has_focus(searchBox)) return FALSE;
+  // A past programme watched again: End goes back to live, Shift with an
+  // arrow half a minute back or on.
+  if (player->watchingAgain()) {
+    if (e->keyval == GDK_KEY_End) {
+      player->BackToLive();
+      return TRUE;
+    }
+    if ((e->state & GDK_SHIFT_MASK) && (e->keyval == GDK_KEY_Left || e->keyval == GDK_KEY_Right)) {
+      player->SeekBy(e->keyval == GDK_KEY_Left ? -kSeekStepSeconds : kSeekStepSeconds);
+      return TRUE;
+    }
+  }
   switch (e->keyval) {
     case GDK_KEY_m:
     case GDK_KEY_M:

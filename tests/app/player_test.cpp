@@ -98,11 +98,25 @@ class Player : public ::testing::Test {
     return ntohs(address.sin_port);
   }
 
+  // The button with this label in the player, or none.
+  static GtkWidget* Button(GtkWidget* widget, const char* label) {
+    if (GTK_IS_BUTTON(widget) && g_strcmp0(gtk_button_get_label(GTK_BUTTON(widget)), label) == 0) return widget;
+    if (!GTK_IS_CONTAINER(widget)) return nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    GtkWidget* found = nullptr;
+    for (GList* child = children; child && !found; child = child->next)
+      found = Button(GTK_WIDGET(child->data), label);
+    g_list_free(children);
+    return found;
+  }
+  bool Shown(const char* label) {
+    GtkWidget* button = Button(player->widget(), label);
+    return button && gtk_widget_is_visible(button);
+  }
   // The button over the picture with this label, clicked.
   bool Click(const char* label) {
-    GtkWidget* button = gtk_test_find_widget(player->widget(), label, GTK_TYPE_BUTTON);
-    if (!button || !gtk_widget_is_visible(button)) return false;
-    gtk_button_clicked(GTK_BUTTON(button));
+    if (!Shown(label)) return false;
+    gtk_button_clicked(GTK_BUTTON(Button(player->widget(), label)));
     return true;
   }
 
@@ -292,6 +306,27 @@ TEST_F(Player, the_bar_stops_mutes_and_reports_the_volume) {
   player->SetFullScreen(true);
   EXPECT_TRUE(player->barShown());
   EXPECT_TRUE(PumpGtkUntil([&] { return !player->barShown(); }, 5s));
+}
+
+// A past programme watched again: its time bar follows the stream and
+// seeks in it; 直播 goes back to the channel's live stream.
+TEST_F(Player, a_programme_watched_again_seeks_and_goes_back_to_live) {
+  const StreamToPlay again{streams->Url("/hls/index.m3u8"), {}, {}, "News",
+                           {"Earlier", 1797163200, 1797163220, streams->Url("/stream.ts")}};
+  player->Play(again);
+  ASSERT_TRUE(Playing());
+  EXPECT_TRUE(player->watchingAgain());
+  EXPECT_TRUE(Shown("直播"));
+  ASSERT_TRUE(PumpGtkUntil([&] { return player->programmePosition() >= 0; }, 5s));
+  player->SeekTo(12);
+  EXPECT_TRUE(PumpGtkUntil([&] { return player->programmePosition() >= 11; }, 5s)) << player->programmePosition();
+  player->SeekBy(-10);
+  EXPECT_TRUE(PumpGtkUntil([&] { return player->programmePosition() < 8; }, 5s)) << player->programmePosition();
+  ASSERT_TRUE(Click("直播"));
+  EXPECT_FALSE(player->watchingAgain());
+  EXPECT_LT(player->programmePosition(), 0);
+  EXPECT_TRUE(Playing());
+  EXPECT_FALSE(Shown("直播"));
 }
 
 // The demo's channels in the player: its live HLS channel plays with moving
