@@ -437,32 +437,76 @@ std::vector<GuideStore::ChannelNames> GuideStore::Channels(const std::string& ad
   return channels;
 }
 
+namespace {
+
+// `text` for LIKE, its wildcards taken as they are.
+std::string LikePattern(std::string_view text) {
+  std::string pattern = "%";
+  for (char c : text) {
+    if (c == '%' || c == '_' || c == '\\') pattern += '\\';
+    pattern += c;
+  }
+  return pattern + "%";
+}
+
+// Reads the details of a programme from a row that starts at `column`
+// with start, start offset, stop, stop offset, then the texts and marks.
+GuideStore::ProgrammeDetails DetailsAt(const Statement& rows, int column) {
+  GuideStore::ProgrammeDetails p;
+  p.start = {rows.Number(column), static_cast<int>(rows.Number(column + 1))};
+  p.stop = {rows.Number(column + 2), static_cast<int>(rows.Number(column + 3))};
+  p.title = rows.Text(column + 4);
+  p.subTitle = rows.Text(column + 5);
+  p.description = rows.Text(column + 6);
+  p.categories = Lines(rows.TextView(column + 7));
+  p.episodeXmltvNs = rows.Text(column + 8);
+  p.episodeOnScreen = rows.Text(column + 9);
+  p.icon = rows.Text(column + 10);
+  p.rating = rows.Text(column + 11);
+  p.isNew = rows.Number(column + 12) != 0;
+  p.previouslyShown = rows.Number(column + 13) != 0;
+  return p;
+}
+
+constexpr char kDetailColumns[] =
+    "p.start, p.start_offset, p.stop, p.stop_offset, title, sub_title, description, categories, episode_xmltv_ns,"
+    " episode_onscreen, icon, rating, new, previously_shown";
+
+}  // namespace
+
+std::vector<GuideStore::Found> GuideStore::FindProgrammes(const std::vector<std::string>& addresses,
+                                                          std::string_view text, GuideTime from, GuideTime to,
+                                                          bool inDescriptions, std::size_t limit) {
+  std::lock_guard lock(ReadingLock());
+  std::vector<Found> found;
+  const std::string sql = std::string("SELECT c.xmltv_id, ") + kDetailColumns +
+                          " FROM channels c JOIN programmes p ON p.channel = c.id"
+                          " WHERE c.guide = (SELECT id FROM guides WHERE address=?) AND p.stop > ? AND p.start < ?"
+                          " AND (p.title LIKE ?4 ESCAPE '\\'" +
+                          (inDescriptions ? " OR p.description LIKE ?4 ESCAPE '\\'" : "") + ")"
+                          " ORDER BY p.start LIMIT ?";
+  Statement rows(reader_, sql.c_str());
+  for (const std::string& address : addresses) {
+    rows.Reset().Bind(1, address).Bind(2, from).Bind(3, to).Bind(4, LikePattern(text)).Bind(5, static_cast<std::int64_t>(limit));
+    while (rows.Step()) found.push_back({address, rows.Text(0), DetailsAt(rows, 1)});
+  }
+  std::stable_sort(found.begin(), found.end(),
+                   [](const Found& a, const Found& b) { return a.programme.start.time < b.programme.start.time; });
+  if (found.size() > limit) found.resize(limit);
+  return found;
+}
+
 std::vector<GuideStore::ProgrammeDetails> GuideStore::Programmes(const std::string& address, std::string_view channelId,
                                                                  GuideTime from, GuideTime to) {
   std::lock_guard lock(ReadingLock());
   std::vector<ProgrammeDetails> found;
-  Statement rows(reader_,
-                 "SELECT p.start, p.start_offset, p.stop, p.stop_offset, title, sub_title, description, categories,"
-                 " episode_xmltv_ns, episode_onscreen, icon, rating, new, previously_shown"
-                 " FROM guides g JOIN channels c ON c.guide = g.id JOIN programmes p ON p.channel = c.id"
-                 " WHERE g.address=? AND c.xmltv_id=? AND p.start >= ? AND p.start < ? AND p.stop > ?"
-                 " ORDER BY p.start");
+  const std::string sql = std::string("SELECT ") + kDetailColumns +
+                          " FROM guides g JOIN channels c ON c.guide = g.id JOIN programmes p ON p.channel = c.id"
+                          " WHERE g.address=? AND c.xmltv_id=? AND p.start >= ? AND p.start < ? AND p.stop > ?"
+                          " ORDER BY p.start";
+  Statement rows(reader_, sql.c_str());
   rows.Bind(1, address).Bind(2, channelId).Bind(3, from - kLongestProgramme).Bind(4, to).Bind(5, from);
-  while (rows.Step()) {
-    ProgrammeDetails& p = found.emplace_back();
-    p.start = {rows.Number(0), static_cast<int>(rows.Number(1))};
-    p.stop = {rows.Number(2), static_cast<int>(rows.Number(3))};
-    p.title = rows.Text(4);
-    p.subTitle = rows.Text(5);
-    p.description = rows.Text(6);
-    p.categories = Lines(rows.TextView(7));
-    p.episodeXmltvNs = rows.Text(8);
-    p.episodeOnScreen = rows.Text(9);
-    p.icon = rows.Text(10);
-    p.rating = rows.Text(11);
-    p.isNew = rows.Number(12) != 0;
-    p.previouslyShown = rows.Number(13) != 0;
-  }
+  while (rows.Step()) found.push_back(DetailsAt(rows, 0));
   return found;
 }
 

@@ -144,6 +144,16 @@ class GuideStore {
   std::vector<ProgrammeDetails> Programmes(const std::string& address, std::string_view channelId, GuideTime from,
                                            GuideTime to);
 
+  // The programmes of the guides at `addresses` overlapping [from, to)
+  // whose title (or, with `inDescriptions`, description) holds `text`, in
+  // any case of ASCII letters; by start, at most `limit`.
+  struct Found {
+    std::string address, channelId;
+    ProgrammeDetails programme;
+  };
+  std::vector<Found> FindProgrammes(const std::vector<std::string>& addresses, std::string_view text, GuideTime from,
+                                    GuideTime to, bool inDescriptions, std::size_t limit);
+
   // Drops the programmes that ended before `oldest`, of every guide.
   bool DropEndedBefore(GuideTime oldest);
 

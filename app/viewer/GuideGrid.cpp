@@ -112,21 +112,24 @@ const GridProgramme* GuideGrid::Selected() const {
   return nullptr;
 }
 
+std::optional<GuideGrid::Action> GuideGrid::ActionFor(ChannelId channel, const GridProgramme* p, GuideTime now) {
+  Action action{Action::Kind::kPlay, channel, {}};
+  if (!p) return action;
+  action.programme = *p;
+  if (p->stop <= now) {
+    // Past: watched again where it can be, else there is nothing to do.
+    if (p->watchAgain.empty()) return std::nullopt;
+    action.kind = Action::Kind::kWatchAgain;
+  } else if (p->start > now) {
+    action.kind = Action::Kind::kRemind;
+  }
+  return action;
+}
+
 void GuideGrid::Act() {
   if (selectedRow_ >= channels_.size() || !callbacks_.act) return;
-  const GuideTime now = callbacks_.now();
-  Action action{Action::Kind::kPlay, channels_[selectedRow_].id, {}};
-  if (const GridProgramme* p = Selected()) {
-    action.programme = *p;
-    if (p->stop <= now) {
-      // Past: watched again where it can be, else there is nothing to do.
-      if (p->watchAgain.empty()) return;
-      action.kind = Action::Kind::kWatchAgain;
-    } else if (p->start > now) {
-      action.kind = Action::Kind::kRemind;
-    }
-  }
-  callbacks_.act(action);
+  if (const std::optional<Action> action = ActionFor(channels_[selectedRow_].id, Selected(), callbacks_.now()))
+    callbacks_.act(*action);
 }
 
 // ---- moving ----

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,11 @@ class GuideGrid {
     std::function<void(const Action& action)> act;
     std::function<GuideTime()> now;  // the clock
   };
+
+  // What acting on `programme` of `channel` at `now` does: none for a
+  // past one that cannot be watched again. Without a programme, the
+  // channel plays.
+  static std::optional<Action> ActionFor(ChannelId channel, const GridProgramme* programme, GuideTime now);
 
   GuideGrid(HWND parent, const RECT& area, Callbacks callbacks);
   ~GuideGrid();

@@ -107,6 +107,7 @@ void Viewer::RefreshChannels() {
 
 // What a load learnt of the list's rows, forgotten with them.
 void Viewer::ForgetLoadedChannels() {
+  ForgetProgrammesFound();
   programmes_.Forget();
   rows_.Clear();
   model_.Clear();

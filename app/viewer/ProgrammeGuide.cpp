@@ -6,6 +6,7 @@
 #include "app/model/Catchup.h"
 #include "app/viewer/LocalTime.h"
 #include "app/viewer/Viewer.h"
+#include "resources/Resources.h"
 
 namespace {
 
@@ -42,7 +43,44 @@ std::string Joined(const std::vector<std::string>& texts, const char* between) {
   return out;
 }
 
+// How far programmes are looked for by the search box: a week back (as
+// far as catch-up goes), two ahead; and how many are listed.
+constexpr GuideTime kSearchBack = 7 * 24 * 3600, kSearchAhead = 14 * 24 * 3600;
+constexpr std::size_t kMostProgrammesFound = 100;
+
+// A programme kept, as a channel shifted by `shift` seconds shows it, with
+// the address that watches it again at `now`.
+GridProgramme ShownProgramme(GuideStore::ProgrammeDetails&& p, GuideTime shift,
+                             const std::optional<PlaylistCatchup>& catchup, const std::string& channelAddress,
+                             GuideTime now) {
+  GridProgramme shown;
+  shown.start = p.start.time + shift;
+  shown.stop = p.stop.time + shift;
+  shown.episode = EpisodeText(p);
+  shown.title = std::move(p.title);
+  shown.subTitle = std::move(p.subTitle);
+  shown.description = std::move(p.description);
+  shown.categories = Joined(p.categories, " / ");
+  if (catchup) shown.watchAgain = CatchupAddress(*catchup, channelAddress, shown.start, shown.stop, now).value_or("");
+  return shown;
+}
+
+// Two characters at least: one letter finds half the guide.
+bool LongEnoughToSearch(const std::string& text) {
+  std::size_t characters = 0;
+  for (unsigned char c : text) characters += (c & 0xC0) != 0x80;
+  return characters >= 2;
+}
+
 }  // namespace
+
+// ---- what channels show of the guides kept ----
+
+std::optional<PlaylistCatchup> Viewer::CatchupOf(const Channel& channel) const {
+  if (const std::shared_ptr<const Playlist> playlist = model_.PlaylistOf(channel.source))
+    if (const PlaylistCatchup* catchup = playlist->CatchupOf(playlist->channels[channel.entry])) return *catchup;
+  return std::nullopt;
+}
 
 // ---- the grid ----
 
@@ -126,10 +164,7 @@ void Viewer::LoadGridProgrammes(std::size_t first, std::size_t last, GuideTime f
     const Channel* channel = model_.Find(gridRows_[row].id);
     std::optional<ProgrammeLines::GuideChannel> guide = programmes_.GuideChannelOf(gridRows_[row].id);
     if (!channel || !guide) continue;
-    RowRead& read = reads.emplace_back(RowRead{row, std::move(*guide), std::nullopt, std::string(channel->address)});
-    if (const std::shared_ptr<const Playlist> playlist = model_.PlaylistOf(channel->source))
-      if (const PlaylistCatchup* catchup = playlist->CatchupOf(playlist->channels[channel->entry]))
-        read.catchup = *catchup;
+    reads.push_back({row, std::move(*guide), CatchupOf(*channel), std::string(channel->address)});
   }
   if (reads.empty()) return;
   jobs_.Run(gridToken_, [this, reads = std::move(reads), from, to](const CancelToken& token) {
@@ -139,18 +174,9 @@ void Viewer::LoadGridProgrammes(std::size_t first, std::size_t last, GuideTime f
       if (token.cancelled()) return;
       const GuideTime shift = GuideTime{read.guide.shiftMinutes} * 60;
       std::vector<GridProgramme>& programmes = found.emplace_back(read.row, std::vector<GridProgramme>()).second;
-      for (GuideStore::ProgrammeDetails& p : guideStore_.Programmes(read.guide.address, read.guide.id, from - shift, to - shift)) {
-        GridProgramme& shown = programmes.emplace_back();
-        shown.start = p.start.time + shift;
-        shown.stop = p.stop.time + shift;
-        shown.episode = EpisodeText(p);
-        shown.title = std::move(p.title);
-        shown.subTitle = std::move(p.subTitle);
-        shown.description = std::move(p.description);
-        shown.categories = Joined(p.categories, " / ");
-        if (read.catchup)
-          shown.watchAgain = CatchupAddress(*read.catchup, read.address, shown.start, shown.stop, now).value_or("");
-      }
+      for (GuideStore::ProgrammeDetails& p :
+           guideStore_.Programmes(read.guide.address, read.guide.id, from - shift, to - shift))
+        programmes.push_back(ShownProgramme(std::move(p), shift, read.catchup, read.address, now));
     }
     jobs_.ToWindow(token, [this, found = std::move(found), from, to]() mutable {
       if (!grid_) return;
@@ -188,6 +214,81 @@ void Viewer::WatchAgain(ChannelId channel, const GridProgramme& programme) {
   desktop_.playStream(stream);
   ShowStatus("回看：" + stream.name + "，" + programme.title + "（" + DayAndClock(programme.start) + "–" +
              ClockText(programme.stop) + "）");
+}
+
+// ---- programmes found by the search box ----
+
+void Viewer::SearchProgrammes(const std::string& text) {
+  ForgetProgrammesFound();
+  if (!LongEnoughToSearch(text)) return;
+  // Each guide channel is found under the first channel that shows it.
+  struct Shows {
+    ChannelId channel;
+    GuideTime shift;
+    std::optional<PlaylistCatchup> catchup;
+    std::string address;
+  };
+  std::map<std::pair<std::string, std::string>, Shows> shows;
+  std::vector<std::string> addresses;
+  for (ChannelId id = 1; id <= model_.channelCount(); ++id) {
+    std::optional<ProgrammeLines::GuideChannel> guide = programmes_.GuideChannelOf(id);
+    if (!guide) continue;
+    if (std::find(addresses.begin(), addresses.end(), guide->address) == addresses.end())
+      addresses.push_back(guide->address);
+    const Channel& channel = *model_.Find(id);
+    shows.try_emplace({guide->address, guide->id},
+                      Shows{id, GuideTime{guide->shiftMinutes} * 60, CatchupOf(channel), std::string(channel.address)});
+  }
+  if (addresses.empty()) return;
+  jobs_.Run(found_.token, [this, text, addresses = std::move(addresses), shows = std::move(shows)](const CancelToken& token) {
+    const GuideTime now = Now();
+    std::vector<std::pair<ChannelId, GridProgramme>> found;
+    for (GuideStore::Found& f :
+         guideStore_.FindProgrammes(addresses, text, now - kSearchBack, now + kSearchAhead, false, kMostProgrammesFound)) {
+      const auto show = shows.find({f.address, f.channelId});
+      if (show == shows.end()) continue;
+      const Shows& s = show->second;
+      found.emplace_back(s.channel, ShownProgramme(std::move(f.programme), s.shift, s.catchup, s.address, now));
+    }
+    jobs_.ToWindow(token, [this, found = std::move(found)] { ShowProgrammesFound(found); });
+  });
+}
+
+// Under the channels, a group of the programmes found: when and what on
+// the row, the channel and its times under it.
+void Viewer::ShowProgrammesFound(const std::vector<std::pair<ChannelId, GridProgramme>>& found) {
+  if (found.empty()) return;
+  found_.group = list_.AddGroup("节目（" + std::to_string(found.size()) + "）", 1);
+  for (const auto& [channel, programme] : found) {
+    ItemInfo info;
+    info.groupHandle = found_.group;
+    info.name = DayAndClock(programme.start) + " " + programme.title;
+    info.signature = std::string(model_.Find(channel)->name) + "  " + ClockText(programme.start) + "–" +
+                     ClockText(programme.stop);
+    info.avatarPicture.assign(resources::DefaultAvatar().begin(), resources::DefaultAvatar().end());
+    if (list_.AddItem(info)) found_.rows.emplace(info.itemHandle, std::make_pair(channel, programme));
+  }
+  ShowCurrentHint();
+}
+
+void Viewer::ForgetProgrammesFound() {
+  found_.token.Cancel();
+  found_.token = CancelToken();
+  if (found_.group != 0) list_.DeleteGroup(found_.group);
+  found_.group = 0;
+  found_.rows.clear();
+}
+
+// A programme found, played, watched again or reminded of as in the grid.
+bool Viewer::ActOnProgrammeFound(std::int32_t row) {
+  const auto found = found_.rows.find(row);
+  if (found == found_.rows.end()) return false;
+  const auto& [channel, programme] = found->second;
+  if (const std::optional<GuideGrid::Action> action = GuideGrid::ActionFor(channel, &programme, Now()))
+    ActOnGuide(*action);
+  else
+    ShowStatus("此节目已播出，无法回看");
+  return true;
 }
 
 // ---- guide channels chosen by hand ----

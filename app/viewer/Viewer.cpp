@@ -173,6 +173,7 @@ void Viewer::FilterChannels(const std::string& text) {
     list_.ClearFilter();
   else
     list_.SetFilter(text, kFilterName);
+  SearchProgrammes(text);
   ShowCurrentHint();
 }
 
@@ -229,6 +230,7 @@ StreamToPlay Viewer::StreamOf(ChannelId id) const {
 }
 
 void Viewer::PlayChannel(std::int32_t row, std::int32_t, std::int32_t) {
+  if (ActOnProgrammeFound(row)) return;
   const ChannelId id = rows_.ChannelOf(row);
   const Channel* channel = model_.Find(id);
   if (channel && channel->fromPlaylist) {

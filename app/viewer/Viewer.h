@@ -169,7 +169,10 @@ class Viewer {
   void SetSwitchAtReminder(bool on);
 
   // The search above the list: only the channels whose names contain
-  // `text`, in any case of any script; empty text shows the list as it was.
+  // `text`, in any case of any script, and under them the programmes of
+  // the week before and the two weeks after whose titles hold it (Enter
+  // plays, watches again or sets a reminder, as in the grid); empty text
+  // shows the list as it was.
   // While it finds nothing, the list's hint says so.
   void FilterChannels(const std::string& text);
   // The status area speaks of the selected channel: why it does not play
@@ -267,6 +270,11 @@ class Viewer {
   void ScheduleReminders();
   void ApplyGuideOffsets();
   void ReadGridAgain();
+  std::optional<PlaylistCatchup> CatchupOf(const Channel& channel) const;
+  void SearchProgrammes(const std::string& text);
+  void ShowProgrammesFound(const std::vector<std::pair<ChannelId, GridProgramme>>& found);
+  void ForgetProgrammesFound();
+  bool ActOnProgrammeFound(std::int32_t row);
   std::map<ChannelId, GuideChoice> GuideChoicesOf(std::span<const ChannelId> channels) const;
   void RemindOfProgrammesStarting();
   // Viewer.cpp
@@ -298,6 +306,12 @@ class Viewer {
   CancelToken gridToken_;  // the grid's programme reads
   std::vector<Reminder> reminders_;  // by start
   std::map<Favourite, GuideChoice> guideChoices_;
+  // The programmes the search box found, in a group of their own.
+  struct ProgrammesFound {
+    CancelToken token;
+    std::int32_t group = 0;
+    std::map<std::int32_t, std::pair<ChannelId, GridProgramme>> rows;
+  } found_;
   // What could not be read or kept, said once in the status after the
   // next load.
   std::vector<std::string> notices_;

@@ -808,6 +808,60 @@ TEST_F(Loading, a_guide_channel_chosen_by_hand_is_kept) {
   std::filesystem::remove(GuideStore::PathBeside(db));
 }
 
+// The search box finds programmes too, by title, in a group under the
+// channels: Enter on a past one watches it again, on one to come sets a
+// reminder; clearing the search takes the group away.
+TEST_F(Loading, the_search_box_finds_programmes_under_the_channels) {
+  const std::time_t now = std::time(nullptr);
+  const auto xmltv = [](std::time_t t) {
+    std::ostringstream text;
+    text << std::put_time(std::gmtime(&t), "%Y%m%d%H%M%S +0000");
+    return text.str();
+  };
+  const auto programme = [&](const char* channel, std::time_t start, std::time_t stop, const char* title) {
+    return "<programme channel=\"" + std::string(channel) + "\" start=\"" + xmltv(start) + "\" stop=\"" + xmltv(stop) +
+           "\"><title>" + title + "</title></programme>";
+  };
+  const std::string guide = "<tv>" + programme("n", now - 7200, now - 1800, "早间新闻") +
+                            programme("n", now - 1800, now + 1800, "午间新闻") +
+                            programme("n", now + 1800, now + 7200, "晚间新闻") +
+                            programme("m", now - 1800, now + 7200, "音乐") + "</tv>";
+  server.server().Get("/guide.xml", [guide](const httplib::Request&, httplib::Response& r) {
+    r.set_content(guide, "text/xml");
+  });
+  ServeTv("#EXTM3U url-tvg=\"guide.xml\" catchup=\"shift\"\n#EXTINF:-1 tvg-id=\"n\" group-title=\"G\",News\nlive.ts\n"
+          "#EXTINF:-1 tvg-id=\"m\" group-title=\"G\",Music\nlive.ts?m\n");
+  V().SetChannelSources({PlaylistSource(server.Url("/tv.m3u"))});
+  V().OnMainWindowCreated(parent, quick);
+  ASSERT_TRUE(Loaded());
+  ASSERT_TRUE(desktop.RunTasksUntil([&] { return desktop.Statuses().back().find("节目单") != std::string::npos; }));
+  QQListBox& list = List();
+  V().FilterChannels("新闻");
+  ASSERT_TRUE(desktop.RunTasksUntil([&] { return list.FindGroupByName("节目（3）") != 0; }));
+  const auto row = [&](const char* title) {
+    for (std::int32_t r = 0, shown; (shown = list.GetRowHandle(r)) != -1; ++r) {
+      ItemInfo info;
+      if (list.GetItemInfo(shown, info) && info.groupHandle != 0 && info.name.ends_with(title)) return shown;
+    }
+    return 0;
+  };
+  ASSERT_NE(row("早间新闻"), 0);
+  ItemInfo info;
+  ASSERT_TRUE(list.GetItemInfo(row("午间新闻"), info));
+  EXPECT_TRUE(info.signature.starts_with("News  ")) << info.signature;
+  V().PlayChannel(row("早间新闻"));
+  ASSERT_FALSE(desktop.Played().empty());
+  EXPECT_TRUE(desktop.Played().back().address.starts_with(server.Url("/live.ts") + "?utc=" + std::to_string(now - 7200)));
+  V().PlayChannel(row("晚间新闻"));
+  ASSERT_EQ(V().reminders().size(), 1u);
+  EXPECT_EQ(V().reminders()[0].title, "晚间新闻");
+  V().PlayChannel(row("午间新闻"));
+  EXPECT_EQ(desktop.Played().back().address, server.Url("/live.ts"));
+  V().FilterChannels("");
+  EXPECT_EQ(list.FindGroupByName("节目（3）"), 0);
+  EXPECT_NE(list.FindItemByName("Music"), 0);
+}
+
 // The channel check greys out exactly the channels whose streams do not
 // play, tells its progress and puts the playable ones first. A group's
 // right-click menu checks that group alone; the verdicts are kept, and the
