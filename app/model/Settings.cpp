@@ -45,6 +45,8 @@ bool TakeSetting(std::string_view key, std::string_view value, Settings& setting
     settings.hideDeadChannels = value == "1";
   else if (key == "switch-at-reminder" && (value == "0" || value == "1"))
     settings.switchAtReminder = value == "1";
+  else if (key == "search-descriptions" && (value == "0" || value == "1"))
+    settings.searchDescriptions = value == "1";
   else if (const std::optional<int> offset = OffsetOf(value); key == "guide-offset" && offset)
     settings.guideOffsetMinutes = *offset;
   else if (key.starts_with(kSourceOffsetKey) && offset)
@@ -82,6 +84,8 @@ std::vector<std::pair<std::string, std::string>> SettingValues(const Settings& s
       return {{"hide-dead-channels", settings.hideDeadChannels ? "1" : "0"}};
     case Setting::kSwitchAtReminder:
       return {{"switch-at-reminder", settings.switchAtReminder ? "1" : "0"}};
+    case Setting::kSearchDescriptions:
+      return {{"search-descriptions", settings.searchDescriptions ? "1" : "0"}};
     case Setting::kGuideOffsets: {
       std::vector<std::pair<std::string, std::string>> values{{"guide-offset", std::to_string(settings.guideOffsetMinutes)}};
       for (const auto& [source, minutes] : settings.sourceGuideOffsetMinutes)

@@ -31,6 +31,8 @@ struct Settings {
   bool hideDeadChannels = false;  // 选项 → 隐藏无法播放的频道
   // At a reminder's programme's start, play its channel too (节目单设置).
   bool switchAtReminder = false;
+  // The search box looks in programmes' descriptions too (节目单设置).
+  bool searchDescriptions = false;
   // How much later every guide's programmes are shown (节目单设置), in
   // minutes, on top of each channel's tvg-shift; and each source's own, by
   // the source's address.
@@ -48,11 +50,13 @@ enum class Setting {
   kListWidth,
   kHideDeadChannels,
   kSwitchAtReminder,
+  kSearchDescriptions,
   kGuideOffsets,
 };
 inline constexpr Setting kEverySetting[] = {
     Setting::kLastChannel,      Setting::kPlayLastChannelAtStart, Setting::kVolume,       Setting::kListView,
-    Setting::kListWidth,        Setting::kHideDeadChannels,       Setting::kSwitchAtReminder, Setting::kGuideOffsets};
+    Setting::kListWidth,        Setting::kHideDeadChannels,       Setting::kSwitchAtReminder, Setting::kSearchDescriptions,
+    Setting::kGuideOffsets};
 
 // Guide offsets are kept within a day either way.
 inline constexpr int kLargestGuideOffsetMinutes = 24 * 60;

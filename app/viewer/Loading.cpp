@@ -182,11 +182,14 @@ void Viewer::FillPlaylistRows(std::uint32_t index, const std::shared_ptr<const P
     return jobs_.ToWindow(loading_.token, [this, index, playlist, filling] { FillPlaylistRows(index, playlist, filling); });
   const ChannelRows::Added& added = filling->added;
   if (added.hidden > 0) loading_.outcomes[index] += "，隐藏 " + std::to_string(added.hidden) + " 个无法播放的频道";
-  // The guides: the one the user gave for the source, else those the
-  // playlist names; how each went joins the source's outcome.
+  // The guides: the one the user gave for the source first, then those
+  // the playlist names; how each went joins the source's outcome.
   const Source& source = model_.sources()[index];
-  std::vector<std::string> guides =
-      source.guide.empty() ? PlaylistGuideAddresses(*playlist, source.address) : std::vector{source.guide};
+  std::vector<std::string> guides = PlaylistGuideAddresses(*playlist, source.address);
+  if (!source.guide.empty()) {
+    std::erase(guides, source.guide);
+    guides.insert(guides.begin(), source.guide);
+  }
   programmes_.Load(
       std::move(guides), playlist, added.channels, loading_.options,
       [this, index](const std::string& outcome) {

@@ -240,11 +240,12 @@ void Viewer::SearchProgrammes(const std::string& text) {
                       Shows{id, GuideTime{guide->shiftMinutes} * 60, CatchupOf(channel), std::string(channel.address)});
   }
   if (addresses.empty()) return;
-  jobs_.Run(found_.token, [this, text, addresses = std::move(addresses), shows = std::move(shows)](const CancelToken& token) {
+  jobs_.Run(found_.token, [this, text, addresses = std::move(addresses), shows = std::move(shows),
+                            descriptions = settings_.searchDescriptions](const CancelToken& token) {
     const GuideTime now = Now();
     std::vector<std::pair<ChannelId, GridProgramme>> found;
-    for (GuideStore::Found& f :
-         guideStore_.FindProgrammes(addresses, text, now - kSearchBack, now + kSearchAhead, false, kMostProgrammesFound)) {
+    for (GuideStore::Found& f : guideStore_.FindProgrammes(addresses, text, now - kSearchBack, now + kSearchAhead,
+                                                           descriptions, kMostProgrammesFound)) {
       const auto show = shows.find({f.address, f.channelId});
       if (show == shows.end()) continue;
       const Shows& s = show->second;
@@ -265,6 +266,7 @@ void Viewer::ShowProgrammesFound(const std::vector<std::pair<ChannelId, GridProg
     info.name = DayAndClock(programme.start) + " " + programme.title;
     info.signature = std::string(model_.Find(channel)->name) + "  " + ClockText(programme.start) + "–" +
                      ClockText(programme.stop);
+    info.remark = programme.description;
     info.avatarPicture.assign(resources::DefaultAvatar().begin(), resources::DefaultAvatar().end());
     if (list_.AddItem(info)) found_.rows.emplace(info.itemHandle, std::make_pair(channel, programme));
   }
@@ -400,6 +402,11 @@ void Viewer::SetReminder(ChannelId channel, const GridProgramme& programme) {
 void Viewer::SetSwitchAtReminder(bool on) {
   settings_.switchAtReminder = on;
   KeepSetting(Setting::kSwitchAtReminder);
+}
+
+void Viewer::SetSearchDescriptions(bool on) {
+  settings_.searchDescriptions = on;
+  KeepSetting(Setting::kSearchDescriptions);
 }
 
 // The window's timer wakes the viewer at the next reminder's start.

@@ -172,7 +172,9 @@ void Viewer::FilterChannels(const std::string& text) {
   if (text.empty())
     list_.ClearFilter();
   else
-    list_.SetFilter(text, kFilterName);
+    // A channel by its name; a programme found by its name or, searched
+    // there, its description (its remark).
+    list_.SetFilter(text, kFilterName | kFilterRemark);
   SearchProgrammes(text);
   ShowCurrentHint();
 }

@@ -167,10 +167,14 @@ class Viewer {
   // Whether a reminder's channel plays at its programme's start.
   bool SwitchAtReminder() const { return settings_.switchAtReminder; }
   void SetSwitchAtReminder(bool on);
+  // Whether the search box looks in programmes' descriptions too.
+  bool SearchDescriptions() const { return settings_.searchDescriptions; }
+  void SetSearchDescriptions(bool on);
 
   // The search above the list: only the channels whose names contain
   // `text`, in any case of any script, and under them the programmes of
-  // the week before and the two weeks after whose titles hold it (Enter
+  // the week before and the two weeks after whose titles (or descriptions,
+  // as the settings say) hold it (Enter
   // plays, watches again or sets a reminder, as in the grid); empty text
   // shows the list as it was.
   // While it finds nothing, the list's hint says so.

@@ -152,13 +152,17 @@ void ShowGuideSettings(Viewer& viewer, GtkWindow* owner) {
   }
   GtkWidget* switchAt = gtk_check_button_new_with_label("提醒的节目开始时切换到该频道");
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(switchAt), viewer.SwitchAtReminder());
-  gtk_grid_attach(GTK_GRID(table), switchAt, 0, row, 2, 1);
+  gtk_grid_attach(GTK_GRID(table), switchAt, 0, row++, 2, 1);
+  GtkWidget* descriptions = gtk_check_button_new_with_label("搜索节目时也查找节目简介");
+  gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(descriptions), viewer.SearchDescriptions());
+  gtk_grid_attach(GTK_GRID(table), descriptions, 0, row, 2, 1);
   gtk_box_pack_start(GTK_BOX(area), table, FALSE, FALSE, 4);
   gtk_widget_show_all(dialog);
   if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
     viewer.SetGuideOffset(MinutesOf(every));
     for (const auto& [source, box] : sourceBoxes) viewer.SetSourceGuideOffset(source, MinutesOf(box));
     viewer.SetSwitchAtReminder(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(switchAt)));
+    viewer.SetSearchDescriptions(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(descriptions)));
   }
   gtk_widget_destroy(dialog);
 }

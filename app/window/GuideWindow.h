@@ -11,6 +11,7 @@ void OpenGuideWindow(Viewer& viewer, GtkWindow* owner);
 // Closes it, as the main window does when it goes.
 void CloseGuideWindow();
 
-// The guide settings: the offset of every channel and of each source, and
-// whether a reminder plays its channel.
+// The guide settings: the offset of every channel and of each source,
+// whether a reminder plays its channel, and whether the search looks in
+// descriptions.
 void ShowGuideSettings(Viewer& viewer, GtkWindow* owner);

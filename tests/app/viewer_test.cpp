@@ -412,7 +412,7 @@ TEST_F(Loading, every_source_adds_its_groups_and_a_failing_one_spoils_none) {
 }
 
 // A playlist's guide (the one its header names, gzip-compressed; then one
-// the user gave its source instead) puts what is on under each channel's
+// the user gave its source, before it) puts what is on under each channel's
 // name, matched by tvg-id or by name; playing a channel says what is on
 // and what comes next.
 TEST_F(Loading, what_is_on_shows_under_each_channel_from_its_guide) {
@@ -515,8 +515,11 @@ TEST_F(Loading, what_is_on_shows_under_each_channel_from_its_guide) {
   V().RefreshChannels();
   ASSERT_TRUE(Loaded());
   ASSERT_TRUE(desktop.RunTasksUntil([&] { return !line("CCTV 新闻").empty(); })) << "no programme shows";
+  // The source's own guide comes first; the playlist's still shows what
+  // it alone has.
+  ASSERT_TRUE(desktop.RunTasksUntil([&] { return !line("music").empty(); })) << "the playlist's guide is not read";
   EXPECT_EQ(line("CCTV 新闻"), "另一个节目单（至 " + clock(now + 60) + "）");
-  EXPECT_EQ(line("music"), "");
+  EXPECT_EQ(line("music"), "Song（至 " + clock(now + 600) + "）");
 }
 
 // A guide kept shows at the next start at once, without asking the
@@ -825,7 +828,8 @@ TEST_F(Loading, the_search_box_finds_programmes_under_the_channels) {
   const std::string guide = "<tv>" + programme("n", now - 7200, now - 1800, "早间新闻") +
                             programme("n", now - 1800, now + 1800, "午间新闻") +
                             programme("n", now + 1800, now + 7200, "晚间新闻") +
-                            programme("m", now - 1800, now + 7200, "音乐") + "</tv>";
+                            "<programme channel=\"m\" start=\"" + xmltv(now - 1800) + "\" stop=\"" + xmltv(now + 7200) +
+                            "\"><title>音乐</title><desc>音乐节目的介绍</desc></programme></tv>";
   server.server().Get("/guide.xml", [guide](const httplib::Request&, httplib::Response& r) {
     r.set_content(guide, "text/xml");
   });
@@ -860,6 +864,12 @@ TEST_F(Loading, the_search_box_finds_programmes_under_the_channels) {
   V().FilterChannels("");
   EXPECT_EQ(list.FindGroupByName("节目（3）"), 0);
   EXPECT_NE(list.FindItemByName("Music"), 0);
+  // In descriptions too, when asked.
+  V().FilterChannels("音乐节目");
+  V().SetSearchDescriptions(true);
+  V().FilterChannels("音乐节目的");
+  ASSERT_TRUE(desktop.RunTasksUntil([&] { return list.FindGroupByName("节目（1）") != 0; }));
+  EXPECT_NE(row("音乐"), 0);
 }
 
 // The channel check greys out exactly the channels whose streams do not
