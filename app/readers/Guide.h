@@ -136,6 +136,7 @@ class Guide {
   // programme kept changes after it.
   std::optional<GuideTime> NextChange(GuideTime time) const;
 
+  bool HasProgrammes(Channel channel) const { return channel < channels_.size() && channels_[channel].count > 0; }
   // The guide channel's id, as the guide first wrote it.
   std::string_view IdOf(Channel channel) const { return channel < ids_.size() ? std::string_view(ids_[channel]) : ""; }
   std::size_t channelCount() const { return channels_.size(); }

@@ -164,11 +164,18 @@ void ProgrammeLines::ShowGuide(std::size_t slot, std::string address, std::share
                                std::vector<std::pair<ChannelId, Shown>> shown) {
   if (slot >= slots_.size()) return;
   slots_[slot] = {std::move(address), std::move(guide), std::move(shown)};
-  // Each channel takes the first guide that has it.
+  // Each channel takes the first guide that has programmes for it, else
+  // the first that names it.
   absl::flat_hash_map<ChannelId, Shown> before = std::move(byChannel_);
   byChannel_.clear();
+  const auto hasProgrammes = [this](const Shown& shown) {
+    return slots_[shown.guide].guide->HasProgrammes(shown.channel);
+  };
   for (const Slot& each : slots_)
-    for (const auto& [channel, inGuide] : each.shown) byChannel_.try_emplace(channel, inGuide);
+    for (const auto& [channel, inGuide] : each.shown) {
+      const auto [taken, added] = byChannel_.try_emplace(channel, inGuide);
+      if (!added && !hasProgrammes(taken->second) && hasProgrammes(inGuide)) taken->second = inGuide;
+    }
   FindShifts();
   for (const auto& [channel, shown] : before)
     if (!byChannel_.contains(channel)) rows_.SetLine(channel, std::string());

@@ -131,7 +131,7 @@ class ProgrammeLines {
   CancelToken token_;
   std::vector<Slot> slots_;
   std::vector<std::shared_ptr<GuideLoad>> loads_;  // as made, for choosing again
-  absl::flat_hash_map<ChannelId, Shown> byChannel_;  // each channel takes the first guide that has it
+  absl::flat_hash_map<ChannelId, Shown> byChannel_;  // the guide each channel takes its programmes from
   std::set<std::pair<std::size_t, std::int32_t>> shifts_;  // each guide's shifts its channels take
   std::vector<std::int32_t> offsets_;  // by source
   std::function<void()> guideShown_;
