@@ -146,6 +146,18 @@ class SourceGuides {
   bool allRead_ = true;
 };
 
+// Each channel once, in list order, however many groups it stands in.
+template <typename Visit>
+void ForEachChannelOnce(const ChannelModel& model, Visit visit) {
+  std::vector<bool> visited(model.channelCount() + 1, false);
+  for (const Category& category : model.categories())
+    for (ChannelId id : category.channels) {
+      if (visited[id]) continue;
+      visited[id] = true;
+      visit(*model.Find(id));
+    }
+}
+
 }  // namespace
 
 std::string EscapedField(std::string_view value) {
@@ -223,20 +235,13 @@ int ListProgrammes(const std::vector<std::string>& addresses, const std::vector<
                    const HttpOptions& options, std::ostream& out, std::ostream& errors) {
   const SourcesRead sources(addresses, options, errors);
   const SourceGuides sourceGuides(sources.read(), guides, at, kGuideWindowSeconds, options, errors);
-  const ChannelModel& model = sources.model();
-  // One line a channel, however many groups it stands in.
-  std::vector<bool> written(model.channelCount() + 1, false);
-  for (const Category& category : model.categories())
-    for (ChannelId id : category.channels) {
-      if (written[id]) continue;
-      written[id] = true;
-      const Channel& channel = *model.Find(id);
-      const std::optional<GuideProgramme> programme = sourceGuides.ProgrammeAt(channel.source, channel, at);
-      if (!programme) continue;
-      out << EscapedField(channel.address) << '\t' << EscapedField(channel.name) << '\t'
-          << EscapedField(programme->title) << '\t' << IsoTimeText(programme->start) << '\t'
-          << IsoTimeText(programme->stop) << '\n';
-    }
+  ForEachChannelOnce(sources.model(), [&](const Channel& channel) {
+    const std::optional<GuideProgramme> programme = sourceGuides.ProgrammeAt(channel.source, channel, at);
+    if (!programme) return;
+    out << EscapedField(channel.address) << '\t' << EscapedField(channel.name) << '\t'
+        << EscapedField(programme->title) << '\t' << IsoTimeText(programme->start) << '\t'
+        << IsoTimeText(programme->stop) << '\n';
+  });
   return sources.allRead() && sourceGuides.allRead() ? 0 : 1;
 }
 
@@ -245,23 +250,17 @@ int ListProgrammesBetween(const std::vector<std::string>& addresses, const std::
                           std::ostream& errors) {
   const SourcesRead sources(addresses, options, errors);
   const SourceGuides sourceGuides(sources.read(), guides, from, to - from, options, errors);
-  const ChannelModel& model = sources.model();
-  std::vector<bool> written(model.channelCount() + 1, false);
-  for (const Category& category : model.categories())
-    for (ChannelId id : category.channels) {
-      if (written[id]) continue;
-      written[id] = true;
-      const Channel& channel = *model.Find(id);
-      const Playlist& playlist = *sources.read()[channel.source].playlist;
-      const PlaylistCatchup* catchup = playlist.CatchupOf(playlist.channels[channel.entry]);
-      for (const GuideProgramme& programme : sourceGuides.Programmes(channel.source, channel, from, to)) {
-        const std::optional<std::string> watch =
-            catchup ? CatchupAddress(*catchup, channel.address, programme.start.time, programme.stop.time, now)
-                    : std::nullopt;
-        out << EscapedField(channel.address) << '\t' << EscapedField(channel.name) << '\t'
-            << IsoTimeText(programme.start) << '\t' << IsoTimeText(programme.stop) << '\t'
-            << EscapedField(programme.title) << '\t' << EscapedField(watch.value_or("")) << '\n';
-      }
+  ForEachChannelOnce(sources.model(), [&](const Channel& channel) {
+    const Playlist& playlist = *sources.read()[channel.source].playlist;
+    const PlaylistCatchup* catchup = playlist.CatchupOf(playlist.channels[channel.entry]);
+    for (const GuideProgramme& programme : sourceGuides.Programmes(channel.source, channel, from, to)) {
+      const std::optional<std::string> watch =
+          catchup ? CatchupAddress(*catchup, channel.address, programme.start.time, programme.stop.time, now)
+                  : std::nullopt;
+      out << EscapedField(channel.address) << '\t' << EscapedField(channel.name) << '\t'
+          << IsoTimeText(programme.start) << '\t' << IsoTimeText(programme.stop) << '\t'
+          << EscapedField(programme.title) << '\t' << EscapedField(watch.value_or("")) << '\n';
     }
+  });
   return sources.allRead() && sourceGuides.allRead() ? 0 : 1;
 }

@@ -39,6 +39,20 @@
 
 namespace {
 
+// A moment as a guide writes it, in UTC.
+std::string XmltvTime(std::time_t t) {
+  std::ostringstream text;
+  text << std::put_time(std::gmtime(&t), "%Y%m%d%H%M%S +0000");
+  return text.str();
+}
+
+// A guide's programme on `channel`, with what else it says (a description).
+std::string ProgrammeXml(const std::string& channel, std::time_t start, std::time_t stop, const std::string& title,
+                         const std::string& more = "") {
+  return "<programme channel=\"" + channel + "\" start=\"" + XmltvTime(start) + "\" stop=\"" + XmltvTime(stop) +
+         "\"><title>" + title + "</title>" + more + "</programme>";
+}
+
 TEST(Viewer, the_about_box_says_exactly_this) {
   RecordingDesktop desktop;
   ShowAbout(desktop.services());
@@ -417,26 +431,17 @@ TEST_F(Loading, every_source_adds_its_groups_and_a_failing_one_spoils_none) {
 // and what comes next.
 TEST_F(Loading, what_is_on_shows_under_each_channel_from_its_guide) {
   const std::time_t now = std::time(nullptr);
-  const auto xmltv = [](std::time_t t) {
-    std::ostringstream text;
-    text << std::put_time(std::gmtime(&t), "%Y%m%d%H%M%S +0000");
-    return text.str();
-  };
   const auto clock = [](std::time_t t) {
     std::ostringstream text;
     text << std::put_time(std::localtime(&t), "%H:%M");
     return text.str();
   };
-  const auto programme = [&](const char* channel, std::time_t start, std::time_t stop, const char* title) {
-    return "<programme channel=\"" + std::string(channel) + "\" start=\"" + xmltv(start) + "\" stop=\"" + xmltv(stop) +
-           "\"><title>" + title + "</title></programme>";
-  };
   const std::string header = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><tv><channel id=\"news.cn\"><display-name>新闻台</display-name></channel>"
                              "<channel id=\"m\"><display-name>MUSIC</display-name></channel>";
-  const std::string guide = header + programme("news.cn", now - 3600, now + 1800, "新闻联播") +
-                            programme("news.cn", now + 1800, now + 3600, "天气预报") +
-                            programme("m", now - 600, now + 600, "Song") + "</tv>";
-  const std::string other = header + programme("news.cn", now - 60, now + 60, "另一个节目单") + "</tv>";
+  const std::string guide = header + ProgrammeXml("news.cn", now - 3600, now + 1800, "新闻联播") +
+                            ProgrammeXml("news.cn", now + 1800, now + 3600, "天气预报") +
+                            ProgrammeXml("m", now - 600, now + 600, "Song") + "</tv>";
+  const std::string other = header + ProgrammeXml("news.cn", now - 60, now + 60, "另一个节目单") + "</tv>";
   server.server().Get("/guide.xml.gz", [guide](const httplib::Request&, httplib::Response& r) {
     r.set_content(Gzipped(guide), "application/gzip");
   });
@@ -529,15 +534,7 @@ TEST_F(Loading, what_is_on_shows_under_each_channel_from_its_guide) {
 TEST_F(Loading, a_kept_guide_shows_at_start_and_is_fetched_again_when_due) {
   const std::time_t now = std::time(nullptr);
   const auto guide = [now](const char* title) {
-    std::ostringstream text;
-    const auto xmltv = [](std::time_t t) {
-      std::ostringstream at;
-      at << std::put_time(std::gmtime(&t), "%Y%m%d%H%M%S +0000");
-      return at.str();
-    };
-    text << "<tv><programme channel=\"news.cn\" start=\"" << xmltv(now - 600) << "\" stop=\"" << xmltv(now + 3600)
-         << "\"><title>" << title << "</title></programme></tv>";
-    return text.str();
+    return "<tv>" + ProgrammeXml("news.cn", now - 600, now + 3600, title) + "</tv>";
   };
   std::mutex mutex;
   std::string served = guide("早间新闻"), etag = "\"1\"";
@@ -625,14 +622,8 @@ TEST_F(Loading, a_kept_guide_shows_at_start_and_is_fetched_again_when_due) {
 // channel when asked to.
 TEST_F(Loading, the_guide_grid_plays_watches_again_and_sets_reminders) {
   const std::time_t now = std::time(nullptr);
-  const auto xmltv = [](std::time_t t) {
-    std::ostringstream text;
-    text << std::put_time(std::gmtime(&t), "%Y%m%d%H%M%S +0000");
-    return text.str();
-  };
-  const auto programme = [&](const char* channel, std::time_t start, std::time_t stop, const char* title) {
-    return "<programme channel=\"" + std::string(channel) + "\" start=\"" + xmltv(start) + "\" stop=\"" + xmltv(stop) +
-           "\"><title>" + title + "</title><desc>" + title + " 的介绍</desc></programme>";
+  const auto programme = [](const char* channel, std::time_t start, std::time_t stop, const char* title) {
+    return ProgrammeXml(channel, start, stop, title, "<desc>" + std::string(title) + " 的介绍</desc>");
   };
   const std::time_t pastStart = now - 7200, onStart = now - 1800, nextStart = now + 1800;
   const std::string guide = "<tv>" + programme("news.cn", pastStart, onStart, "早间新闻") +
@@ -758,12 +749,7 @@ TEST_F(Loading, the_guide_grid_plays_watches_again_and_sets_reminders) {
 // goes back to matching by id and name.
 TEST_F(Loading, a_guide_channel_chosen_by_hand_is_kept) {
   const std::time_t now = std::time(nullptr);
-  const auto xmltv = [](std::time_t t) {
-    std::ostringstream text;
-    text << std::put_time(std::gmtime(&t), "%Y%m%d%H%M%S +0000");
-    return text.str();
-  };
-  const std::string on = "start=\"" + xmltv(now - 600) + "\" stop=\"" + xmltv(now + 600) + "\"";
+  const std::string on = "start=\"" + XmltvTime(now - 600) + "\" stop=\"" + XmltvTime(now + 600) + "\"";
   const std::string guide = "<tv><channel id=\"a\"><display-name>Alpha</display-name></channel>"
                             "<channel id=\"b\"><display-name>Beta</display-name></channel>"
                             "<programme channel=\"a\" " + on + "><title>A 节目</title></programme>"
@@ -816,20 +802,10 @@ TEST_F(Loading, a_guide_channel_chosen_by_hand_is_kept) {
 // reminder; clearing the search takes the group away.
 TEST_F(Loading, the_search_box_finds_programmes_under_the_channels) {
   const std::time_t now = std::time(nullptr);
-  const auto xmltv = [](std::time_t t) {
-    std::ostringstream text;
-    text << std::put_time(std::gmtime(&t), "%Y%m%d%H%M%S +0000");
-    return text.str();
-  };
-  const auto programme = [&](const char* channel, std::time_t start, std::time_t stop, const char* title) {
-    return "<programme channel=\"" + std::string(channel) + "\" start=\"" + xmltv(start) + "\" stop=\"" + xmltv(stop) +
-           "\"><title>" + title + "</title></programme>";
-  };
-  const std::string guide = "<tv>" + programme("n", now - 7200, now - 1800, "早间新闻") +
-                            programme("n", now - 1800, now + 1800, "午间新闻") +
-                            programme("n", now + 1800, now + 7200, "晚间新闻") +
-                            "<programme channel=\"m\" start=\"" + xmltv(now - 1800) + "\" stop=\"" + xmltv(now + 7200) +
-                            "\"><title>音乐</title><desc>音乐节目的介绍</desc></programme></tv>";
+  const std::string guide = "<tv>" + ProgrammeXml("n", now - 7200, now - 1800, "早间新闻") +
+                            ProgrammeXml("n", now - 1800, now + 1800, "午间新闻") +
+                            ProgrammeXml("n", now + 1800, now + 7200, "晚间新闻") +
+                            ProgrammeXml("m", now - 1800, now + 7200, "音乐", "<desc>音乐节目的介绍</desc>") + "</tv>";
   server.server().Get("/guide.xml", [guide](const httplib::Request&, httplib::Response& r) {
     r.set_content(guide, "text/xml");
   });
