@@ -1,6 +1,7 @@
 #include "app/viewer/Viewer.h"
 
 #include <algorithm>
+#include <ctime>
 
 #include "app/net/ListingFetch.h"
 #include "platform/controls/ListBox.h"
@@ -163,6 +164,11 @@ void Viewer::OnMainWindowCreated(HWND pictureBox, const HttpOptions& options) {
        .onGroupRightDown = [this](std::int32_t group, std::int32_t, std::int32_t) { ShowGroupMenu(group); }});
   programmes_.SetTimerWindow(list_.parentWindow());
   programmes_.SetGuideShown([this] { ReadGridAgain(); });
+  // Programmes past catch-up go from the guides kept, whether or not
+  // their guides come again.
+  jobs_.Run(CancelToken(), [this](const CancelToken&) {
+    guideStore_.DropEndedBefore(std::time(nullptr) - GuideTime{kDefaultCatchupDays} * 24 * 60 * 60);
+  });
   ScheduleReminders();
   ForgetLoadedChannels();
   StartLoadingChannels(options);

@@ -492,6 +492,12 @@ TEST_F(GuideStoring, keeps_a_programmes_details_and_the_catch_up_days) {
   EXPECT_TRUE(p.previouslyShown);
   EXPECT_EQ(IsoTimeText(p.start), "2026-12-13T12:00:00+08:00");
   EXPECT_EQ(IsoTimeText(p.stop), "2026-12-13T12:45:00+08:00");
+  // Days on, with no import meanwhile, what ended before catch-up goes.
+  EXPECT_TRUE(store.DropEndedBefore(kNow - 3 * 24 * 3600));
+  const std::vector<GuideStore::ProgrammeDetails> left =
+      store.Programmes(kAddress, "c", kNow - 30 * 24 * 3600, kNow + 24 * 3600);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(left[0].title, "标题");
 }
 
 // A read that breaks off, or an import dropped unfinished, leaves the
