@@ -234,7 +234,8 @@ StreamToPlay Viewer::StreamOf(ChannelId id) const {
   return {std::string(channel.address),
           {std::string(channel.userAgent), std::string(channel.referrer)},
           channel.logo.empty() ? std::vector<std::uint8_t>() : KeptLogo(std::string(channel.logo)),
-          std::string(channel.name)};
+          std::string(channel.name),
+          {}};
 }
 
 void Viewer::PlayChannel(std::int32_t row, std::int32_t, std::int32_t) {
