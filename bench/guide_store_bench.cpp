@@ -3,8 +3,8 @@
 // description) imported from its file into the store, timed against
 // libxml2's own streaming parse of the same file (`xmllint --stream
 // --noout`) in the same run, with the process's peak memory (the import
-// runs first); then the lines a channel list shows for 10,000 channels,
-// read back from the store as at start.
+// runs first), and the read alone; then the lines a channel list shows
+// for 10,000 channels, read back from the store as at start.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -89,6 +89,31 @@ void BM_ImportGuide(benchmark::State& state) {
   state.counters["peak_resident_mb"] = static_cast<double>(PeakResidentBytes()) / 1e6;
 }
 BENCHMARK(BM_ImportGuide)->Iterations(1)->Unit(benchmark::kSecond)->UseManualTime();
+
+// The read alone, every entry handed to a sink that only counts: what the
+// import costs beyond libxml2's own parse before anything is written.
+void BM_ReadEntriesAlone(benchmark::State& state) {
+  struct Counting final : GuideSink {
+    void Channel(std::string_view, std::span<const std::string>) override {}
+    bool WantsChannel(std::string_view) override { return true; }
+    bool WantsProgramme(std::string_view, ZonedTime, std::optional<ZonedTime>) override { return true; }
+    bool Programme(const GuideProgrammeEntry&) override {
+      ++programmes;
+      return true;
+    }
+    std::size_t programmes = 0;
+  };
+  Files& files = TheFiles();
+  const std::atomic<bool> never{false};
+  double programmes = 0;
+  for (auto _ : state) {
+    Counting sink;
+    FetchGuideInto(files.guide.string(), GuideFetchOptions({}), sink, "zh", never);
+    programmes = static_cast<double>(sink.programmes);
+  }
+  state.counters["programmes"] = programmes;
+}
+BENCHMARK(BM_ReadEntriesAlone)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // The lines of 10,000 channels at start: what the store keeps of their
 // guide for the day from now.

@@ -30,10 +30,10 @@ bool Migrate(sqlite3* db, std::span<const char* const> steps) {
 
 namespace {
 
-sqlite3* Open(const std::string& name) {
+sqlite3* Open(const std::string& name, Locking locking) {
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr) ==
-      SQLITE_OK)
+  const int mutex = locking == Locking::kSqlite ? SQLITE_OPEN_FULLMUTEX : SQLITE_OPEN_NOMUTEX;
+  if (sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | mutex, nullptr) == SQLITE_OK)
     return db;
   sqlite3_close(db);
   return nullptr;
@@ -41,11 +41,12 @@ sqlite3* Open(const std::string& name) {
 
 }  // namespace
 
-sqlite3* OpenDatabase(const std::filesystem::path& file, std::span<const char* const> steps, std::string& failure) {
+sqlite3* OpenDatabase(const std::filesystem::path& file, std::span<const char* const> steps, std::string& failure,
+                      Locking locking) {
   if (!file.empty()) {
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
-    sqlite3* db = Open(file.string());
+    sqlite3* db = Open(file.string(), locking);
     // A second viewer waits a little for the first's write, not forever.
     if (db) sqlite3_busy_timeout(db, 2000);
     if (db && Execute(db, "PRAGMA journal_mode=WAL") && Execute(db, "PRAGMA synchronous=NORMAL") && Migrate(db, steps))
@@ -54,7 +55,7 @@ sqlite3* OpenDatabase(const std::filesystem::path& file, std::span<const char* c
     sqlite3_close(db);
     failure = "无法打开数据库 " + file.string() + "（" + why + "），本次的更改不会保存";
   }
-  sqlite3* db = Open(":memory:");
+  sqlite3* db = Open(":memory:", locking);
   Migrate(db, steps);
   return db;
 }

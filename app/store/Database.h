@@ -72,7 +72,12 @@ int UserVersion(sqlite3* db);
 // cannot know, and when a step fails.
 bool Migrate(sqlite3* db, std::span<const char* const> steps);
 
+// Who keeps two threads from using a connection at once: SQLite itself,
+// or its owner (whose every use is under a lock of its own).
+enum class Locking { kSqlite, kOwner };
+
 // Opens (making it, and its folder, when missing) the database at
 // `file`, in WAL mode, and migrates it; else says why in `failure`, in
 // the user's words, and opens one in memory for this run instead.
-sqlite3* OpenDatabase(const std::filesystem::path& file, std::span<const char* const> steps, std::string& failure);
+sqlite3* OpenDatabase(const std::filesystem::path& file, std::span<const char* const> steps, std::string& failure,
+                      Locking locking = Locking::kSqlite);

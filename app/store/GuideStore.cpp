@@ -71,12 +71,18 @@ std::filesystem::path GuideStore::PathBeside(std::filesystem::path stateFile) {
   return stateFile.replace_extension(".guides.db");
 }
 
-GuideStore::GuideStore(const std::filesystem::path& file) : writer_(OpenDatabase(file, kMigrations, failure_)) {
+// Each connection is only used under its lock (writing_, reading_), so
+// SQLite's own lock on every call is left out: an import makes millions.
+GuideStore::GuideStore(const std::filesystem::path& file)
+    : writer_(OpenDatabase(file, kMigrations, failure_, Locking::kOwner)) {
   reader_ = writer_;
+  // An import's pages stay in memory until it is committed, rather than
+  // spill and be written again.
+  Execute(writer_, "PRAGMA cache_size=-32768");
   if (!failure_.empty() || file.empty()) return;
   sqlite3* reader = nullptr;
   // Reads come a channel at a time, thousands at a start: pages mapped
-  // rather than read, and no lock of SQLite's own beside reading_.
+  // rather than read.
   if (sqlite3_open_v2(file.c_str(), &reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK) {
     sqlite3_busy_timeout(reader, 2000);
     Execute(reader, "PRAGMA mmap_size=1073741824");
