@@ -48,7 +48,12 @@ void BM_GridSteps(benchmark::State& state) {
                  {.want = [&](std::size_t first, std::size_t last, GuideTime from,
                               GuideTime to) { asked.push_back({first, last, from, to}); },
                   .act = {},
-                  .now = [] { return kNow; }});
+                  .now = [] { return kNow; },
+                  // Every row with a logo of the list's size.
+                  .logo = [](std::size_t, AvatarPixels& logo) {
+                    logo = {32, 32, std::vector<std::uint32_t>(32 * 32, 0x336699)};
+                    return true;
+                  }});
   std::vector<GridChannel> channels;
   for (int i = 0; i < kChannels; ++i) channels.push_back({static_cast<ChannelId>(i + 1), i + 1, "Channel " + std::to_string(i) + " HD"});
   made.SetChannels(std::move(channels));

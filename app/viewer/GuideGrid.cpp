@@ -15,6 +15,7 @@ constexpr GuideTime kDay = 24 * 60 * 60;
 // view comes within kMargin of the edge of what was asked for.
 constexpr GuideTime kAskAround = 12 * 60 * 60;
 constexpr GuideTime kMargin = 3 * 60 * 60;
+constexpr int kLogoSide = 26;
 
 constexpr COLORREF kBackground = RGB(255, 255, 255);
 constexpr COLORREF kLines = RGB(0xD0, 0xD4, 0xDA);
@@ -81,6 +82,7 @@ GuideGrid::GuideGrid(HWND parent, const RECT& area, Callbacks callbacks) : callb
 }
 
 GuideGrid::~GuideGrid() {
+  ForgetLogos();
   if (IsWindow(window_)) {
     SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
     DestroyWindow(window_);
@@ -92,6 +94,7 @@ GuideGrid::~GuideGrid() {
 // ---- what it shows ----
 
 void GuideGrid::SetChannels(std::vector<GridChannel> channels) {
+  ForgetLogos();
   channels_ = std::move(channels);
   rows_.assign(channels_.size(), Row());
   first_ = std::min(first_, channels_.empty() ? 0 : channels_.size() - 1);
@@ -355,6 +358,22 @@ void GuideGrid::Click(int x, int y, bool act) {
 
 // ---- drawing ----
 
+HBITMAP GuideGrid::LogoOf(std::size_t row) {
+  if (const auto kept = logos_.find(row); kept != logos_.end()) return kept->second;
+  AvatarPixels logo;
+  HBITMAP made = callbacks_.logo && callbacks_.logo(row, logo) && !logo.pixels.empty()
+                     ? CreateBitmapFromPixels(logo.width, logo.height, logo.pixels.data())
+                     : nullptr;
+  logos_.emplace(row, made);
+  return made;
+}
+
+void GuideGrid::ForgetLogos() {
+  for (const auto& [row, logo] : logos_)
+    if (logo) DeleteObject(logo);
+  logos_.clear();
+}
+
 void GuideGrid::Paint(HDC dc, const RECT& client) {
   Fill(dc, client, kBackground);
   SetBkMode(dc, TRANSPARENT);
@@ -391,9 +410,20 @@ void GuideGrid::PaintRow(HDC dc, std::size_t row, int top, const RECT& client, G
   const GridChannel& channel = channels_[row];
   const bool rowSelected = row == selectedRow_;
   Fill(dc, {0, top, kChannelColumnWidth, bottom}, rowSelected ? kOnNow : kHeader);
-  Text(dc, std::to_string(channel.number), {4, top, 44, bottom}, DT_SINGLELINE | DT_VCENTER | DT_RIGHT, kPastText);
-  Text(dc, channel.name, {52, top, kChannelColumnWidth - 4, bottom}, DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS,
-       kText);
+  Text(dc, std::to_string(channel.number), {2, top, 36, bottom}, DT_SINGLELINE | DT_VCENTER | DT_RIGHT, kPastText);
+  if (HBITMAP logo = LogoOf(row)) {
+    BITMAP size{};
+    GetObjectA(logo, sizeof size, &size);
+    HDC source = CreateCompatibleDC(dc);
+    const HGDIOBJ old = SelectObject(source, logo);
+    SetStretchBltMode(dc, HALFTONE);
+    StretchBlt(dc, 42, top + (kRowHeight - kLogoSide) / 2, kLogoSide, kLogoSide, source, 0, 0, size.bmWidth,
+               size.bmHeight, SRCCOPY);
+    SelectObject(source, old);
+    DeleteDC(source);
+  }
+  Text(dc, channel.name, {42 + kLogoSide + 6, top, kChannelColumnWidth - 4, bottom},
+       DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS, kText);
   const GridProgramme* selected = rowSelected ? Selected() : nullptr;
   for (const GridProgramme& p : rows_[row].programmes) {
     if (p.stop <= left_ || p.start >= right) continue;

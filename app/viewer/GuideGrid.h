@@ -1,5 +1,5 @@
 // The programme guide as a grid (节目指南): the channels as rows in the
-// list's order, with their numbers and names, and time across in the
+// list's order, with their numbers, logos and names, and time across in the
 // user's zone, with half-hour marks, a line at now, past programmes
 // dimmed and those that can be watched again marked "▶"; below, the
 // selected programme's details. One surface draws only what shows, and
@@ -16,12 +16,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/model/ChannelModel.h"
 #include "app/readers/Guide.h"
+#include "listbox/core/ListTypes.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/win/WinUser.h"
 
@@ -59,6 +61,8 @@ class GuideGrid {
     std::function<void(std::size_t first, std::size_t last, GuideTime from, GuideTime to)> want;
     std::function<void(const Action& action)> act;
     std::function<GuideTime()> now;  // the clock
+    // A row's logo as the list shows it; false when there is none.
+    std::function<bool(std::size_t row, AvatarPixels& logo)> logo;
   };
 
   // What acting on `programme` of `channel` at `now` does: none for a
@@ -119,8 +123,12 @@ class GuideGrid {
   void AskForWhatShows();
   void Changed();
 
+  HBITMAP LogoOf(std::size_t row);
+  void ForgetLogos();
+
   HWND window_ = nullptr;
   Callbacks callbacks_;
+  std::map<std::size_t, HBITMAP> logos_;  // of the rows drawn, made as they are first drawn
   HFONT font_ = nullptr, bold_ = nullptr;
   std::vector<GridChannel> channels_;
   std::vector<Row> rows_;

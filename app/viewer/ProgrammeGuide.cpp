@@ -131,7 +131,12 @@ GuideGrid& Viewer::OpenGuideGrid(HWND parent, const RECT& area, GuideFilter filt
           .want = [this](std::size_t first, std::size_t last, GuideTime from,
                          GuideTime to) { LoadGridProgrammes(first, last, from, to); },
           .act = [this](const GuideGrid::Action& action) { ActOnGuide(action); },
-          .now = Now});
+          .now = Now,
+          .logo = [this](std::size_t row, AvatarPixels& logo) {
+            if (row >= gridRows_.size()) return false;
+            const std::vector<std::int32_t> rows = rows_.RowsOf(gridRows_[row].id);
+            return !rows.empty() && list_.GetItemAvatar(rows.front(), logo);
+          }});
   FilterGuideGrid(filter);
   grid_->JumpToNow();
   return *grid_;
