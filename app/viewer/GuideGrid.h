@@ -23,7 +23,7 @@
 
 #include "app/model/ChannelModel.h"
 #include "app/readers/Guide.h"
-#include "listbox/core/ListTypes.h"
+#include "listbox/QQListBox.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/win/WinUser.h"
 

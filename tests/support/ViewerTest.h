@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
 
 #include "app/viewer/Viewer.h"
 #include "tests/support/ListTest.h"
@@ -19,12 +20,17 @@ class ViewerTest : public ListTest {
   }
   void TearDown() override {
     End();
+    // The guides' database made beside a test's own state database.
+    const std::filesystem::path scratch = std::filesystem::temp_directory_path();
+    for (const std::filesystem::path& store : stores_)
+      if (store.parent_path() == scratch) std::filesystem::remove(GuideStore::PathBeside(store));
     ListTest::TearDown();
   }
 
   // A start of the viewer, the one before ended.
   Viewer& Start(const std::filesystem::path& store = {}, const StateFiles& oldFiles = {}) {
     End();
+    if (!store.empty()) stores_.push_back(store);
     viewer_ = std::make_unique<Viewer>(desktop.services(), store, oldFiles);
     return *viewer_;
   }
@@ -44,4 +50,5 @@ class ViewerTest : public ListTest {
 
  private:
   std::unique_ptr<Viewer> viewer_;
+  std::vector<std::filesystem::path> stores_;
 };
