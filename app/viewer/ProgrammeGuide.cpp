@@ -1,4 +1,6 @@
-// The programme guide's grid and the reminders it sets.
+// The programme guide in the viewer: the grid and what it does (play,
+// watch again, remind), the programmes the search box finds, guide
+// channels chosen by hand and the guide settings.
 #include <algorithm>
 #include <charconv>
 #include <ctime>

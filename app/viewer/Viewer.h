@@ -12,7 +12,8 @@
 // the window, refreshed on request; a double-clicked channel played (a
 // directory channel's page in the embedded browser, a playlist channel's
 // stream in the player); right-click menus on channels and groups;
-// favourites; the channel check; what is on under each name.
+// favourites; the channel check; what is on under each name, from the
+// guides kept; the programme guide's grid, catch-up and reminders.
 #pragma once
 
 #include <chrono>
