@@ -66,9 +66,12 @@ class SourcesRead {
 // every source that names it.
 class SourceGuides {
  public:
-  // Keeps the programmes from `from` for `seconds`.
+  // Keeps the programmes from `from` for `seconds`; each source's channels
+  // show them `offsets` minutes later than the guide says, on top of
+  // their tvg-shift.
   SourceGuides(const std::vector<ReadSource>& sources, const std::vector<std::string>& given, GuideTime from,
-               GuideTime seconds, const HttpOptions& options, std::ostream& errors) {
+               GuideTime seconds, std::vector<std::int32_t> offsets, const HttpOptions& options, std::ostream& errors)
+      : offsets_(std::move(offsets)) {
     std::vector<std::string> addresses;
     std::vector<GuideRequest> requests;
     for (const ReadSource& source : sources) {
@@ -87,10 +90,12 @@ class SourceGuides {
         request.language = kInterfaceLanguage;
       }
       // A shifted channel looks at the guide that much earlier.
+      const std::int32_t offset = offsets_[guidesOf_.size() - 1];
       for (const PlaylistChannel& channel : source.playlist->channels)
         for (std::size_t guide : guides) {
           requests[guide].Want(channel.tvgId, channel.tvgName, channel.name);
-          requests[guide].from = std::min(requests[guide].from, from - std::int64_t{channel.shiftMinutes} * 60);
+          requests[guide].from =
+              std::min(requests[guide].from, from - std::int64_t{channel.shiftMinutes + offset} * 60);
         }
     }
     for (GuideRequest& request : requests) request.seconds = from + seconds - request.from;
@@ -108,13 +113,12 @@ class SourceGuides {
 
   bool allRead() const { return allRead_; }
 
-  // What `channel` of source `source` shows at `time`, from the first of
-  // the source's guides that has something on for it.
   // The programmes of `channel` overlapping [from, to), by start, from the
   // first of the source's guides that has the channel.
   std::vector<GuideProgramme> Programmes(std::size_t source, const Channel& channel, GuideTime from, GuideTime to) const {
     std::vector<GuideProgramme> programmes;
-    const std::int64_t shift = std::int64_t{channel.shiftMinutes} * 60;
+    const std::int32_t minutes = ShiftOf(source, channel);
+    const std::int64_t shift = std::int64_t{minutes} * 60;
     for (std::size_t index : guidesOf_[source]) {
       const Guide& guide = guides_[index];
       const std::optional<Guide::Channel> found = guide.FindChannel(channel.tvgId, channel.tvgName, channel.name);
@@ -122,29 +126,47 @@ class SourceGuides {
       std::optional<GuideProgramme> programme = guide.ProgrammeAt(*found, from - shift);
       if (!programme) programme = guide.ProgrammeAfter(*found, from - shift);
       for (; programme && programme->start.time < to - shift; programme = guide.ProgrammeAfter(*found, programme->start.time))
-        programmes.push_back(ShiftedBy(*programme, channel.shiftMinutes));
+        programmes.push_back(ShiftedBy(*programme, minutes));
       break;
     }
     return programmes;
   }
 
+  // What `channel` of source `source` shows at `time`, from the first of
+  // the source's guides that has something on for it.
   std::optional<GuideProgramme> ProgrammeAt(std::size_t source, const Channel& channel, GuideTime time) const {
+    const std::int32_t minutes = ShiftOf(source, channel);
     for (std::size_t index : guidesOf_[source]) {
       const Guide& guide = guides_[index];
       const std::optional<Guide::Channel> found = guide.FindChannel(channel.tvgId, channel.tvgName, channel.name);
       if (!found) continue;
-      const std::int64_t shift = std::int64_t{channel.shiftMinutes} * 60;
-      if (std::optional<GuideProgramme> programme = guide.ProgrammeAt(*found, time - shift))
-        return ShiftedBy(*programme, channel.shiftMinutes);
+      if (std::optional<GuideProgramme> programme = guide.ProgrammeAt(*found, time - std::int64_t{minutes} * 60))
+        return ShiftedBy(*programme, minutes);
     }
     return std::nullopt;
   }
 
+
  private:
+  std::int32_t ShiftOf(std::size_t source, const Channel& channel) const {
+    return channel.shiftMinutes + offsets_[source];
+  }
+
+  std::vector<std::int32_t> offsets_;  // by source
   std::vector<Guide> guides_;
   std::vector<std::vector<std::size_t>> guidesOf_;  // by source
   bool allRead_ = true;
 };
+
+// Each source's offset, by the address it was named by.
+std::vector<std::int32_t> OffsetsOf(const std::vector<std::string>& addresses, const GuideOffsets& offsets) {
+  std::vector<std::int32_t> bySource;
+  for (const std::string& address : addresses) {
+    const auto own = offsets.bySourceMinutes.find(address);
+    bySource.push_back(offsets.everyMinutes + (own == offsets.bySourceMinutes.end() ? 0 : own->second));
+  }
+  return bySource;
+}
 
 // Each channel once, in list order, however many groups it stands in.
 template <typename Visit>
@@ -232,9 +254,10 @@ int CheckSources(const std::vector<std::string>& addresses, const HttpOptions& o
 }
 
 int ListProgrammes(const std::vector<std::string>& addresses, const std::vector<std::string>& guides, GuideTime at,
-                   const HttpOptions& options, std::ostream& out, std::ostream& errors) {
+                   const HttpOptions& options, std::ostream& out, std::ostream& errors, const GuideOffsets& offsets) {
   const SourcesRead sources(addresses, options, errors);
-  const SourceGuides sourceGuides(sources.read(), guides, at, kGuideWindowSeconds, options, errors);
+  const SourceGuides sourceGuides(sources.read(), guides, at, kGuideWindowSeconds, OffsetsOf(addresses, offsets),
+                                  options, errors);
   ForEachChannelOnce(sources.model(), [&](const Channel& channel) {
     const std::optional<GuideProgramme> programme = sourceGuides.ProgrammeAt(channel.source, channel, at);
     if (!programme) return;
@@ -247,9 +270,10 @@ int ListProgrammes(const std::vector<std::string>& addresses, const std::vector<
 
 int ListProgrammesBetween(const std::vector<std::string>& addresses, const std::vector<std::string>& guides,
                           GuideTime from, GuideTime to, GuideTime now, const HttpOptions& options, std::ostream& out,
-                          std::ostream& errors) {
+                          std::ostream& errors, const GuideOffsets& offsets) {
   const SourcesRead sources(addresses, options, errors);
-  const SourceGuides sourceGuides(sources.read(), guides, from, to - from, options, errors);
+  const SourceGuides sourceGuides(sources.read(), guides, from, to - from, OffsetsOf(addresses, offsets), options,
+                                  errors);
   ForEachChannelOnce(sources.model(), [&](const Channel& channel) {
     const Playlist& playlist = *sources.read()[channel.source].playlist;
     const PlaylistCatchup* catchup = playlist.CatchupOf(playlist.channels[channel.entry]);

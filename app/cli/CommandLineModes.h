@@ -5,6 +5,7 @@
 #pragma once
 
 #include <iosfwd>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,11 +33,19 @@ int ListSources(const std::vector<std::string>& addresses, const HttpOptions& op
 int CheckSources(const std::vector<std::string>& addresses, const HttpOptions& options, std::ostream& out,
                  std::ostream& errors);
 
+// How much later than their guides say channels show their programmes,
+// on top of their tvg-shift, in minutes: every channel's, and each
+// source's by the address it is named by (the viewer's guide settings).
+struct GuideOffsets {
+  int everyMinutes = 0;
+  std::map<std::string, int> bySourceMinutes;
+};
+
 // Reads the sources as ListSources does, and their programme guides
 // (keeping the 24 hours from `at`), then writes a line for each channel in
 // list order that has a programme on at `at` (once, however many groups it
 // stands in; its title in the viewer's language where the guide gives
-// several): "address<TAB>name<TAB>title
+// several), after its tvg-shift and `offsets`: "address<TAB>name<TAB>title
 // <TAB>start<TAB>end", the times in ISO 8601 with the guide's own offset
 // ("2026-12-13T20:00:00+08:00"), escaped likewise. A playlist's guides are
 // those its header names (PlaylistGuideAddresses) unless `guides` are
@@ -48,7 +57,8 @@ int CheckSources(const std::vector<std::string>& addresses, const HttpOptions& o
 // could not be read whole. Guides are fetched with GuideFetchOptions of
 // `options`.
 int ListProgrammes(const std::vector<std::string>& addresses, const std::vector<std::string>& guides, GuideTime at,
-                   const HttpOptions& options, std::ostream& out, std::ostream& errors);
+                   const HttpOptions& options, std::ostream& out, std::ostream& errors,
+                   const GuideOffsets& offsets = {});
 
 // Reads the sources and their guides as ListProgrammes does, then writes a
 // line for each programme overlapping [from, to), channel after channel in
@@ -59,7 +69,7 @@ int ListProgrammes(const std::vector<std::string>& addresses, const std::vector<
 // Exit status and errors as ListProgrammes'.
 int ListProgrammesBetween(const std::vector<std::string>& addresses, const std::vector<std::string>& guides,
                           GuideTime from, GuideTime to, GuideTime now, const HttpOptions& options, std::ostream& out,
-                          std::ostream& errors);
+                          std::ostream& errors, const GuideOffsets& offsets = {});
 
 // A value escaped for one field of a line.
 std::string EscapedField(std::string_view value);

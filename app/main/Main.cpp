@@ -65,7 +65,8 @@ constexpr char kHelp[] =
     "  --now              read the playlists' programme guides (XMLTV, plain or\n"
     "                     gzip) and print, in list order, a line for each channel\n"
     "                     with a programme on: address<TAB>name<TAB>title<TAB>start\n"
-    "                     <TAB>end, the times in ISO 8601 with the guide's offset;\n"
+    "                     <TAB>end, the times in ISO 8601 with the guide's offset,\n"
+    "                     moved by tvg-shift and the guide settings' offsets;\n"
     "                     escaped as --list escapes\n"
     "  --programmes       read the playlists' programme guides and print, channel\n"
     "                     by channel in list order, a line for each programme from\n"
@@ -87,6 +88,13 @@ std::vector<Source> SavedSourcesUntouched() {
   if (std::filesystem::exists(Store::DefaultPath()))
     if (std::optional<std::vector<Source>> saved = Store(Store::DefaultPath()).Sources()) return *saved;
   return ReadSources(SourcesFilePath());
+}
+
+// The guide settings' offsets, read likewise.
+GuideOffsets SavedGuideOffsets() {
+  const Settings settings = std::filesystem::exists(Store::DefaultPath()) ? Store(Store::DefaultPath()).ReadSettings()
+                                                                          : ReadSettings(SettingsFilePath());
+  return {settings.guideOffsetMinutes, settings.sourceGuideOffsetMinutes};
 }
 
 }  // namespace
@@ -164,7 +172,9 @@ int main(int argc, char** argv) {
     const HttpOptions fetching = PlaylistFetchOptions(options.pageOptions);
     const GuideTime timeNow =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
-    if (now) return ListProgrammes(playlists, guides, at ? at->time : timeNow, fetching, std::cout, std::cerr);
+    if (now)
+      return ListProgrammes(playlists, guides, at ? at->time : timeNow, fetching, std::cout, std::cerr,
+                            SavedGuideOffsets());
     if (programmes) {
       const GuideTime start = from ? from->time : timeNow;
       const GuideTime end = to ? to->time : start + kGuideWindowSeconds;
@@ -172,7 +182,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "znv: --to must come after --from\n");
         return 2;
       }
-      return ListProgrammesBetween(playlists, guides, start, end, timeNow, fetching, std::cout, std::cerr);
+      return ListProgrammesBetween(playlists, guides, start, end, timeNow, fetching, std::cout, std::cerr,
+                                   SavedGuideOffsets());
     }
     return (list ? ListSources : CheckSources)(playlists, fetching, std::cout, std::cerr);
   }

@@ -748,6 +748,16 @@ TEST_F(NowCommand, a_shifted_channel_shows_its_programmes_later) {
   // still 新闻联播 (20:00-21:00), shown 21:00-22:00.
   EXPECT_EQ(Now({playlist}, {}, At("2026-12-13T21:30:00+08:00")).out,
             "http://h/cctv1-1\tCCTV-1 +1\t新闻联播\t2026-12-13T21:00:00+08:00\t2026-12-13T22:00:00+08:00\n");
+  // The guide settings' offsets add to it: every channel's, and the
+  // source's own, here taking it back.
+  const auto withOffsets = [&](GuideOffsets offsets) {
+    std::ostringstream out, errors;
+    ListProgrammes({playlist}, {}, At("2026-12-13T21:30:00+08:00"), PlaylistFetchOptions({}), out, errors, offsets);
+    return out.str();
+  };
+  EXPECT_EQ(withOffsets({60, {}}), "");
+  EXPECT_EQ(withOffsets({60, {{playlist, -120}}}),
+            "http://h/cctv1-1\tCCTV-1 +1\t天气预报\t2026-12-13T21:00:00+08:00\t2026-12-13T22:00:00+08:00\n");
 }
 
 // Every programme over a time, channel by channel, with the address that
@@ -782,7 +792,12 @@ TEST_F(NowCommand, the_program_reads_at_and_guide_and_refuses_a_bad_time) {
   const std::string guide = File("guide.xml", kGuide);
   const auto run = [&](const std::string& arguments) {
     const std::string errors = (folder / "errors").string();
-    FILE* pipe = popen((std::string(ZNV_PATH) + " " + arguments + " 2>" + errors).c_str(), "r");
+    // The program reads the guide settings' offsets from a state of the
+    // test's own: none.
+    FILE* pipe = popen(("XDG_DATA_HOME=" + folder.string() + " XDG_CONFIG_HOME=" + folder.string() + " " +
+                        std::string(ZNV_PATH) + " " + arguments + " 2>" + errors)
+                           .c_str(),
+                       "r");
     std::string out;
     char buffer[4096];
     for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) out.append(buffer, n);
