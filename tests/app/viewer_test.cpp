@@ -625,7 +625,8 @@ TEST_F(Loading, the_guide_grid_plays_watches_again_and_sets_reminders) {
   const auto programme = [](const char* channel, std::time_t start, std::time_t stop, const char* title) {
     return ProgrammeXml(channel, start, stop, title, "<desc>" + std::string(title) + " 的介绍</desc>");
   };
-  const std::time_t pastStart = now - 7200, onStart = now - 1800, nextStart = now + 1800;
+  // The view starts half an hour before now at the latest: the past shows.
+  const std::time_t pastStart = now - 7200, onStart = now - 600, nextStart = now + 1800;
   const std::string guide = "<tv>" + programme("news.cn", pastStart, onStart, "早间新闻") +
                             programme("news.cn", onStart, nextStart, "午间新闻") +
                             programme("news.cn", nextStart, now + 7200, "晚间新闻") +
