@@ -51,12 +51,13 @@ std::vector<std::string> Lines(std::string_view joined) {
   return lines;
 }
 
-// Guides and playlists write one channel's id in different cases.
-std::string FoldedId(std::string_view id) {
-  std::string folded(id);
-  for (char& c : folded)
+// Guides and playlists write one channel's id in different cases. Into
+// `out`, reused: a lookup per programme costs no allocation.
+const std::string& FoldedId(std::string& out, std::string_view id) {
+  out.assign(id);
+  for (char& c : out)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return folded;
+  return out;
 }
 
 std::optional<std::int64_t> GuideRow(sqlite3* db, const std::string& address) {
@@ -301,7 +302,8 @@ void GuideStore::Import::HandOnIfFull() {
 }
 
 void GuideStore::Import::Channel(std::string_view id, std::span<const std::string> names) {
-  const auto [found, added] = channels_.try_emplace(FoldedId(id), KnownChannel{nextChannelRow_, 0});
+  std::string folded;
+  const auto [found, added] = channels_.try_emplace(FoldedId(folded, id), KnownChannel{nextChannelRow_, 0});
   // A channel given twice: its names are all its names.
   if (!added && names.empty()) return;
   if (added) ++nextChannelRow_;
@@ -314,11 +316,11 @@ void GuideStore::Import::Channel(std::string_view id, std::span<const std::strin
 }
 
 bool GuideStore::Import::WantsChannel(std::string_view id) {
-  auto found = channels_.find(FoldedId(id));
+  auto found = channels_.find(FoldedId(folded_, id));
   if (found == channels_.end()) {
     // Programmes of a channel the guide never described.
     Channel(id, {});
-    found = channels_.find(FoldedId(id));
+    found = channels_.find(folded_);
   }
   channel_ = &found->second;
   return !writer_->failed();

@@ -114,6 +114,7 @@ class GuideStore {
     KnownChannel* channel_ = nullptr;  // of the programme asked about
     std::size_t programmes_ = 0;
     bool openEnded_ = false;  // some programme has no stop
+    std::string folded_;      // the id asked about, folded
   };
   // Begins importing the guide at `address`, keeping programmes that end
   // after `now` less `catchupDays`; waits for another import to end.
