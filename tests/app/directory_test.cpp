@@ -26,7 +26,7 @@ class Directory : public ListTest {
  protected:
   void SetUp() override {
     ListTest::SetUp();
-    server.server().Get("/index.asp", [this](const httplib::Request& request, httplib::Response& response) {
+    server.Get("/index.asp", [this](const httplib::Request& request, httplib::Response& response) {
       if (request.get_param_value("action") != "list") {
         response.status = 404;
         return;
@@ -142,7 +142,7 @@ TEST_F(Directory, pages_of_every_shape) {
 TEST_F(Directory, failing_servers_leave_the_list_empty) {
   HttpOptions quick;
   quick.totalTimeoutMs = 500;
-  server.server().Get("/down/index.asp", [](const httplib::Request&, httplib::Response& r) { r.status = 500; });
+  server.Get("/down/index.asp", [](const httplib::Request&, httplib::Response& r) { r.status = 500; });
   for (const std::string& root : {server.Url("/nothing-here/"), server.Url("/down/"), std::string("http://127.0.0.1:1/")}) {
     SCOPED_TRACE(root);
     SetDirectorySiteRoot(root);

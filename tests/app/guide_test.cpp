@@ -568,7 +568,7 @@ TEST_F(GuideFetching, guides_come_from_files_and_from_a_server_plain_or_compress
   LocalServer server(4);
   const std::string longGuide = LongGuide();
   ASSERT_GT(longGuide.size(), 4u << 20);
-  httplib::Server& s = server.server();
+  LocalServer& s = server;
   s.Get("/guide.xml", [](const httplib::Request&, httplib::Response& r) { r.set_content(kGuide, "text/xml"); });
   s.Get("/guide.xml.gz", [](const httplib::Request&, httplib::Response& r) {
     r.set_content(Gzipped(kGuide), "application/gzip");
@@ -605,7 +605,7 @@ TEST_F(GuideFetching, a_guide_that_cannot_be_read_whole_says_why_and_keeps_what_
   const std::string brokenAt =
       "节目单第 " + std::to_string(std::count(firstPart.begin(), firstPart.end(), '\n') + 1) + " 行有错";
   std::atomic<bool> stop{false}, stalling{false};
-  httplib::Server& s = server.server();
+  LocalServer& s = server;
   s.Get("/page.html", [](const httplib::Request&, httplib::Response& r) {
     r.set_content("<!DOCTYPE html><html><body>Sign in</body></html>", "text/html");
   });
@@ -724,11 +724,11 @@ TEST_F(NowCommand, prints_each_channel_with_a_programme_on_in_list_order) {
 
 TEST_F(NowCommand, a_served_playlist_names_its_guide_relative_to_itself) {
   LocalServer server(4);
-  server.server().Get("/lists/tv.m3u", [](const httplib::Request&, httplib::Response& r) {
+  server.Get("/lists/tv.m3u", [](const httplib::Request&, httplib::Response& r) {
     r.set_content(std::string("#EXTM3U url-tvg=\"../epg/guide.xml.gz, /epg/missing.xml\"\n") + kPlaylistChannels,
                   "audio/x-mpegurl");
   });
-  server.server().Get("/epg/guide.xml.gz", [](const httplib::Request&, httplib::Response& r) {
+  server.Get("/epg/guide.xml.gz", [](const httplib::Request&, httplib::Response& r) {
     r.set_content(Gzipped(kGuide), "application/octet-stream");
   });
   const Listed now = Now({server.Url("/lists/tv.m3u")});

@@ -192,20 +192,20 @@ TEST_F(Sources, playlists_from_a_server_resolve_follow_and_fail_in_words) {
   LocalServer server;
   const std::string playlist = "#EXTINF:-1 tvg-logo=\"/logos/1.png\" group-title=\"G\",One\nlive/1.m3u8\n";
   std::atomic<bool> stop{false};
-  server.server().Get("/lists/tv.m3u", [&](const httplib::Request&, httplib::Response& r) {
+  server.Get("/lists/tv.m3u", [&](const httplib::Request&, httplib::Response& r) {
     r.set_content(playlist, "audio/x-mpegurl");
   });
-  server.server().Get("/moved.m3u", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/lists/tv.m3u"); });
-  server.server().Get("/packed.m3u", [&](const httplib::Request& q, httplib::Response& r) {
+  server.Get("/moved.m3u", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/lists/tv.m3u"); });
+  server.Get("/packed.m3u", [&](const httplib::Request& q, httplib::Response& r) {
     // Only to a client that asked for it.
     if (q.get_header_value("Accept-Encoding").find("gzip") == std::string::npos) return void(r.status = 406);
     r.set_header("Content-Encoding", "gzip");
     r.set_content(Gzipped(playlist), "audio/x-mpegurl");
   });
-  server.server().Get("/big.m3u", [&](const httplib::Request&, httplib::Response& r) {
+  server.Get("/big.m3u", [&](const httplib::Request&, httplib::Response& r) {
     r.set_content(playlist + std::string(4096, '\n'), "audio/x-mpegurl");
   });
-  server.server().Get("/stall.m3u", [&](const httplib::Request&, httplib::Response& r) {
+  server.Get("/stall.m3u", [&](const httplib::Request&, httplib::Response& r) {
     // Headers, then nothing.
     r.set_chunked_content_provider("audio/x-mpegurl", [&](std::size_t, httplib::DataSink&) {
       for (int i = 0; i < 50 && !stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));

@@ -26,7 +26,7 @@ std::string TsPackets(int count) {
 class StreamCheck : public ::testing::Test {
  protected:
   void SetUp() override {
-    httplib::Server& s = server.server();
+    LocalServer& s = server;
     s.Get("/live.ts", [](const httplib::Request&, httplib::Response& r) { r.set_content(TsPackets(8), "video/mp2t"); });
     s.Get("/unlabelled.ts", [](const httplib::Request&, httplib::Response& r) {
       r.set_content("\xFF\xFF" + TsPackets(4), "application/octet-stream");
@@ -142,7 +142,7 @@ TEST_F(StreamCheck, many_are_checked_sixteen_at_once_and_a_cancel_stops_them_all
 // The headless check reads the playlist as the window does, sends each
 // channel's own headers, and writes one line per channel in list order.
 TEST_F(StreamCheck, the_headless_check_writes_a_line_per_channel_in_list_order) {
-  server.server().Get("/tv.m3u", [](const httplib::Request&, httplib::Response& r) {
+  server.Get("/tv.m3u", [](const httplib::Request&, httplib::Response& r) {
     r.set_content("#EXTM3U\n"
                   "#EXTINF:-1 group-title=\"新闻\",Picky\n#EXTVLCOPT:http-user-agent=Player/2\n"
                   "#EXTVLCOPT:http-referrer=http://site/\npicky.ts\n"

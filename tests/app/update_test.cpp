@@ -62,14 +62,14 @@ class Update : public ::testing::Test {
     fs::create_directories(folder);
     updater.SetUserDownloadDirectory(folder.string());
     updater.SetUpdatesDirectory((folder / "updates").string());
-    server.server().Get("/notice", [this](const httplib::Request&, httplib::Response& r) {
+    server.Get("/notice", [this](const httplib::Request&, httplib::Response& r) {
       r.set_content(notice, "text/html; charset=gbk");
     });
-    server.server().Get("/tv/setup.exe", [](const httplib::Request&, httplib::Response& r) {
+    server.Get("/tv/setup.exe", [](const httplib::Request&, httplib::Response& r) {
       r.set_content("new version", "application/octet-stream");
     });
-    server.server().Get("/tv/empty.exe", [](const httplib::Request&, httplib::Response& r) { r.set_content("", "x"); });
-    server.server().Get("/tv/missing.exe", [](const httplib::Request&, httplib::Response& r) { r.status = 404; });
+    server.Get("/tv/empty.exe", [](const httplib::Request&, httplib::Response& r) { r.set_content("", "x"); });
+    server.Get("/tv/missing.exe", [](const httplib::Request&, httplib::Response& r) { r.status = 404; });
     updater.SetNoticeUrl(server.Url("/notice"));
     quick.totalTimeoutMs = 2000;
   }
@@ -160,7 +160,7 @@ TEST_F(Update, a_newer_version_is_offered_and_downloaded_into_the_download_folde
 // itself, a file of the program's name comes in beside it under a name of
 // its own, and the program is left as it was.
 TEST_F(Update, a_download_never_replaces_a_file_not_even_the_program) {
-  server.server().Get("/tv/znv", [](const httplib::Request&, httplib::Response& r) {
+  server.Get("/tv/znv", [](const httplib::Request&, httplib::Response& r) {
     r.set_content("31 bytes that are not a program", "application/octet-stream");
   });
   std::ofstream(folder / "znv") << "the running program";
@@ -276,7 +276,7 @@ TEST_F(Update, an_unwritable_download_folder_sends_the_file_to_the_updates_folde
 
 TEST_F(Update, a_large_file_arrives_whole_and_a_stalled_one_can_be_cancelled_leaving_nothing) {
   // 40 MiB, more than any page may be, in chunks of no announced length.
-  server.server().Get("/tv/big.exe", [](const httplib::Request&, httplib::Response& r) {
+  server.Get("/tv/big.exe", [](const httplib::Request&, httplib::Response& r) {
     r.set_chunked_content_provider("application/octet-stream", [](std::size_t offset, httplib::DataSink& sink) {
       if (offset >= (40u << 20)) {
         sink.done();
@@ -292,7 +292,7 @@ TEST_F(Update, a_large_file_arrives_whole_and_a_stalled_one_can_be_cancelled_lea
     std::atomic<bool> started{false}, release{false};
   };
   const auto stall = std::make_shared<Stall>();
-  server.server().Get("/tv/stalled.exe", [stall](const httplib::Request&, httplib::Response& r) {
+  server.Get("/tv/stalled.exe", [stall](const httplib::Request&, httplib::Response& r) {
     r.set_chunked_content_provider("application/octet-stream", [stall](std::size_t offset, httplib::DataSink& sink) {
       if (offset == 0) {
         stall->started = true;

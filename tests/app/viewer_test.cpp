@@ -98,7 +98,7 @@ class Loading : public ViewerTest {
  protected:
   void SetUp() override {
     ViewerTest::SetUp();
-    server.server().Get("/index.asp", [this](const httplib::Request&, httplib::Response& r) {
+    server.Get("/index.asp", [this](const httplib::Request&, httplib::Response& r) {
       if (stall) {
         while (stall && !stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
@@ -185,12 +185,12 @@ class Loading : public ViewerTest {
   }
   // A playlist at /tv.m3u, and a stream that plays at /live.ts.
   void ServeTv(std::string playlist) {
-    server.server().Get("/live.ts", [](const httplib::Request&, httplib::Response& r) {
+    server.Get("/live.ts", [](const httplib::Request&, httplib::Response& r) {
       std::string ts(188 * 4, '\xFF');
       for (std::size_t i = 0; i < ts.size(); i += 188) ts[i] = 0x47;
       r.set_content(ts, "video/mp2t");
     });
-    server.server().Get("/tv.m3u", [playlist](const httplib::Request&, httplib::Response& r) {
+    server.Get("/tv.m3u", [playlist](const httplib::Request&, httplib::Response& r) {
       r.set_content(playlist, "audio/x-mpegurl");
     });
   }
@@ -332,7 +332,7 @@ TEST_F(Loading, a_huge_listing_page_is_read_off_the_windows_thread) {
 // A source that never finishes does not hold F5 up: the load is given up
 // for a new one, and the old worker is joined once it has ended.
 TEST_F(Loading, f5_gives_up_a_load_that_never_finishes) {
-  server.server().Get("/never.m3u", [this](const httplib::Request&, httplib::Response& r) {
+  server.Get("/never.m3u", [this](const httplib::Request&, httplib::Response& r) {
     while (!stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     r.set_content("#EXTM3U\n", "audio/x-mpegurl");
   });
@@ -398,7 +398,7 @@ TEST_F(Loading, playing_names_the_channel_in_the_title) {
 // without emptying the others, the status area tells what each source
 // gave, and a playlist channel plays its own stream, with its headers.
 TEST_F(Loading, every_source_adds_its_groups_and_a_failing_one_spoils_none) {
-  server.server().Get("/lists/news.m3u", [](const httplib::Request&, httplib::Response& r) {
+  server.Get("/lists/news.m3u", [](const httplib::Request&, httplib::Response& r) {
     r.set_content("#EXTINF:-1,No address\n#EXTINF:-1 group-title=\"新闻\",Al Jazeera الجزيرة\n"
                   "#EXTVLCOPT:http-user-agent=Box/1\nlive/aj.m3u8\n",
                   "audio/x-mpegurl");
@@ -442,10 +442,10 @@ TEST_F(Loading, what_is_on_shows_under_each_channel_from_its_guide) {
                             ProgrammeXml("news.cn", now + 1800, now + 3600, "天气预报") +
                             ProgrammeXml("m", now - 600, now + 600, "Song") + "</tv>";
   const std::string other = header + ProgrammeXml("news.cn", now - 60, now + 60, "另一个节目单") + "</tv>";
-  server.server().Get("/guide.xml.gz", [guide](const httplib::Request&, httplib::Response& r) {
+  server.Get("/guide.xml.gz", [guide](const httplib::Request&, httplib::Response& r) {
     r.set_content(Gzipped(guide), "application/gzip");
   });
-  server.server().Get("/other.xml", [other](const httplib::Request&, httplib::Response& r) {
+  server.Get("/other.xml", [other](const httplib::Request&, httplib::Response& r) {
     r.set_content(other, "text/xml");
   });
   ServeTv("#EXTM3U url-tvg=\"guide.xml.gz\"\n#EXTINF:-1 tvg-id=\"news.cn\" group-title=\"G\",CCTV 新闻\nlive.ts\n"
@@ -540,7 +540,7 @@ TEST_F(Loading, a_kept_guide_shows_at_start_and_is_fetched_again_when_due) {
   std::string served = guide("早间新闻"), etag = "\"1\"";
   int status = 200;
   std::vector<std::string> asked;  // each request's If-None-Match
-  server.server().Get("/guide.xml", [&](const httplib::Request& request, httplib::Response& r) {
+  server.Get("/guide.xml", [&](const httplib::Request& request, httplib::Response& r) {
     std::lock_guard lock(mutex);
     asked.push_back(request.get_header_value("If-None-Match"));
     if (status != 200) {
@@ -631,7 +631,7 @@ TEST_F(Loading, the_guide_grid_plays_watches_again_and_sets_reminders) {
                             programme("news.cn", onStart, nextStart, "午间新闻") +
                             programme("news.cn", nextStart, now + 7200, "晚间新闻") +
                             programme("music.cn", onStart, now + 7200, "音乐") + "</tv>";
-  server.server().Get("/guide.xml", [guide](const httplib::Request&, httplib::Response& r) {
+  server.Get("/guide.xml", [guide](const httplib::Request&, httplib::Response& r) {
     r.set_content(guide, "text/xml");
   });
   ServeTv("#EXTM3U url-tvg=\"guide.xml\" catchup=\"shift\"\n"
@@ -755,7 +755,7 @@ TEST_F(Loading, a_guide_channel_chosen_by_hand_is_kept) {
                             "<channel id=\"b\"><display-name>Beta</display-name></channel>"
                             "<programme channel=\"a\" " + on + "><title>A 节目</title></programme>"
                             "<programme channel=\"b\" " + on + "><title>B 节目</title></programme></tv>";
-  server.server().Get("/guide.xml", [guide](const httplib::Request&, httplib::Response& r) {
+  server.Get("/guide.xml", [guide](const httplib::Request&, httplib::Response& r) {
     r.set_content(guide, "text/xml");
   });
   ServeTv("#EXTM3U url-tvg=\"guide.xml\"\n#EXTINF:-1 tvg-id=\"a\" group-title=\"G\",News\nlive.ts\n");
@@ -807,7 +807,7 @@ TEST_F(Loading, the_search_box_finds_programmes_under_the_channels) {
                             ProgrammeXml("n", now - 1800, now + 1800, "午间新闻") +
                             ProgrammeXml("n", now + 1800, now + 7200, "晚间新闻") +
                             ProgrammeXml("m", now - 1800, now + 7200, "音乐", "<desc>音乐节目的介绍</desc>") + "</tv>";
-  server.server().Get("/guide.xml", [guide](const httplib::Request&, httplib::Response& r) {
+  server.Get("/guide.xml", [guide](const httplib::Request&, httplib::Response& r) {
     r.set_content(guide, "text/xml");
   });
   ServeTv("#EXTM3U url-tvg=\"guide.xml\" catchup=\"shift\"\n#EXTINF:-1 tvg-id=\"n\" group-title=\"G\",News\nlive.ts\n"
@@ -855,12 +855,12 @@ TEST_F(Loading, the_search_box_finds_programmes_under_the_channels) {
 // next load shows them, saying when they were found and when that is
 // over a day ago.
 TEST_F(Loading, the_channel_check_marks_dead_channels_offline_and_sorts_the_live_first) {
-  server.server().Get("/live.ts", [](const httplib::Request&, httplib::Response& r) {
+  server.Get("/live.ts", [](const httplib::Request&, httplib::Response& r) {
     std::string ts(188 * 4, '\xFF');
     for (std::size_t i = 0; i < ts.size(); i += 188) ts[i] = 0x47;
     r.set_content(ts, "video/mp2t");
   });
-  server.server().Get("/tv.m3u", [](const httplib::Request&, httplib::Response& r) {
+  server.Get("/tv.m3u", [](const httplib::Request&, httplib::Response& r) {
     r.set_content("#EXTINF:-1 group-title=\"G\",Gone\nmissing.ts\n#EXTINF:-1 group-title=\"G\",Live\nlive.ts\n"
                   "#EXTINF:-1 group-title=\"G\",Page\nindex.html\n#EXTINF:-1 group-title=\"H\",Elsewhere\nnone.ts\n",
                   "audio/x-mpegurl");
@@ -869,7 +869,7 @@ TEST_F(Loading, the_channel_check_marks_dead_channels_offline_and_sorts_the_live
       std::filesystem::temp_directory_path() / ("znv-checks-" + std::to_string(getpid()) + ".db");
   std::filesystem::remove(db);
   Start(db);
-  server.server().Get("/index.html", [](const httplib::Request&, httplib::Response& r) {
+  server.Get("/index.html", [](const httplib::Request&, httplib::Response& r) {
     r.set_content("<html></html>", "text/html");
   });
   V().SetChannelSources({PlaylistSource(server.Url("/tv.m3u"))});
@@ -1004,7 +1004,7 @@ TEST_F(Loading, a_channels_menu_plays_it_copies_its_address_and_checks_it_alone)
 TEST_F(Loading, two_entries_of_one_address_are_two_channels_with_their_own_headers) {
   std::mutex asking;
   std::vector<std::string> agents;
-  server.server().Get("/picky.ts", [&](const httplib::Request& q, httplib::Response& r) {
+  server.Get("/picky.ts", [&](const httplib::Request& q, httplib::Response& r) {
     {
       std::lock_guard lock(asking);
       agents.push_back(q.get_header_value("User-Agent"));
@@ -1146,10 +1146,10 @@ TEST_F(Loading, favourites_survive_a_restart_with_the_channels_in_another_order)
   setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
   std::atomic<bool> restarted{false}, failing{false};
   const std::vector<std::uint8_t> red = test_images::Bmp(Image{4, 4, std::vector<std::uint32_t>(16, 0xFF0000)}, 24);
-  server.server().Get("/logo.bmp", [&red](const httplib::Request&, httplib::Response& r) {
+  server.Get("/logo.bmp", [&red](const httplib::Request&, httplib::Response& r) {
     r.set_content(std::string(red.begin(), red.end()), "image/bmp");
   });
-  server.server().Get("/tv.m3u", [&restarted, &failing](const httplib::Request&, httplib::Response& r) {
+  server.Get("/tv.m3u", [&restarted, &failing](const httplib::Request&, httplib::Response& r) {
     if (failing) return void(r.status = 404);
     std::vector<std::string> channels = {
         "#EXTINF:-1 tvg-logo=\"/logo.bmp\",One\n#EXTVLCOPT:http-user-agent=Box/2\none.ts\n",
@@ -1159,7 +1159,7 @@ TEST_F(Loading, favourites_survive_a_restart_with_the_channels_in_another_order)
     for (const std::string& channel : channels) playlist += channel;
     r.set_content(playlist, "audio/x-mpegurl");
   });
-  server.server().Get("/guide.xml", [](const httplib::Request&, httplib::Response& r) {
+  server.Get("/guide.xml", [](const httplib::Request&, httplib::Response& r) {
     const auto at = [](std::time_t t) {
       char text[32];
       std::strftime(text, sizeof text, "%Y%m%d%H%M%S +0000", std::gmtime(&t));
@@ -1170,7 +1170,7 @@ TEST_F(Loading, favourites_survive_a_restart_with_the_channels_in_another_order)
                   "start=\"" + at(now - 600) + "\" stop=\"" + at(now + 600) + "\"><title>Morning</title></programme></tv>",
                   "text/xml");
   });
-  server.server().Get("/other.m3u", [&restarted](const httplib::Request&, httplib::Response& r) {
+  server.Get("/other.m3u", [&restarted](const httplib::Request&, httplib::Response& r) {
     if (restarted) return void(r.status = 404);
     r.set_content("#EXTINF:-1,Other\nother.ts\n", "audio/x-mpegurl");
   });
@@ -1246,7 +1246,7 @@ TEST_F(Loading, the_last_channel_comes_back_after_a_restart) {
   const std::filesystem::path db =
       std::filesystem::temp_directory_path() / ("znv-settings-" + std::to_string(getpid()) + ".db");
   std::filesystem::remove(db);
-  server.server().Get("/tv.m3u", [](const httplib::Request&, httplib::Response& r) {
+  server.Get("/tv.m3u", [](const httplib::Request&, httplib::Response& r) {
     r.set_content("#EXTINF:-1,One\none.ts\n#EXTINF:-1,Two\ntwo.ts\n", "audio/x-mpegurl");
   });
   const std::vector<Source> sources = {DefaultSources()[0], PlaylistSource(server.Url("/tv.m3u"))};
@@ -1351,7 +1351,7 @@ TEST_F(Loading, a_playlist_from_a_server_opens_no_local_file) {
 // The menu's source commands change the saved sources and load the list
 // again; a run of playlists named on the command line saves nothing.
 TEST_F(Loading, adding_and_removing_a_source_saves_the_sources_and_reloads) {
-  server.server().Get("/sport.m3u", [](const httplib::Request&, httplib::Response& r) {
+  server.Get("/sport.m3u", [](const httplib::Request&, httplib::Response& r) {
     r.set_content("#EXTINF:-1 group-title=\"体育\",S1\nhttp://h/s1\n", "audio/x-mpegurl");
   });
   const std::filesystem::path db =
@@ -1406,12 +1406,12 @@ TEST_F(Loading, the_logo_cache_keeps_pictures_as_shown_not_what_the_server_sent)
   const std::vector<std::uint8_t> small = test_images::Bmp(Image{16, 16, std::vector<std::uint32_t>(256, 0x00FF00)}, 24);
   const std::vector<std::uint8_t> large =
       test_images::Bmp(Image{1000, 500, std::vector<std::uint32_t>(500000, 0x0000FF)}, 24);
-  server.server().Get(R"(/padded/(\d+)\.bmp)", [&](const httplib::Request&, httplib::Response& r) {
+  server.Get(R"(/padded/(\d+)\.bmp)", [&](const httplib::Request&, httplib::Response& r) {
     std::string body(small.begin(), small.end());
     body.resize(body.size() + (1 << 20), '\0');  // a BMP's bytes after its pixels are not read
     r.set_content(body, "image/bmp");
   });
-  server.server().Get("/large.bmp", [&](const httplib::Request&, httplib::Response& r) {
+  server.Get("/large.bmp", [&](const httplib::Request&, httplib::Response& r) {
     r.set_content(std::string(large.begin(), large.end()), "image/bmp");
   });
   ServeTv([] {
@@ -1453,7 +1453,7 @@ TEST_F(Loading, logos_arrive_as_avatars_without_waiting_for_each_other_and_come_
   std::atomic<bool> slowMayAnswer{false};
   std::mutex counting;
   std::map<std::string, int> asked, askedAgain;
-  server.server().Get(R"(/logo/(\w+)\.bmp)", [&](const httplib::Request& q, httplib::Response& r) {
+  server.Get(R"(/logo/(\w+)\.bmp)", [&](const httplib::Request& q, httplib::Response& r) {
     const std::string name = q.matches[1];
     {
       std::lock_guard lock(counting);
@@ -1468,7 +1468,7 @@ TEST_F(Loading, logos_arrive_as_avatars_without_waiting_for_each_other_and_come_
     const std::vector<std::uint8_t> bytes = solid(name == "slow" ? 0x0000FF : 0xFF0000);
     r.set_content(std::string(bytes.begin(), bytes.end()), "image/bmp");
   });
-  server.server().Get("/logos.m3u", [](const httplib::Request&, httplib::Response& r) {
+  server.Get("/logos.m3u", [](const httplib::Request&, httplib::Response& r) {
     std::string playlist;
     for (const char* channel : {"r1 red", "r2 red", "r3 red", "s1 slow", "m1 missing", "c1 corrupt", "n1"}) {
       const std::string name(channel, 2), logo = std::strlen(channel) > 3 ? channel + 3 : "";

@@ -140,7 +140,7 @@ class Accessibility : public ::testing::Test {
   static void TearDownTestSuite() { atspi_exit(); }
 
   void SetUp() override {
-    server.server().Get("/index.asp", [](const httplib::Request&, httplib::Response& r) {
+    server.Get("/index.asp", [](const httplib::Request&, httplib::Response& r) {
       r.set_content(DirectoryListing(), "text/html; charset=gbk");
     });
     ServeChannelPages(server, played);

@@ -35,7 +35,7 @@ namespace {
 class Znv : public ::testing::Test {
  protected:
   void SetUp() override {
-    server.server().Get("/index.asp", [this](const httplib::Request&, httplib::Response& r) {
+    server.Get("/index.asp", [this](const httplib::Request&, httplib::Response& r) {
       ++listingAsked;
       // A stalled server accepts and answers nothing until it is mended.
       while (stall && !stop) std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -313,7 +313,7 @@ TEST_F(Znv, a_stream_plays_in_the_window_gives_way_to_a_page_and_comes_back) {
   ASSERT_TRUE(streams.made());
   // The playlist comes a moment after the directory, so its group is the third.
   const std::string pattern = streams.Url("/hls/index.m3u8");
-  server.server().Get("/tv.m3u", [pattern](const httplib::Request&, httplib::Response& r) {
+  server.Get("/tv.m3u", [pattern](const httplib::Request&, httplib::Response& r) {
     std::this_thread::sleep_for(std::chrono::seconds(1));
     r.set_content("#EXTM3U\n#EXTINF:-1 group-title=\"测试\",Pattern\n" + pattern + "\n", "audio/x-mpegurl");
   });
@@ -368,10 +368,10 @@ TEST_F(Znv, the_guide_opens_on_now_and_enter_on_a_past_programme_watches_it_agai
   const std::string guide = "<tv><programme channel=\"n\" start=\"" + xmltv(pastStart) + "\" stop=\"" + xmltv(onStart) +
                             "\"><title>Earlier</title></programme><programme channel=\"n\" start=\"" + xmltv(onStart) +
                             "\" stop=\"" + xmltv(now + 3600) + "\"><title>Now</title></programme></tv>";
-  server.server().Get("/guide.xml", [guide](const httplib::Request&, httplib::Response& r) {
+  server.Get("/guide.xml", [guide](const httplib::Request&, httplib::Response& r) {
     r.set_content(guide, "text/xml");
   });
-  server.server().Get("/tv.m3u", [this](const httplib::Request&, httplib::Response& r) {
+  server.Get("/tv.m3u", [this](const httplib::Request&, httplib::Response& r) {
     r.set_content("#EXTM3U url-tvg=\"guide.xml\" catchup=\"default\" catchup-source=\"" + server.Url("/past/") +
                       "{utc}-{utcend}.ts\"\n#EXTINF:-1 tvg-id=\"n\" group-title=\"G\",News\n" + server.Url("/live.ts") +
                       "\n",
@@ -379,7 +379,7 @@ TEST_F(Znv, the_guide_opens_on_now_and_enter_on_a_past_programme_watches_it_agai
   });
   std::mutex mutex;
   std::vector<std::string> asked;
-  server.server().Get(R"(/past/.*)", [&](const httplib::Request& request, httplib::Response& r) {
+  server.Get(R"(/past/.*)", [&](const httplib::Request& request, httplib::Response& r) {
     std::lock_guard lock(mutex);
     asked.push_back(request.path);
     r.status = 404;
@@ -442,7 +442,7 @@ TEST(ZnvList, prints_the_playlists_and_fails_for_one_that_cannot_be_read) {
   const std::string file = ::testing::TempDir() + "znv-list-" + std::to_string(getpid()) + ".m3u";
   std::ofstream(file) << "#EXTM3U\n#EXTINF:-1 group-title=\"新闻\",Первый канал\nhttp://h/1\n";
   LocalServer server;
-  server.server().Get("/tv.m3u", [](const httplib::Request&, httplib::Response& r) {
+  server.Get("/tv.m3u", [](const httplib::Request&, httplib::Response& r) {
     r.set_content("#EXTINF:-1 tvg-logo=\"l.png\",كان\nlive.m3u8\n", "audio/x-mpegurl");
   });
   EXPECT_EQ(Desktop::Output({ZNV_PATH, "--list", file}), "G\t新闻\nI\thttp://h/1\tПервый канал\t\n");

@@ -18,7 +18,7 @@ inline std::string DirectoryListing() {
 
 // Each channel's page is green and notes its id in `played`.
 inline void ServeChannelPages(LocalServer& server, std::atomic<int>& played) {
-  server.server().Get("/play.asp", [&played](const httplib::Request& request, httplib::Response& r) {
+  server.Get("/play.asp", [&played](const httplib::Request& request, httplib::Response& r) {
     played = std::atoi(request.get_param_value("id").c_str());
     r.set_content("<html><body style='margin:0;background:#00ff00'></body></html>", "text/html");
   });

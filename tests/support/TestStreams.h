@@ -101,14 +101,18 @@ class StreamServer {
   using Response = httplib::Response;
 
   void Serve() {
-    httplib::Server& s = server_.server();
-    s.set_pre_routing_handler([this](const Request& q, Response&) {
-      std::lock_guard lock(askedMutex_);
-      ++asked_[q.path];
-      return httplib::Server::HandlerResponse::Unhandled;
-    });
-    s.Get(R"(/hls/(.+))", [this](const Request& q, Response& r) { ServeHls(q.matches[1], r); });
-    s.Get(R"(/agent/hls/(.+))", [this](const Request& q, Response& r) {
+    // Every route counts the requests for its path.
+    auto route = [this](const std::string& pattern, LocalServer::Handler handler) {
+      server_.Get(pattern, [this, handler = std::move(handler)](const Request& q, Response& r) {
+        {
+          std::lock_guard lock(askedMutex_);
+          ++asked_[q.path];
+        }
+        handler(q, r);
+      });
+    };
+    route(R"(/hls/(.+))", [this](const Request& q, Response& r) { ServeHls(q.matches[1], r); });
+    route(R"(/agent/hls/(.+))", [this](const Request& q, Response& r) {
       if (q.get_header_value("User-Agent") != kUserAgent) {
         r.status = 403;
         return;
@@ -116,26 +120,26 @@ class StreamServer {
       ServeHls(q.matches[1], r);
     });
     // A playlist whose segments are all missing.
-    s.Get("/holes/index.m3u8", [this](const Request&, Response& r) {
+    route("/holes/index.m3u8", [this](const Request&, Response& r) {
       r.set_content(ReadFile(folder_ / "hls" / "index.m3u8"), "application/vnd.apple.mpegurl");
     });
-    s.Get("/stream.ts", [this](const Request&, Response& r) { Chunked(r, ts_, ts_.size()); });
+    route("/stream.ts", [this](const Request&, Response& r) { Chunked(r, ts_, ts_.size()); });
     // Colour bars: a picture no part of the player's own drawing is like.
-    s.Get("/bars.ts", [this](const Request&, Response& r) { Chunked(r, bars_, bars_.size()); });
+    route("/bars.ts", [this](const Request&, Response& r) { Chunked(r, bars_, bars_.size()); });
     // The stream breaks off after a third of it, as a live stream that ends.
-    s.Get("/cut.ts", [this](const Request&, Response& r) { Chunked(r, ts_, ts_.size() / 3); });
+    route("/cut.ts", [this](const Request&, Response& r) { Chunked(r, ts_, ts_.size() / 3); });
     // A third of the stream, then the connection stays open with nothing.
-    s.Get("/stalls.ts", [this](const Request&, Response& r) { Chunked(r, ts_, ts_.size() / 3, true); });
-    s.Get("/headers-only", [this](const Request&, Response& r) { Chunked(r, "", 0, true); });
-    s.Get("/page.html", [](const Request&, Response& r) { r.set_content("<html><body>page</body></html>", "text/html"); });
-    s.Get("/mended.ts", [this](const Request&, Response& r) {
+    route("/stalls.ts", [this](const Request&, Response& r) { Chunked(r, ts_, ts_.size() / 3, true); });
+    route("/headers-only", [this](const Request&, Response& r) { Chunked(r, "", 0, true); });
+    route("/page.html", [](const Request&, Response& r) { r.set_content("<html><body>page</body></html>", "text/html"); });
+    route("/mended.ts", [this](const Request&, Response& r) {
       if (!mended_) {
         r.status = 404;
         return;
       }
       Chunked(r, ts_, ts_.size());
     });
-    s.Get("/radio", [this](const Request& q, Response& r) { Radio(q.get_header_value("Icy-MetaData") == "1", r); });
+    route("/radio", [this](const Request& q, Response& r) { Radio(q.get_header_value("Icy-MetaData") == "1", r); });
   }
 
   void ServeHls(const std::string& name, Response& r) {

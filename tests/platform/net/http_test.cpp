@@ -18,7 +18,7 @@ std::string Text(const std::optional<std::vector<std::uint8_t>>& bytes) {
 class Http : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto& s = server.server();
+    LocalServer& s = server;
     s.Get("/page", [](const httplib::Request&, httplib::Response& r) { r.set_content("hello \xD6\xD0", "text/html"); });
     s.Get("/empty", [](const httplib::Request&, httplib::Response& r) { r.set_content("", "text/html"); });
     s.Get("/missing", [](const httplib::Request&, httplib::Response& r) { r.status = 404; });
@@ -193,7 +193,7 @@ TEST_F(Http, works_from_several_threads_at_once) {
 TEST(HttpMany, runs_at_most_the_parallel_count_and_answers_each_request_once) {
   LocalServer server;
   std::atomic<int> inFlight{0}, most{0};
-  server.server().Get(R"(/logo/(\d+))", [&](const httplib::Request& request, httplib::Response& r) {
+  server.Get(R"(/logo/(\d+))", [&](const httplib::Request& request, httplib::Response& r) {
     most = std::max(most.load(), ++inFlight);
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
     --inFlight;
