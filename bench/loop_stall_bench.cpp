@@ -81,20 +81,21 @@ void BM_WindowLoopWhileLoading(benchmark::State& state) {
     state.SkipWithError("no display: run under xvfb-run");
     return;
   }
-  // Logos are kept in a cache of this run's own.
+  // Each run is a first start: a state, guides and logos of its own, none
+  // of the user's.
   const std::filesystem::path cache = std::filesystem::temp_directory_path() / "znv-loop-stall-bench";
-  setenv("XDG_CACHE_HOME", cache.c_str(), 1);
+  for (const char* name : {"XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_CONFIG_HOME"}) setenv(name, cache.c_str(), 1);
   LocalServer server(8);
   const std::string playlist = GeneratedPlaylist(kChannels, GroupsFor(kChannels), server.Url(""));
   const test_images::Bytes logo = test_images::Png(2, 2, test_images::Bytes(16, 0x80));
-  server.server().Get("/list.m3u", [&](const httplib::Request&, httplib::Response& r) {
+  server.Get("/list.m3u", [&](const httplib::Request&, httplib::Response& r) {
     r.set_content(playlist, "audio/x-mpegurl");
   });
-  server.server().Get(R"(/channels/\d+\.png)", [&](const httplib::Request&, httplib::Response& r) {
+  server.Get(R"(/channels/\d+\.png)", [&](const httplib::Request&, httplib::Response& r) {
     r.set_content(std::string(logo.begin(), logo.end()), "image/png");
   });
   // Every stream is gone: each verdict comes back at once.
-  server.server().Get(R"(/live/.*)", [](const httplib::Request&, httplib::Response& r) { r.status = 404; });
+  server.Get(R"(/live/.*)", [](const httplib::Request&, httplib::Response& r) { r.status = 404; });
   double maxGapMs = 0, maxGapAtMs = 0, loadMs = 0;
   for (auto _ : state) {
     std::filesystem::remove_all(cache);

@@ -2,11 +2,18 @@
 // list with it, at 1,000, 10,000 and 200,000 channels in 100 to 2,000
 // groups (about 260 bytes of playlist a channel: 50 MB at the top). The
 // memory a filled list keeps is reported per channel beside the bytes of
-// the channel's playlist lines.
+// the channel's playlist lines. `znv --list` of such a playlist is timed
+// end to end, as a user runs it.
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -100,6 +107,34 @@ void BM_LetterTiles(benchmark::State& state) {
   state.counters["heap_bytes_per_channel"] = heapPerChannel;
 }
 BENCHMARK(BM_LetterTiles)->Arg(10000)->Arg(200000)->Unit(benchmark::kMillisecond);
+
+// `znv --list FILE` from start to exit, its output thrown away, with a
+// state folder of its own (no saved sources join the run).
+void BM_ListCommand(benchmark::State& state) {
+  const int channels = static_cast<int>(state.range(0));
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("znv-list-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string file = (folder / "tv.m3u").string();
+  std::ofstream(file) << GeneratedPlaylist(channels, GroupsFor(channels));
+  for (const char* name : {"XDG_DATA_HOME", "XDG_CONFIG_HOME", "XDG_CACHE_HOME"}) setenv(name, folder.c_str(), 1);
+  posix_spawn_file_actions_t output;
+  posix_spawn_file_actions_init(&output);
+  posix_spawn_file_actions_addopen(&output, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  const char* argv[] = {ZNV_PATH, "--list", file.c_str(), nullptr};
+  for (auto _ : state) {
+    pid_t child = 0;
+    int status = -1;
+    if (posix_spawn(&child, ZNV_PATH, &output, nullptr, const_cast<char* const*>(argv), environ) != 0 ||
+        waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      state.SkipWithError("znv --list failed");
+      break;
+    }
+  }
+  posix_spawn_file_actions_destroy(&output);
+  std::filesystem::remove_all(folder);
+  state.SetItemsProcessed(state.iterations() * channels);
+}
+BENCHMARK(BM_ListCommand)->Arg(200000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,6 +1,21 @@
 #include "app/jobs/Jobs.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
+
+namespace {
+
+// Background work gives way to the window's thread when every core is
+// busy: a window that waits is what the user sees. Threads a job starts
+// inherit it.
+void GiveWayToTheWindow() {
+  constexpr int kBackgroundNice = 10;
+  setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kBackgroundNice);
+}
+
+}  // namespace
 
 Jobs::Jobs(Post post, std::size_t poolThreads) : post_(std::move(post)), poolSize_(std::max<std::size_t>(poolThreads, 1)) {}
 
@@ -19,6 +34,7 @@ void Jobs::Run(const CancelToken& token, Work work) {
 }
 
 void Jobs::PoolLoop() {
+  GiveWayToTheWindow();
   std::unique_lock lock(mutex_);
   for (;;) {
     wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
@@ -46,6 +62,7 @@ void Jobs::RunInOrder(std::function<void()> work) {
 }
 
 void Jobs::InOrderLoop() {
+  GiveWayToTheWindow();
   std::unique_lock lock(mutex_);
   for (;;) {
     wake_.wait(lock, [this] { return stopping_ || !inOrder_.empty(); });
@@ -71,6 +88,7 @@ void Jobs::RunBlocking(const CancelToken& token, Work work) {
   JoinFinished();
   auto over = std::make_shared<std::atomic<bool>>(false);
   std::thread thread([token, work = std::move(work), over] {
+    GiveWayToTheWindow();
     if (!token.cancelled()) work(token);
     over->store(true);
   });

@@ -35,11 +35,14 @@ void ProgrammeLines::Load(std::vector<std::string> addresses, std::shared_ptr<co
   // model may forget the channel meanwhile, the job keeps the playlist.
   auto load = std::make_shared<GuideLoad>();
   load->playlist = std::move(playlist);
+  auto entries = std::make_shared<std::vector<GuideLoad::Entry>>();
+  entries->reserve(channels.size());
   for (ChannelId id : channels)
     if (const Channel* channel = model_.Find(id)) {
-      load->entries.push_back({id, channel->entry, std::nullopt});
+      entries->push_back({id, channel->entry});
       load->source = channel->source;
     }
+  load->entries = std::move(entries);
   load->fetching = GuideFetchOptions(options);
   load->told = std::move(told);
   load->addresses = std::move(addresses);
@@ -51,30 +54,39 @@ void ProgrammeLines::Load(std::vector<std::string> addresses, std::shared_ptr<co
 }
 
 // A job reads the load's guides as they are now, with the guide channels
-// chosen by hand.
+// chosen by hand. What it asks of the guides is worked out there too: for
+// a large playlist that is a long while for the window's thread.
 void ProgrammeLines::Dispatch(const GuideLoad& made, const std::map<ChannelId, GuideChoice>& choices, bool quiet) {
   auto load = std::make_shared<GuideLoad>(made);
   load->quiet = quiet;
-  const GuideTime now = std::time(nullptr);
-  load->now = now;
-  load->request = GuideRequest();
-  load->request.from = now;
-  load->request.language = kInterfaceLanguage;
-  // A shifted channel looks at the guide that much earlier.
+  load->now = std::time(nullptr);
   const std::int32_t offset = load->source < offsets_.size() ? offsets_[load->source] : 0;
-  for (const PlaylistChannel& channel : load->playlist->channels) {
-    load->request.Want(channel.tvgId, channel.tvgName, channel.name);
-    load->request.from = std::min(load->request.from, now - std::int64_t{channel.shiftMinutes + offset} * 60);
-  }
-  for (GuideLoad::Entry& entry : load->entries) {
-    const auto chosen = choices.find(entry.id);
-    entry.choice = chosen == choices.end() ? std::nullopt : std::optional<GuideChoice>(chosen->second);
-    if (entry.choice) load->request.Want(entry.choice->channel, "", "");
-  }
-  jobs_.RunBlocking(token_, [this, load](const CancelToken& token) {
+  load->choices = choices;
+  jobs_.RunBlocking(token_, [this, load, offset](const CancelToken& token) {
+    Ask(*load, offset);
     for (std::size_t i = 0; i < load->addresses.size() && !token.cancelled(); ++i)
       LoadGuide(token, *load, load->firstSlot + i, load->addresses[i]);
   });
+}
+
+// What a load asks of its guides: every playlist channel's names, and the
+// guide channels chosen by hand, from early enough for the most shifted.
+void ProgrammeLines::Ask(GuideLoad& load, std::int32_t offset) {
+  load.request = GuideRequest();
+  load.request.from = load.now;
+  load.request.language = kInterfaceLanguage;
+  // A shifted channel looks at the guide that much earlier.
+  for (const PlaylistChannel& channel : load.playlist->channels) {
+    load.request.Want(channel.tvgId, channel.tvgName, channel.name);
+    load.request.from = std::min(load.request.from, load.now - std::int64_t{channel.shiftMinutes + offset} * 60);
+  }
+  std::map<ChannelId, GuideChoice> ours;
+  for (const GuideLoad::Entry& entry : *load.entries)
+    if (const auto chosen = load.choices.find(entry.id); chosen != load.choices.end()) {
+      load.request.Want(chosen->second.channel, "", "");
+      ours.insert(*chosen);
+    }
+  load.choices = std::move(ours);
 }
 
 void ProgrammeLines::ChooseAgain(const std::map<ChannelId, GuideChoice>& choices) {
@@ -143,12 +155,14 @@ void ProgrammeLines::ToWindow(const CancelToken& token, const GuideLoad& load, s
                               const std::string& failure, std::optional<std::string> outcome) {
   std::vector<std::pair<ChannelId, Shown>> shown;
   if (guide)
-    for (const GuideLoad::Entry& entry : load.entries) {
+    for (const GuideLoad::Entry& entry : *load.entries) {
       const PlaylistChannel& channel = load.playlist->channels[entry.entry];
+      const auto chosen = load.choices.find(entry.id);
+      const GuideChoice* choice = chosen == load.choices.end() ? nullptr : &chosen->second;
       // A guide channel chosen by hand is taken from its guide alone.
-      if (entry.choice && entry.choice->guide != address) continue;
-      const auto found = entry.choice ? guide->FindChannel(entry.choice->channel, "", "")
-                                      : guide->FindChannel(channel.tvgId, channel.tvgName, channel.name);
+      if (choice && choice->guide != address) continue;
+      const auto found = choice ? guide->FindChannel(choice->channel, "", "")
+                                : guide->FindChannel(channel.tvgId, channel.tvgName, channel.name);
       if (found) shown.emplace_back(entry.id, Shown{slot, *found, channel.shiftMinutes, load.source});
     }
   if (!outcome) outcome = guide ? GuideOutcome(failure, *guide, shown.size()) : std::string();

@@ -96,14 +96,15 @@ class ProgrammeLines {
     struct Entry {
       ChannelId id;
       std::uint32_t entry;  // in the playlist
-      std::optional<GuideChoice> choice;
     };
     std::shared_ptr<const Playlist> playlist;
     std::uint32_t source = 0;
-    std::vector<Entry> entries;
+    std::shared_ptr<const std::vector<Entry>> entries;
     std::vector<std::string> addresses;
     std::size_t firstSlot = 0;
+    // Of one reading of the guides:
     bool quiet = false;  // shown again: how each guide went was said
+    std::map<ChannelId, GuideChoice> choices;  // the entries' guide channels chosen by hand
     GuideRequest request;
     GuideTime now = 0;
     HttpOptions fetching;
@@ -111,6 +112,7 @@ class ProgrammeLines {
   };
   UINT_PTR TimerId() const { return reinterpret_cast<UINT_PTR>(this); }
   void Dispatch(const GuideLoad& load, const std::map<ChannelId, GuideChoice>& choices, bool quiet);
+  static void Ask(GuideLoad& load, std::int32_t offset);
   void LoadGuide(const CancelToken& token, const GuideLoad& load, std::size_t slot, const std::string& address);
   void ToWindow(const CancelToken& token, const GuideLoad& load, std::size_t slot, const std::string& address,
                 std::shared_ptr<const Guide> guide, const std::string& failure, std::optional<std::string> outcome);

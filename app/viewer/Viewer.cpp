@@ -51,6 +51,9 @@ Viewer::Viewer(DesktopServices desktop, const std::filesystem::path& store, cons
 Viewer::~Viewer() {
   // Every job ends before the parts it works for.
   jobs_.Stop();
+  // The list's rows hold pictures of the process's own: they go with the
+  // viewer, not with the process, for a program may make viewers again.
+  list_.DeleteGroup();
   if (IsWindow(list_.listWindow())) DestroyWindow(list_.listWindow());
   ExitListControl();
 }
