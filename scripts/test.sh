@@ -22,14 +22,17 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 (cd build-asan && ctest -j "$(nproc)" --output-on-failure)
 
 # The viewer's threads under ThreadSanitizer: its jobs, the store, the
-# loads, the check, logos, guides and the update, in the tests that start
-# them. GStreamer, GTK and WebKit come uninstrumented, so what runs inside
-# them (the player, the window) is left to the builds above.
+# loads, the check, logos, guides and the update, the player, and the
+# whole program driven on a private X server. GLib, GStreamer, GTK and
+# WebKit come uninstrumented: their own synchronisation is invisible to
+# ThreadSanitizer, so only accesses from our instrumented code are judged.
 cmake -S . -B build-tsan -G Ninja -DZNV_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug >/dev/null
-cmake --build build-tsan -j "$(nproc)" --target app_tests guide_tests
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+cmake --build build-tsan -j "$(nproc)" --target app_tests guide_tests player_tests znv_tests
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:ignore_noninstrumented_modules=1
 build-tsan/tests/app_tests --gtest_brief=1
 build-tsan/tests/guide_tests --gtest_brief=1
+build-tsan/tests/player_tests --gtest_brief=1
+build-tsan/tests/znv_tests --gtest_brief=1
 unset TSAN_OPTIONS
 
 # The parsers of outside input, fuzzed for a short while each.
