@@ -3,16 +3,20 @@
 #include <algorithm>
 #include <cstdint>
 
+#include <absl/hash/hash.h>
+
 #include "resources/Resources.h"
 
 namespace {
 
 // A row as a channel shows: its name; a directory channel's link under it
 // (a playlist channel's line is left for what is on).
-void Describe(const Channel& channel, ItemInfo& info) {
+void DescribeChannel(const Channel& channel, ItemInfo& info) {
   info.name = channel.name;
   info.signature = channel.fromPlaylist ? std::string_view() : channel.address;
 }
+
+std::size_t LineHash(const std::string& line) { return line.empty() ? 0 : absl::HashOf(line) | 1; }
 
 }  // namespace
 
@@ -40,6 +44,7 @@ ChannelRows::Filling ChannelRows::StartFilling(std::span<const std::uint32_t> ca
 bool ChannelRows::FillSome(Filling& filling, std::size_t rows) {
   const std::vector<Category>& all = model_.categories();
   firstRow_.resize(model_.channelCount(), 0);
+  looks_.resize(model_.channelCount());
   ItemInfo info;
   info.avatarPicture.assign(resources::DefaultAvatar().begin(), resources::DefaultAvatar().end());
   info.online = 1;
@@ -56,7 +61,7 @@ bool ChannelRows::FillSome(Filling& filling, std::size_t rows) {
       if (added == rows) return false;
       const ChannelId id = category.channels[filling.position];
       if (filling.shown && !filling.taken[id]) continue;
-      Describe(*model_.Find(id), info);
+      DescribeChannel(*model_.Find(id), info);
       if (!list_.AddItem(info)) continue;
       ++added;
       if (firstRow_[id - 1] == 0) filling.added.channels.push_back(id);
@@ -84,15 +89,23 @@ void ChannelRows::Map(std::int32_t row, ChannelId channel) {
     moreRows_[channel].push_back(row);
 }
 
-std::int32_t ChannelRows::AddRow(std::int32_t group, ChannelId channel) {
-  // As its first row shows it now: playable or not, what is on.
-  ItemInfo info;
-  if (!Shows(channel) || !list_.GetItemInfo(firstRow_[channel - 1], info)) return 0;
+std::int32_t ChannelRows::AddRow(std::int32_t group, ChannelId channel, const std::string& line) {
+  if (!Shows(channel)) return 0;
+  ItemInfo info = Describe(channel, line);
   info.groupHandle = group;
   info.avatarPicture.assign(resources::DefaultAvatar().begin(), resources::DefaultAvatar().end());
   if (!list_.AddItem(info)) return 0;
   Map(info.itemHandle, channel);
   return info.itemHandle;
+}
+
+ItemInfo ChannelRows::Describe(ChannelId id, const std::string& line) const {
+  ItemInfo info;
+  const Channel& channel = *model_.Find(id);
+  DescribeChannel(channel, info);
+  if (channel.fromPlaylist) info.signature = line;
+  info.online = looks_[id - 1].offline ? 0 : 1;
+  return info;
 }
 
 void ChannelRows::RemoveRow(std::int32_t row) {
@@ -114,6 +127,7 @@ void ChannelRows::RemoveRow(std::int32_t row) {
 void ChannelRows::Clear() {
   channelOfRow_.clear();
   firstRow_.clear();
+  looks_.clear();
   moreRows_.clear();
   categoryOfGroup_.clear();
 }
@@ -139,6 +153,8 @@ std::optional<std::uint32_t> ChannelRows::CategoryOf(std::int32_t group) const {
 }
 
 void ChannelRows::SetPlayable(ChannelId channel, bool live) {
+  if (!Shows(channel)) return;
+  looks_[channel - 1].offline = !live;
   for (std::int32_t row : RowsOf(channel))
     if (live)
       list_.SetItemOnline(row);
@@ -147,10 +163,13 @@ void ChannelRows::SetPlayable(ChannelId channel, bool live) {
 }
 
 void ChannelRows::SetLine(ChannelId channel, const std::string& line) {
-  ItemInfo info;
+  if (!Shows(channel)) return;
+  Look& look = looks_[channel - 1];
+  if (look.line == LineHash(line)) return;
+  look.line = LineHash(line);
+  ItemInfo info = Describe(channel, line);
   for (std::int32_t row : RowsOf(channel)) {
-    if (!list_.GetItemInfo(row, info) || info.signature == line) continue;
-    info.signature = line;
+    info.itemHandle = row;
     list_.SetItemInfo(info);
   }
 }

@@ -49,8 +49,9 @@ class ChannelRows {
   Filling StartFilling(std::span<const std::uint32_t> categories, const Shown& shown = {});
   bool FillSome(Filling& filling, std::size_t rows);
   // A further row of `channel` at the end of `group` (a favourite's copy),
-  // shown as its other rows are; 0 when it could not be added.
-  std::int32_t AddRow(std::int32_t group, ChannelId channel);
+  // playable or not as its other rows are, with `line` under its name; 0
+  // when it could not be added.
+  std::int32_t AddRow(std::int32_t group, ChannelId channel, const std::string& line);
   void RemoveRow(std::int32_t row);
   // Every row and group forgotten (the list is being emptied).
   void Clear();
@@ -68,11 +69,22 @@ class ChannelRows {
 
  private:
   void Map(std::int32_t row, ChannelId channel);
+  // A row as the channel shows now, for the list to take whole.
+  ItemInfo Describe(ChannelId channel, const std::string& line) const;
+
+  // What a channel's rows show beyond the model: whether the check found
+  // it dead, and which line is under its name (a hash: 0 for none), so
+  // that an unchanged line is not written again.
+  struct Look {
+    bool offline = false;
+    std::size_t line = 0;
+  };
 
   QQListBox& list_;
   const ChannelModel& model_;
   absl::flat_hash_map<std::int32_t, ChannelId> channelOfRow_;
   std::vector<std::int32_t> firstRow_;                            // by channel id - 1; 0 when none
+  std::vector<Look> looks_;                                       // by channel id - 1
   absl::flat_hash_map<ChannelId, std::vector<std::int32_t>> moreRows_;  // a channel's rows after its first
   absl::flat_hash_map<std::int32_t, std::uint32_t> categoryOfGroup_;
 };

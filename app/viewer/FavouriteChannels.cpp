@@ -47,7 +47,7 @@ void Viewer::PlaceFavouriteCopies() {
   std::vector<LogoRequest> logos;
   for (std::size_t i = inPlace; i < shown.size(); ++i) {
     const ChannelId id = favourites_.found.at(shown[i]);
-    const std::int32_t row = rows_.AddRow(favourites_.group, id);
+    const std::int32_t row = rows_.AddRow(favourites_.group, id, programmes_.LineOf(id));
     if (row == 0) continue;
     favourites_.copies.push_back({shown[i], row});
     if (const Channel* channel = model_.Find(id); channel && !channel->logo.empty())

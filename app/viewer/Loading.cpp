@@ -174,7 +174,7 @@ void Viewer::FillPlaylistRows(std::uint32_t index, const std::shared_ptr<const P
     const Channel& channel = *model_.Find(id);
     if (HBITMAP tile = LetterTile(channel.name); tile && !list_.SetItemAvatar(row, tile)) DeleteObject(tile);
     if (!channel.logo.empty()) logos.push_back({row, std::string(channel.logo)});
-    if (const KeptVerdict* kept = KeptVerdictOf(channel); kept && !kept->live) list_.SetItemOffline(row);
+    if (const KeptVerdict* kept = KeptVerdictOf(channel); kept && !kept->live) rows_.SetPlayable(id, false);
   }
   CountKeptVerdicts(std::span(filling->added.channels).subspan(channelsBefore));
   if (!logos.empty()) logos_.Load(std::move(logos), loading_.options);

@@ -260,6 +260,13 @@ void ProgrammeLines::Forget() {
   if (timerWindow_) KillTimer(timerWindow_, TimerId());
 }
 
+std::string ProgrammeLines::LineOf(ChannelId channel) const {
+  const auto found = byChannel_.find(channel);
+  if (found == byChannel_.end()) return {};
+  const std::optional<GuideProgramme> on = On(found->second, std::time(nullptr));
+  return on ? ProgrammeLine(*on) : std::string();
+}
+
 std::string ProgrammeLines::NowAndNext(ChannelId channel) const {
   const auto found = byChannel_.find(channel);
   if (found == byChannel_.end()) return {};

@@ -77,6 +77,8 @@ class ProgrammeLines {
   // What is on the channel now and what comes next: "正在播出：新闻联播（19:00–19:30）；
   // 下一个：天气预报（19:30）"; empty when no guide has it.
   std::string NowAndNext(ChannelId channel) const;
+  // The line under the channel's name: what is on now; empty when nothing.
+  std::string LineOf(ChannelId channel) const;
 
  private:
   struct Shown {
