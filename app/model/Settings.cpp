@@ -21,8 +21,18 @@ std::optional<double> VolumeOf(std::string_view value) {
   return std::clamp(volume, 0.0, 1.0);
 }
 
-// A source's guide offset is kept under this and its address.
+// A source's guide offset and refresh interval are kept under these and
+// its address.
 constexpr std::string_view kSourceOffsetKey = "guide-offset ";
+constexpr std::string_view kSourceRefreshKey = "guide-refresh ";
+
+std::optional<int> RefreshHoursOf(std::string_view value) {
+  int hours = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), hours);
+  if (error != std::errc() || end != value.data() + value.size() || hours < 1 || hours > kLongestGuideRefreshHours)
+    return std::nullopt;
+  return hours;
+}
 
 std::optional<int> OffsetOf(std::string_view value) {
   int minutes = 0;
@@ -51,6 +61,8 @@ bool TakeSetting(std::string_view key, std::string_view value, Settings& setting
     settings.guideOffsetMinutes = *offset;
   else if (key.starts_with(kSourceOffsetKey) && offset)
     settings.sourceGuideOffsetMinutes[std::string(key.substr(kSourceOffsetKey.size()))] = *offset;
+  else if (const std::optional<int> hours = RefreshHoursOf(value); key.starts_with(kSourceRefreshKey) && hours)
+    settings.sourceGuideRefreshHours[std::string(key.substr(kSourceRefreshKey.size()))] = *hours;
   else if (key == "view" && (value == "0" || value == "1" || value == "2"))
     settings.listView = value[0] - '0';
   else if (const std::optional<double> volume = VolumeOf(value); key == "volume" && volume)
@@ -90,6 +102,12 @@ std::vector<std::pair<std::string, std::string>> SettingValues(const Settings& s
       std::vector<std::pair<std::string, std::string>> values{{"guide-offset", std::to_string(settings.guideOffsetMinutes)}};
       for (const auto& [source, minutes] : settings.sourceGuideOffsetMinutes)
         values.emplace_back(std::string(kSourceOffsetKey) + source, std::to_string(minutes));
+      return values;
+    }
+    case Setting::kGuideRefresh: {
+      std::vector<std::pair<std::string, std::string>> values;
+      for (const auto& [source, hours] : settings.sourceGuideRefreshHours)
+        values.emplace_back(std::string(kSourceRefreshKey) + source, std::to_string(hours));
       return values;
     }
   }

@@ -38,6 +38,9 @@ struct Settings {
   // the source's address.
   int guideOffsetMinutes = 0;
   std::map<std::string, int> sourceGuideOffsetMinutes;
+  // How long a source's guides are kept before they are fetched again
+  // (节目单设置), in hours, by the source's address; others take the default.
+  std::map<std::string, int> sourceGuideRefreshHours;
 };
 
 // What one change of the settings sets: the other settings are kept as
@@ -52,14 +55,19 @@ enum class Setting {
   kSwitchAtReminder,
   kSearchDescriptions,
   kGuideOffsets,
+  kGuideRefresh,
 };
 inline constexpr Setting kEverySetting[] = {
     Setting::kLastChannel,      Setting::kPlayLastChannelAtStart, Setting::kVolume,       Setting::kListView,
     Setting::kListWidth,        Setting::kHideDeadChannels,       Setting::kSwitchAtReminder, Setting::kSearchDescriptions,
-    Setting::kGuideOffsets};
+    Setting::kGuideOffsets,     Setting::kGuideRefresh};
 
 // Guide offsets are kept within a day either way.
 inline constexpr int kLargestGuideOffsetMinutes = 24 * 60;
+// A guide is fetched again after this long, unless its source says
+// otherwise, from an hour to a week.
+inline constexpr int kDefaultGuideRefreshHours = 12;
+inline constexpr int kLongestGuideRefreshHours = 7 * 24;
 
 // The keys and values that hold one setting.
 std::vector<std::pair<std::string, std::string>> SettingValues(const Settings& settings, Setting setting);

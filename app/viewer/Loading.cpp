@@ -60,6 +60,7 @@ void Viewer::StartLoadingChannels(const HttpOptions& options) {
   loading_.token = CancelToken();
   loading_.pending = sources.size();
   ApplyGuideOffsets();
+  ApplyGuideRefresh();
   // The favourites' group comes first: a list only appends groups.
   if (!favourites_.kept.empty()) MakeFavouritesGroup();
   ShowStatus("");

@@ -370,6 +370,27 @@ void Viewer::SetSourceGuideOffset(std::size_t source, int minutes) {
   ApplyGuideOffsets();
 }
 
+int Viewer::SourceGuideRefreshHours(std::size_t source) const {
+  if (source >= model_.sources().size()) return kDefaultGuideRefreshHours;
+  const auto found = settings_.sourceGuideRefreshHours.find(model_.sources()[source].address);
+  return found == settings_.sourceGuideRefreshHours.end() ? kDefaultGuideRefreshHours : found->second;
+}
+
+void Viewer::SetSourceGuideRefresh(std::size_t source, int hours) {
+  if (source >= model_.sources().size()) return;
+  settings_.sourceGuideRefreshHours[model_.sources()[source].address] =
+      std::clamp(hours, 1, kLongestGuideRefreshHours);
+  KeepSetting(Setting::kGuideRefresh);
+  ApplyGuideRefresh();
+}
+
+void Viewer::ApplyGuideRefresh() {
+  std::vector<GuideTime> bySource;
+  for (std::size_t source = 0; source < model_.sources().size(); ++source)
+    bySource.push_back(GuideTime{SourceGuideRefreshHours(source)} * 60 * 60);
+  programmes_.SetRefreshIntervals(std::move(bySource));
+}
+
 void Viewer::ApplyGuideOffsets() {
   std::vector<std::int32_t> bySource;
   for (std::size_t source = 0; source < model_.sources().size(); ++source)

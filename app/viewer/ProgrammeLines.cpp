@@ -12,7 +12,6 @@
 namespace {
 
 // How long a guide kept is taken as current before it is fetched again.
-constexpr GuideTime kGuideRefreshSeconds = 12 * 60 * 60;
 
 std::string GuideOutcome(const std::string& failure, const Guide& guide, std::size_t matched) {
   if (!failure.empty() && guide.programmeCount() == 0) return "节目单无法读取：" + failure;
@@ -61,6 +60,8 @@ void ProgrammeLines::Dispatch(const GuideLoad& made, const std::map<ChannelId, G
   load->quiet = quiet;
   load->now = std::time(nullptr);
   const std::int32_t offset = load->source < offsets_.size() ? offsets_[load->source] : 0;
+  load->refreshSeconds = load->source < refreshSeconds_.size() ? refreshSeconds_[load->source]
+                                                               : GuideTime{kDefaultGuideRefreshHours} * 60 * 60;
   load->choices = choices;
   jobs_.RunBlocking(token_, [this, load, offset](const CancelToken& token) {
     Ask(*load, offset);
@@ -113,7 +114,7 @@ void ProgrammeLines::LoadGuide(const CancelToken& token, const GuideLoad& load, 
                         std::optional<std::string> outcome = std::nullopt) {
     ToWindow(token, load, slot, address, std::move(guide), failure, std::move(outcome));
   };
-  if (kept && last && last->at > 0 && load.now - last->at < kGuideRefreshSeconds) return show(kept, {});
+  if (kept && last && last->at > 0 && load.now - last->at < load.refreshSeconds) return show(kept, {});
   // How it went is said once the fresh copy is known.
   if (kept) show(kept, {}, "");
   std::unique_ptr<GuideStore::Import> import = store_.BeginImport(address, load.now, kDefaultCatchupDays);

@@ -64,6 +64,9 @@ class ProgrammeLines {
   // their programmes, on top of their tvg-shift (the guide settings'
   // offsets), by source; the lines follow at once.
   void SetOffsets(std::vector<std::int32_t> minutesBySource);
+  // How long each source's guides are kept before they are fetched again,
+  // by the source's index, in seconds; others take twelve hours.
+  void SetRefreshIntervals(std::vector<GuideTime> secondsBySource) { refreshSeconds_ = std::move(secondsBySource); }
   // Writes the lines as they are now on every row (a favourite's copy too).
   void ShowLines();
   // Where the channel's programmes are kept: its guide's address and the
@@ -109,6 +112,7 @@ class ProgrammeLines {
     std::map<ChannelId, GuideChoice> choices;  // the entries' guide channels chosen by hand
     GuideRequest request;
     GuideTime now = 0;
+    GuideTime refreshSeconds = 0;
     HttpOptions fetching;
     Told told;
   };
@@ -137,6 +141,7 @@ class ProgrammeLines {
   std::vector<std::shared_ptr<GuideLoad>> loads_;  // as made, for choosing again
   absl::flat_hash_map<ChannelId, Shown> byChannel_;  // the guide each channel takes its programmes from
   std::set<std::pair<std::size_t, std::int32_t>> shifts_;  // each guide's shifts its channels take
+  std::vector<GuideTime> refreshSeconds_;
   std::vector<std::int32_t> offsets_;  // by source
   std::function<void()> guideShown_;
 };

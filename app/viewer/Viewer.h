@@ -165,6 +165,10 @@ class Viewer {
   int SourceGuideOffsetMinutes(std::size_t source) const;
   void SetGuideOffset(int minutes);
   void SetSourceGuideOffset(std::size_t source, int minutes);
+  // How many hours a source's guides are kept before they are fetched
+  // again; a change applies from the next load.
+  int SourceGuideRefreshHours(std::size_t source) const;
+  void SetSourceGuideRefresh(std::size_t source, int hours);
   // Whether a reminder's channel plays at its programme's start.
   bool SwitchAtReminder() const { return settings_.switchAtReminder; }
   void SetSwitchAtReminder(bool on);
@@ -274,6 +278,7 @@ class Viewer {
   void SetReminder(ChannelId channel, const GridProgramme& programme);
   void ScheduleReminders();
   void ApplyGuideOffsets();
+  void ApplyGuideRefresh();
   void ReadGridAgain();
   std::optional<PlaylistCatchup> CatchupOf(const Channel& channel) const;
   void SearchProgrammes(const std::string& text);

@@ -140,15 +140,24 @@ void ShowGuideSettings(Viewer& viewer, GtkWindow* owner) {
   gtk_grid_attach(GTK_GRID(table), label("节目时间整体推后（小时，可为负）："), 0, 0, 1, 1);
   GtkWidget* every = OffsetBox(viewer.GuideOffsetMinutes());
   gtk_grid_attach(GTK_GRID(table), every, 1, 0, 1, 1);
-  std::vector<std::pair<std::size_t, GtkWidget*>> sourceBoxes;
+  struct SourceBoxes {
+    std::size_t source;
+    GtkWidget* offset;
+    GtkWidget* refresh;
+  };
+  std::vector<SourceBoxes> sourceBoxes;
   int row = 1;
   for (std::size_t source = 0; source < viewer.ChannelSources().size(); ++source) {
     const Source& s = viewer.ChannelSources()[source];
     if (s.kind != Source::Kind::kPlaylist) continue;
     gtk_grid_attach(GTK_GRID(table), label("“" + s.name + "”再推后："), 0, row, 1, 1);
-    GtkWidget* box = OffsetBox(viewer.SourceGuideOffsetMinutes(source));
-    gtk_grid_attach(GTK_GRID(table), box, 1, row++, 1, 1);
-    sourceBoxes.emplace_back(source, box);
+    GtkWidget* offset = OffsetBox(viewer.SourceGuideOffsetMinutes(source));
+    gtk_grid_attach(GTK_GRID(table), offset, 1, row++, 1, 1);
+    gtk_grid_attach(GTK_GRID(table), label("“" + s.name + "”的节目单每隔几小时更新："), 0, row, 1, 1);
+    GtkWidget* refresh = gtk_spin_button_new_with_range(1, kLongestGuideRefreshHours, 1);
+    gtk_spin_button_set_value(GTK_SPIN_BUTTON(refresh), viewer.SourceGuideRefreshHours(source));
+    gtk_grid_attach(GTK_GRID(table), refresh, 1, row++, 1, 1);
+    sourceBoxes.push_back({source, offset, refresh});
   }
   GtkWidget* switchAt = gtk_check_button_new_with_label("提醒的节目开始时切换到该频道");
   gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(switchAt), viewer.SwitchAtReminder());
@@ -160,7 +169,11 @@ void ShowGuideSettings(Viewer& viewer, GtkWindow* owner) {
   gtk_widget_show_all(dialog);
   if (gtk_dialog_run(GTK_DIALOG(dialog)) == GTK_RESPONSE_ACCEPT) {
     viewer.SetGuideOffset(MinutesOf(every));
-    for (const auto& [source, box] : sourceBoxes) viewer.SetSourceGuideOffset(source, MinutesOf(box));
+    for (const SourceBoxes& boxes : sourceBoxes) {
+      viewer.SetSourceGuideOffset(boxes.source, MinutesOf(boxes.offset));
+      viewer.SetSourceGuideRefresh(
+          boxes.source, static_cast<int>(gtk_spin_button_get_value_as_int(GTK_SPIN_BUTTON(boxes.refresh))));
+    }
     viewer.SetSwitchAtReminder(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(switchAt)));
     viewer.SetSearchDescriptions(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(descriptions)));
   }

@@ -568,13 +568,18 @@ TEST_F(Loading, a_kept_guide_shows_at_start_and_is_fetched_again_when_due) {
     ItemInfo info;
     return List().GetItemInfo(List().FindItemByName("News"), info) ? info.signature : "<none>";
   };
-  // Twelve hours and more go by.
-  const auto makeDue = [&] {
-    End();
+  // Hours go by since the last fetch.
+  const auto age = [&](int hours) {
     sqlite3* kept = nullptr;
     ASSERT_EQ(sqlite3_open(guides.c_str(), &kept), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(kept, "UPDATE guides SET fetched = fetched - 13 * 3600", nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::string aging = "UPDATE guides SET fetched = fetched - " + std::to_string(hours * 3600);
+    EXPECT_EQ(sqlite3_exec(kept, aging.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(kept);
+  };
+  // Twelve hours and more.
+  const auto makeDue = [&] {
+    End();
+    age(13);
   };
   const auto askedSoFar = [&] {
     std::lock_guard lock(mutex);
@@ -609,6 +614,14 @@ TEST_F(Loading, a_kept_guide_shows_at_start_and_is_fetched_again_when_due) {
   }
   makeDue();
   EXPECT_EQ(start().substr(0, 12), "午间新闻");
+  // A source whose guides are kept for an hour: two hours on, its guide
+  // is due, and the setting is kept across the start.
+  V().SetSourceGuideRefresh(0, 1);
+  const std::size_t before = askedSoFar().size();
+  End();
+  ASSERT_NO_FATAL_FAILURE(age(2));
+  EXPECT_EQ(start().substr(0, 12), "午间新闻");
+  EXPECT_EQ(askedSoFar().size(), before + 1) << "a guide due by its source's interval was not fetched";
   End();
   std::filesystem::remove(db);
   std::filesystem::remove(guides);
