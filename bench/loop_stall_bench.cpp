@@ -1,21 +1,33 @@
-// How long the window's loop can stall while the viewer works: the real
-// window, with a 200,000-channel playlist loading from a local server, its
-// logos arriving from there and a channel check running. A 5 ms GLib
-// timeout ticks on the window's thread; `max_gap_ms` is the longest time
-// between two ticks. Needs a display: run under xvfb-run.
+// How long the window's loop can stall while the viewer works. A 5 ms
+// GLib timeout ticks on the window's thread; `max_gap_ms` is the longest
+// time between two ticks. Needs a display: run under xvfb-run.
+// - The real window, with a 200,000-channel playlist loading from a local
+//   server, its logos arriving from there and a channel check running.
+// - The programme guide's grid in a GTK window at 10,000 channels and nine
+//   days of hour-long programmes, stepped through every 16 ms (a held key,
+//   a touchpad) while the programmes it asks for are read on another
+//   thread and handed over on the window's, as the viewer's jobs do.
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "app/viewer/GuideGrid.h"
 #include "app/viewer/Viewer.h"
 #include "app/window/MainWindow.h"
 #include "bench/GeneratedPlaylist.h"
 #include "tests/support/ImageFiles.h"
+#include "platform/host/GtkHost.h"
 #include "tests/support/LocalServer.h"
 
 namespace {
@@ -123,6 +135,155 @@ void BM_WindowLoopWhileLoading(benchmark::State& state) {
   state.counters["load_ms"] = loadMs;
 }
 BENCHMARK(BM_WindowLoopWhileLoading)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+constexpr int kGridChannels = 10000;
+constexpr int kGridDays = 9;
+constexpr int kGridSteps = 600;
+
+std::vector<GridProgramme> HourLong(std::size_t row, GuideTime guideStart, GuideTime now, GuideTime from, GuideTime to) {
+  std::vector<GridProgramme> programmes;
+  const GuideTime end = guideStart + kGridDays * 24 * 3600;
+  for (GuideTime start = std::max(guideStart, from - from % 3600); start < std::min(to, end); start += 3600) {
+    GridProgramme& p = programmes.emplace_back();
+    p.start = start;
+    p.stop = start + 3600;
+    p.title = "第 " + std::to_string((start - guideStart) / 3600) + " 集 Programme of channel " + std::to_string(row);
+    p.description = "What happens in it, told in a sentence or two as guides do.";
+    if (start < now) p.watchAgain = "http://127.0.0.1/past/" + std::to_string(start);
+  }
+  return programmes;
+}
+
+// What the grid asks for, read on a thread of its own and handed over on
+// the window's thread.
+class GridReader {
+ public:
+  GridReader(GuideGrid*& grid, GuideTime guideStart, GuideTime now)
+      : grid_(grid), guideStart_(guideStart), now_(now), thread_([this] { Read(); }) {}
+  ~GridReader() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  void Ask(std::size_t first, std::size_t last, GuideTime from, GuideTime to) {
+    {
+      std::lock_guard lock(mutex_);
+      asked_.push_back({first, last, from, to});
+    }
+    wake_.notify_all();
+  }
+
+ private:
+  struct Asked {
+    std::size_t first, last;
+    GuideTime from, to;
+  };
+  void Read() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [this] { return stop_ || !asked_.empty(); });
+      if (stop_) return;
+      const Asked a = asked_.front();
+      asked_.pop_front();
+      lock.unlock();
+      auto rows = std::make_shared<std::vector<std::vector<GridProgramme>>>();
+      for (std::size_t row = a.first; row < a.last; ++row) rows->push_back(HourLong(row, guideStart_, now_, a.from, a.to));
+      RunOnGtkThread([this, a, rows] {
+        if (!grid_) return;
+        for (std::size_t row = a.first; row < a.last; ++row)
+          grid_->SetProgrammes(row, a.from, a.to, std::move((*rows)[row - a.first]));
+      });
+      lock.lock();
+    }
+  }
+
+  GuideGrid*& grid_;
+  const GuideTime guideStart_, now_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::deque<Asked> asked_;
+  bool stop_ = false;
+  std::thread thread_;
+};
+
+struct Scrolling {
+  GuideGrid* grid = nullptr;
+  int steps = 0;
+  Clock::time_point lastTick{};
+  double maxGapMs = 0;
+};
+
+gboolean TickWhileScrolling(gpointer data) {
+  auto& run = *static_cast<Scrolling*>(data);
+  const Clock::time_point now = Clock::now();
+  if (run.lastTick != Clock::time_point{}) run.maxGapMs = std::max(run.maxGapMs, Ms(now - run.lastTick).count());
+  run.lastTick = now;
+  return G_SOURCE_CONTINUE;
+}
+
+// A channel down, half an hour on, a screen of channels down, ...; a day
+// on now and then; back to now past the last day.
+gboolean Step(gpointer data) {
+  auto& run = *static_cast<Scrolling*>(data);
+  static constexpr UINT kSteps[] = {VK_DOWN, VK_RIGHT, VK_NEXT, VK_DOWN, VK_RIGHT, VK_NEXT, VK_DOWN, VK_LEFT};
+  if (run.steps % 64 == 63)
+    run.grid->JumpByDays(1);
+  else
+    SendMessageA(run.grid->window(), WM_KEYDOWN, kSteps[run.steps % std::size(kSteps)], 0);
+  if (++run.steps == kGridSteps) gtk_main_quit();
+  return G_SOURCE_CONTINUE;
+}
+
+void BM_GuideGridScrolling(benchmark::State& state) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    state.SkipWithError("no display: run under xvfb-run");
+    return;
+  }
+  StartGtkHost();
+  const GuideTime now = std::time(nullptr);
+  const GuideTime guideStart = now - now % 86400 - 2 * 86400;
+  double maxGapMs = 0;
+  for (auto _ : state) {
+    Scrolling run;
+    auto reader = std::make_unique<GridReader>(run.grid, guideStart, now);
+    GuideGrid grid(nullptr, {0, 0, 1280, 800},
+                   {.want = [&reader](std::size_t first, std::size_t last, GuideTime from,
+                                      GuideTime to) {
+                      if (reader) reader->Ask(first, last, from, to);
+                    },
+                    .act = {},
+                    .now = [] { return static_cast<GuideTime>(std::time(nullptr)); },
+                    .logo = [](std::size_t, AvatarPixels& logo) {
+                      logo = {32, 32, std::vector<std::uint32_t>(32 * 32, 0x336699)};
+                      return true;
+                    }});
+    run.grid = &grid;
+    std::vector<GridChannel> channels;
+    for (int i = 0; i < kGridChannels; ++i)
+      channels.push_back({static_cast<ChannelId>(i + 1), i + 1, "Channel " + std::to_string(i) + " HD"});
+    grid.SetChannels(std::move(channels));
+    GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_container_add(GTK_CONTAINER(window), CreateHostWidget(grid.window()));
+    gtk_widget_show_all(window);
+    grid.JumpToNow();
+    const guint tick = g_timeout_add(5, TickWhileScrolling, &run);
+    const guint step = g_timeout_add(16, Step, &run);
+    gtk_main();
+    g_source_remove(tick);
+    g_source_remove(step);
+    // The reader ends, and what it handed over and was not shown goes.
+    reader.reset();
+    run.grid = nullptr;
+    DropGtkThreadTasks();
+    gtk_widget_destroy(window);
+    maxGapMs = std::max(maxGapMs, run.maxGapMs);
+  }
+  state.counters["max_gap_ms"] = maxGapMs;
+}
+BENCHMARK(BM_GuideGridScrolling)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
