@@ -213,6 +213,16 @@ void FetchLogos(const LogoBatch& batch, const CancelToken& token, const Arrived&
 
 fs::path LogoCacheFolder() { return UserFolder("XDG_CACHE_HOME", ".cache") / "znv" / "logos"; }
 
+std::optional<Image> FetchPicture(const std::string& address, HttpOptions options, int side) {
+  // Only a web address: a guide may not make the viewer read a local file.
+  if (!IsWebAddress(address)) return std::nullopt;
+  options.maxBytes = std::min(options.maxBytes, kLargestLogoDownload);
+  const std::optional<std::vector<std::uint8_t>> bytes = HttpGet(address, options);
+  std::optional<Image> image = bytes ? DecodeImage(*bytes) : std::nullopt;
+  if (image) image = FitImage(*image, side);
+  return image;
+}
+
 std::vector<std::uint8_t> KeptLogo(const std::string& address, const fs::path& cacheFolder) {
   if (const fs::path local = LocalFile(address); !local.empty()) return ReadLogoFile(local, kLargestLogoFile);
   const Cached cached = Lookup(cacheFolder, address);

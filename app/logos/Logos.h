@@ -13,12 +13,14 @@
 #include <cstdint>
 #include <deque>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/jobs/Jobs.h"
 #include "listbox/QQListBox.h"
 #include "platform/net/Http.h"
+#include "platform/picture/Picture.h"
 
 struct LogoRequest {
   std::int32_t item = 0;
@@ -64,6 +66,11 @@ class LogoLoader {
   std::deque<LogoBatch> queue_;
   bool running_ = false;
 };
+
+// A picture from the web (a programme's icon), fetched now, decoded and
+// made to fit `side`, with a logo's size cap; none when it cannot be had
+// or is not one. Blocks: call it from a job.
+std::optional<Image> FetchPicture(const std::string& address, HttpOptions options, int side);
 
 // The logo at `address` as this computer keeps it (its file, or the
 // cached copy); empty when it has none. Reads the disk only.

@@ -28,6 +28,22 @@ constexpr COLORREF kSelected = RGB(0x1E, 0x64, 0xC8);
 constexpr COLORREF kSelectedText = RGB(255, 255, 255);
 constexpr COLORREF kNowLine = RGB(0xE0, 0x20, 0x20);
 
+// A picture in `box`, as large as fits with its shape kept, centred.
+void DrawFitted(HDC dc, HBITMAP picture, const RECT& box) {
+  BITMAP size{};
+  if (!GetObjectA(picture, sizeof size, &size) || size.bmWidth <= 0 || size.bmHeight <= 0) return;
+  const int boxWidth = box.right - box.left, boxHeight = box.bottom - box.top;
+  const double scale = std::min(double(boxWidth) / size.bmWidth, double(boxHeight) / size.bmHeight);
+  const int width = std::max(1, int(size.bmWidth * scale)), height = std::max(1, int(size.bmHeight * scale));
+  HDC source = CreateCompatibleDC(dc);
+  const HGDIOBJ old = SelectObject(source, picture);
+  SetStretchBltMode(dc, HALFTONE);
+  StretchBlt(dc, box.left + (boxWidth - width) / 2, box.top + (boxHeight - height) / 2, width, height, source, 0, 0,
+             size.bmWidth, size.bmHeight, SRCCOPY);
+  SelectObject(source, old);
+  DeleteDC(source);
+}
+
 void Fill(HDC dc, const RECT& rect, COLORREF colour) {
   HBRUSH brush = CreateSolidBrush(colour);
   FillRect(dc, &rect, brush);
@@ -83,6 +99,7 @@ GuideGrid::GuideGrid(HWND parent, const RECT& area, Callbacks callbacks) : callb
 
 GuideGrid::~GuideGrid() {
   ForgetLogos();
+  if (picture_) DeleteObject(picture_);
   if (IsWindow(window_)) {
     SetWindowLongPtrA(window_, GWLP_USERDATA, 0);
     DestroyWindow(window_);
@@ -411,17 +428,8 @@ void GuideGrid::PaintRow(HDC dc, std::size_t row, int top, const RECT& client, G
   const bool rowSelected = row == selectedRow_;
   Fill(dc, {0, top, kChannelColumnWidth, bottom}, rowSelected ? kOnNow : kHeader);
   Text(dc, std::to_string(channel.number), {2, top, 36, bottom}, DT_SINGLELINE | DT_VCENTER | DT_RIGHT, kPastText);
-  if (HBITMAP logo = LogoOf(row)) {
-    BITMAP size{};
-    GetObjectA(logo, sizeof size, &size);
-    HDC source = CreateCompatibleDC(dc);
-    const HGDIOBJ old = SelectObject(source, logo);
-    SetStretchBltMode(dc, HALFTONE);
-    StretchBlt(dc, 42, top + (kRowHeight - kLogoSide) / 2, kLogoSide, kLogoSide, source, 0, 0, size.bmWidth,
-               size.bmHeight, SRCCOPY);
-    SelectObject(source, old);
-    DeleteDC(source);
-  }
+  if (HBITMAP logo = LogoOf(row)) DrawFitted(dc, logo, {42, top + (kRowHeight - kLogoSide) / 2, 42 + kLogoSide,
+                                                        top + (kRowHeight + kLogoSide) / 2});
   Text(dc, channel.name, {42 + kLogoSide + 6, top, kChannelColumnWidth - 4, bottom},
        DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS, kText);
   const GridProgramme* selected = rowSelected ? Selected() : nullptr;
@@ -460,8 +468,32 @@ void GuideGrid::PaintDetails(HDC dc, const RECT& client, GuideTime now) {
   } else {
     lines = "此时没有节目信息。";
   }
+  // The programme's icon, once it is here, at the left.
+  int left = 8;
+  if (HBITMAP icon = p ? IconOf(*p) : nullptr) {
+    DrawFitted(dc, icon, {left, top + 6, left + kDetailsHeight - 12, client.bottom - 6});
+    left += kDetailsHeight - 12 + 8;
+  }
   const HGDIOBJ old = SelectObject(dc, bold_);
-  Text(dc, heading, {8, top + 6, client.right - 8, top + 26}, DT_SINGLELINE | DT_END_ELLIPSIS, kText);
+  Text(dc, heading, {left, top + 6, client.right - 8, top + 26}, DT_SINGLELINE | DT_END_ELLIPSIS, kText);
   SelectObject(dc, old);
-  Text(dc, lines, {8, top + 30, client.right - 8, client.bottom - 4}, DT_WORDBREAK | DT_END_ELLIPSIS, kText);
+  Text(dc, lines, {left, top + 30, client.right - 8, client.bottom - 4}, DT_WORDBREAK | DT_END_ELLIPSIS, kText);
+}
+
+HBITMAP GuideGrid::IconOf(const GridProgramme& programme) {
+  if (programme.icon.empty()) return nullptr;
+  if (programme.icon == pictureHeld_) return picture_;
+  if (programme.icon != pictureAsked_ && callbacks_.wantPicture) {
+    pictureAsked_ = programme.icon;
+    callbacks_.wantPicture(programme.icon);
+  }
+  return nullptr;
+}
+
+void GuideGrid::SetPicture(const std::string& address, const AvatarPixels& picture) {
+  if (address != pictureAsked_ || picture.pixels.empty()) return;
+  if (picture_) DeleteObject(picture_);
+  picture_ = CreateBitmapFromPixels(picture.width, picture.height, picture.pixels.data());
+  pictureHeld_ = picture_ ? address : std::string();
+  InvalidateRect(window_, nullptr, FALSE);
 }

@@ -31,6 +31,7 @@ struct GridProgramme {
   GuideTime start = 0, stop = 0;  // as the channel shows it
   std::string title, subTitle, description, categories, episode;
   std::string watchAgain;  // the address that plays it from its start; empty: none
+  std::string icon;        // its picture's address; empty: none
 };
 
 struct GridChannel {
@@ -63,6 +64,9 @@ class GuideGrid {
     std::function<GuideTime()> now;  // the clock
     // A row's logo as the list shows it; false when there is none.
     std::function<bool(std::size_t row, AvatarPixels& logo)> logo;
+    // The picture at `address` (a programme's icon) wanted for the
+    // details; the answer comes through SetPicture, if ever.
+    std::function<void(const std::string& address)> wantPicture;
   };
 
   // What acting on `programme` of `channel` at `now` does: none for a
@@ -81,6 +85,9 @@ class GuideGrid {
   void SetChannels(std::vector<GridChannel> channels);
   // A row's programmes over [from, to), by start.
   void SetProgrammes(std::size_t row, GuideTime from, GuideTime to, std::vector<GridProgramme> programmes);
+  // The picture at `address`, shown in the details while the programme
+  // selected has it as its icon.
+  void SetPicture(const std::string& address, const AvatarPixels& picture);
 
   // The view starts half an hour before now, on the programme on now.
   void JumpToNow();
@@ -125,10 +132,15 @@ class GuideGrid {
 
   HBITMAP LogoOf(std::size_t row);
   void ForgetLogos();
+  // The selected programme's icon, when it is the one held; asked for once
+  // when it is not.
+  HBITMAP IconOf(const GridProgramme& programme);
 
   HWND window_ = nullptr;
   Callbacks callbacks_;
   std::map<std::size_t, HBITMAP> logos_;  // of the rows drawn, made as they are first drawn
+  std::string pictureAsked_, pictureHeld_;  // the last icon asked for, the one held
+  HBITMAP picture_ = nullptr;
   HFONT font_ = nullptr, bold_ = nullptr;
   std::vector<GridChannel> channels_;
   std::vector<Row> rows_;

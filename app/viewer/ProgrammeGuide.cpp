@@ -63,6 +63,7 @@ GridProgramme ShownProgramme(GuideStore::ProgrammeDetails&& p, GuideTime shift,
   shown.subTitle = std::move(p.subTitle);
   shown.description = std::move(p.description);
   shown.categories = Joined(p.categories, " / ");
+  shown.icon = std::move(p.icon);
   if (catchup) shown.watchAgain = CatchupAddress(*catchup, channelAddress, shown.start, shown.stop, now).value_or("");
   return shown;
 }
@@ -138,7 +139,8 @@ GuideGrid& Viewer::OpenGuideGrid(HWND parent, const RECT& area, GuideFilter filt
             if (row >= gridRows_.size()) return false;
             const std::vector<std::int32_t> rows = rows_.RowsOf(gridRows_[row].id);
             return !rows.empty() && list_.GetItemAvatar(rows.front(), logo);
-          }});
+          },
+          .wantPicture = [this](const std::string& address) { LoadGridPicture(address); }});
   FilterGuideGrid(filter);
   grid_->JumpToNow();
   return *grid_;
@@ -153,8 +155,24 @@ void Viewer::FilterGuideGrid(GuideFilter filter) {
 void Viewer::CloseGuideGrid() {
   gridToken_.Cancel();
   gridToken_ = CancelToken();
+  gridPictureToken_.Cancel();
+  gridPictureToken_ = CancelToken();
   grid_.reset();
   gridRows_.clear();
+}
+
+// A programme's icon for the grid's details, fetched by a job of its own.
+void Viewer::LoadGridPicture(const std::string& address) {
+  HttpOptions options = loading_.options;
+  const CancelToken token = gridPictureToken_;
+  options.progress = [token](std::uint64_t, std::uint64_t) { return !token.cancelled(); };
+  jobs_.RunBlocking(token, [this, address, options](const CancelToken& token) {
+    const std::optional<Image> picture = FetchPicture(address, options, GuideGrid::kDetailsHeight - 12);
+    if (!picture) return;
+    jobs_.ToWindow(token, [this, address, shown = AvatarPixels{picture->width, picture->height, picture->pixels}] {
+      if (grid_) grid_->SetPicture(address, shown);
+    });
+  });
 }
 
 // The rows' programmes read from the guides kept, on the pool, each with

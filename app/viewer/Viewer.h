@@ -272,6 +272,7 @@ class Viewer {
   // ProgrammeGuide.cpp
   std::vector<GridChannel> GuideRows(const GuideFilter& filter) const;
   void LoadGridProgrammes(std::size_t first, std::size_t last, GuideTime from, GuideTime to);
+  void LoadGridPicture(const std::string& address);
   void ActOnGuide(const GuideGrid::Action& action);
   void PlayChannelById(ChannelId channel);
   void WatchAgain(ChannelId channel, const GridProgramme& programme);
@@ -313,7 +314,8 @@ class Viewer {
   Favourites favourites_;
   std::unique_ptr<GuideGrid> grid_;
   std::vector<GridChannel> gridRows_;
-  CancelToken gridToken_;  // the grid's programme reads
+  CancelToken gridToken_;         // the grid's programme reads
+  CancelToken gridPictureToken_;  // the icons the grid's details fetch
   std::vector<Reminder> reminders_;  // by start
   std::map<Favourite, GuideChoice> guideChoices_;
   // The programmes the search box found, in a group of their own.

@@ -635,17 +635,23 @@ TEST_F(Loading, a_kept_guide_shows_at_start_and_is_fetched_again_when_due) {
 // channel when asked to.
 TEST_F(Loading, the_guide_grid_plays_watches_again_and_sets_reminders) {
   const std::time_t now = std::time(nullptr);
-  const auto programme = [](const char* channel, std::time_t start, std::time_t stop, const char* title) {
-    return ProgrammeXml(channel, start, stop, title, "<desc>" + std::string(title) + " 的介绍</desc>");
+  const auto programme = [](const char* channel, std::time_t start, std::time_t stop, const char* title,
+                            const std::string& more = "") {
+    return ProgrammeXml(channel, start, stop, title, "<desc>" + std::string(title) + " 的介绍</desc>" + more);
   };
   // The view starts half an hour before now at the latest: the past shows.
   const std::time_t pastStart = now - 7200, onStart = now - 600, nextStart = now + 1800;
   const std::string guide = "<tv>" + programme("news.cn", pastStart, onStart, "早间新闻") +
-                            programme("news.cn", onStart, nextStart, "午间新闻") +
+                            programme("news.cn", onStart, nextStart, "午间新闻",
+                                      "<icon src=\"" + server.Url("/icon.png") + "\"/>") +
                             programme("news.cn", nextStart, now + 7200, "晚间新闻") +
                             programme("music.cn", onStart, now + 7200, "音乐") + "</tv>";
   server.Get("/guide.xml", [guide](const httplib::Request&, httplib::Response& r) {
     r.set_content(guide, "text/xml");
+  });
+  const test_images::Bytes red = test_images::Png(2, 2, {0xFF, 0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0, 0, 0xFF});
+  server.Get("/icon.png", [red](const httplib::Request&, httplib::Response& r) {
+    r.set_content(std::string(red.begin(), red.end()), "image/png");
   });
   ServeTv("#EXTM3U url-tvg=\"guide.xml\" catchup=\"shift\"\n"
           "#EXTINF:-1 tvg-id=\"news.cn\" group-title=\"A\",News\nlive.ts\n"
@@ -675,6 +681,13 @@ TEST_F(Loading, the_guide_grid_plays_watches_again_and_sets_reminders) {
   EXPECT_EQ(grid.selectedRow(), 0u);
   EXPECT_EQ(grid.Selected()->title, "午间新闻");
   EXPECT_EQ(grid.Selected()->description, "午间新闻 的介绍");
+  // Its icon, fetched, shows at the left of its details.
+  const int iconY = 300 - GuideGrid::kDetailsHeight / 2;
+  EXPECT_NE(SurfacePixel(grid.window(), 50, iconY), RGB(0xFF, 0, 0));
+  EXPECT_TRUE(desktop.RunTasksUntil([&] {
+    RunUntilIdle();
+    return SurfacePixel(grid.window(), 50, iconY) == RGB(0xFF, 0, 0);
+  })) << "the programme's icon does not show";
   // News stands in two groups and is one row.
   V().FilterGuideGrid({});
   ASSERT_TRUE(loaded());
