@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/viewer/GuideGrid.h"
+#include "bench/GridProgrammes.h"
 #include "platform/host/Headless.h"
 
 namespace {
@@ -20,20 +21,6 @@ constexpr int kChannels = 10000;
 constexpr GuideTime kGuideStart = 1797004800;  // 2026-12-12T00:00:00+08:00
 constexpr int kDays = 9;
 constexpr GuideTime kNow = kGuideStart + 2 * 24 * 3600 + 1234;
-
-std::vector<GridProgramme> HourLong(std::size_t row, GuideTime from, GuideTime to) {
-  std::vector<GridProgramme> programmes;
-  const GuideTime end = kGuideStart + kDays * 24 * 3600;
-  for (GuideTime start = std::max(kGuideStart, from - from % 3600); start < std::min(to, end); start += 3600) {
-    GridProgramme& p = programmes.emplace_back();
-    p.start = start;
-    p.stop = start + 3600;
-    p.title = "第 " + std::to_string((start - kGuideStart) / 3600) + " 集 Programme of channel " + std::to_string(row);
-    p.description = "What happens in it, told in a sentence or two as guides do.";
-    if (start < kNow) p.watchAgain = "http://127.0.0.1/past/" + std::to_string(start);
-  }
-  return programmes;
-}
 
 void BM_GridSteps(benchmark::State& state) {
   StartWindowSystem();
@@ -61,7 +48,7 @@ void BM_GridSteps(benchmark::State& state) {
     std::vector<std::vector<std::vector<GridProgramme>>> read;
     for (const Asked& a : asked) {
       std::vector<std::vector<GridProgramme>>& rows = read.emplace_back();
-      for (std::size_t row = a.first; row < a.last; ++row) rows.push_back(HourLong(row, a.from, a.to));
+      for (std::size_t row = a.first; row < a.last; ++row) rows.push_back(HourLongProgrammes(row, kGuideStart, kDays, kNow, a.from, a.to));
     }
     const auto started = std::chrono::steady_clock::now();
     for (std::size_t i = 0; i < asked.size(); ++i)

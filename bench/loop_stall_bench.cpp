@@ -26,6 +26,7 @@
 #include "app/viewer/Viewer.h"
 #include "app/window/MainWindow.h"
 #include "bench/GeneratedPlaylist.h"
+#include "bench/GridProgrammes.h"
 #include "tests/support/ImageFiles.h"
 #include "platform/host/GtkHost.h"
 #include "tests/support/LocalServer.h"
@@ -140,20 +141,6 @@ constexpr int kGridChannels = 10000;
 constexpr int kGridDays = 9;
 constexpr int kGridSteps = 600;
 
-std::vector<GridProgramme> HourLong(std::size_t row, GuideTime guideStart, GuideTime now, GuideTime from, GuideTime to) {
-  std::vector<GridProgramme> programmes;
-  const GuideTime end = guideStart + kGridDays * 24 * 3600;
-  for (GuideTime start = std::max(guideStart, from - from % 3600); start < std::min(to, end); start += 3600) {
-    GridProgramme& p = programmes.emplace_back();
-    p.start = start;
-    p.stop = start + 3600;
-    p.title = "第 " + std::to_string((start - guideStart) / 3600) + " 集 Programme of channel " + std::to_string(row);
-    p.description = "What happens in it, told in a sentence or two as guides do.";
-    if (start < now) p.watchAgain = "http://127.0.0.1/past/" + std::to_string(start);
-  }
-  return programmes;
-}
-
 // What the grid asks for, read on a thread of its own and handed over on
 // the window's thread.
 class GridReader {
@@ -190,7 +177,7 @@ class GridReader {
       asked_.pop_front();
       lock.unlock();
       auto rows = std::make_shared<std::vector<std::vector<GridProgramme>>>();
-      for (std::size_t row = a.first; row < a.last; ++row) rows->push_back(HourLong(row, guideStart_, now_, a.from, a.to));
+      for (std::size_t row = a.first; row < a.last; ++row) rows->push_back(HourLongProgrammes(row, guideStart_, kGridDays, now_, a.from, a.to));
       RunOnGtkThread([this, a, rows] {
         if (!grid_) return;
         for (std::size_t row = a.first; row < a.last; ++row)
