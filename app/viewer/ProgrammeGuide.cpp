@@ -162,7 +162,11 @@ void Viewer::CloseGuideGrid() {
 }
 
 // A programme's icon for the grid's details, fetched by a job of its own.
+// Only the last icon asked for is wanted: moving on through the grid gives
+// up the fetch before, so that a key held down never piles fetches up.
 void Viewer::LoadGridPicture(const std::string& address) {
+  gridPictureToken_.Cancel();
+  gridPictureToken_ = CancelToken();
   HttpOptions options = loading_.options;
   const CancelToken token = gridPictureToken_;
   options.progress = [token](std::uint64_t, std::uint64_t) { return !token.cancelled(); };
